@@ -1,0 +1,14 @@
+// Loads a JPEG picture into the working bitmap.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "picture/loader.h"
+#include "picture/raster.h"
+
+namespace picture {
+
+LoadResult LoadJpeg(std::span<const std::uint8_t> file, Raster& working);
+
+}  // namespace picture

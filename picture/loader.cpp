@@ -1,0 +1,106 @@
+#include "picture/loader.h"
+
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "picture/bmp_reader.h"
+#include "picture/emf_player.h"
+#include "picture/gif_reader.h"
+#include "picture/jpeg_reader.h"
+
+namespace picture {
+
+namespace {
+
+// Whole picture files are read into memory; anything larger than this cannot
+// hold a picture within kMaxPixels in any supported format.
+constexpr long long kMaxFileBytes = 2LL * 1024 * 1024 * 1024;
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) {
+    error = "cannot open " + path;
+    return false;
+  }
+  std::vector<std::uint8_t> data;
+  std::uint8_t chunk[65536];
+  for (;;) {
+    const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
+    if (n > 0) {
+      if (static_cast<long long>(data.size() + n) > kMaxFileBytes) {
+        error = "file too large";
+        return false;
+      }
+      data.insert(data.end(), chunk, chunk + n);
+    }
+    if (n < sizeof chunk) break;
+  }
+  if (std::ferror(file.get())) {
+    error = "cannot read " + path;
+    return false;
+  }
+  bytes = std::move(data);
+  return true;
+}
+
+}  // namespace
+
+std::string PictureExtension(std::string_view name) {
+  const std::size_t sep = name.find_last_of("\\/:");
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || (sep != std::string_view::npos && dot < sep)) return {};
+  std::string ext(name.substr(dot));
+  for (char& c : ext) c = Lower(c);
+  return ext;
+}
+
+Format FormatForExtension(std::string_view extension) {
+  if (extension == ".bmp") return Format::Bmp;
+  if (extension == ".jpg" || extension == ".jpeg") return Format::Jpeg;
+  if (extension == ".gif") return Format::Gif;
+  if (extension == ".emf") return Format::Emf;
+  return Format::None;
+}
+
+LoadResult LoadPictureData(Format format, std::span<const std::uint8_t> bytes, Raster& working) {
+  try {
+    switch (format) {
+      case Format::None:
+        return {};
+      case Format::Bmp:
+        return LoadBmp(bytes, working);
+      case Format::Jpeg:
+        return LoadJpeg(bytes, working);
+      case Format::Gif:
+        return LoadGif(bytes, working);
+      case Format::Emf:
+        return LoadEmf(bytes, working);
+    }
+  } catch (const std::bad_alloc&) {
+    return {false, "out of memory"};
+  } catch (const std::length_error&) {
+    return {false, "picture too large"};
+  }
+  return {false, "unknown format"};
+}
+
+LoadResult LoadPictureFile(const std::string& path, Raster& working) {
+  const Format format = FormatForExtension(PictureExtension(path));
+  if (format == Format::None) return {};
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  try {
+    if (!ReadWholeFile(path, bytes, error)) return {false, error};
+  } catch (const std::bad_alloc&) {
+    return {false, "out of memory"};
+  }
+  return LoadPictureData(format, bytes, working);
+}
+
+}  // namespace picture

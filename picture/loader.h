@@ -1,0 +1,49 @@
+// Picture loading into the working bitmap, chosen by the name's extension.
+//
+// The reader is picked from the lower-cased extension alone; the content is
+// never sniffed, so a JPEG named ".bmp" fails to load.
+//
+// Drawn loads (".bmp", ".jpg", ".jpeg", ".emf") first give the working bitmap
+// the picture's natural size by the size change rule, then draw the picture at
+// (0, 0). Bitmaps and JPEGs cover every pixel; a metafile paints only what its
+// records paint. A GIF load replaces the whole working bitmap with the GIF
+// raster (empty when the file holds no frame).
+//
+// A failure leaves the working bitmap as it was, except for a JPEG whose
+// header reads but whose data does not: that one fails while drawing, after
+// the working bitmap took the new size.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "picture/raster.h"
+
+namespace picture {
+
+enum class Format { None, Bmp, Jpeg, Gif, Emf };
+
+// The part of the name from its last "." that stands after the last "\", "/"
+// or ":", lower-cased; empty when no such "." exists. "C:\Pics\Rose.JPG" gives
+// ".jpg", "Rose" gives "", "Rose." gives ".".
+std::string PictureExtension(std::string_view name);
+
+// The loader table: ".bmp", ".jpg", ".jpeg", ".gif", ".emf"; anything else is
+// Format::None, which loads nothing.
+Format FormatForExtension(std::string_view extension);
+
+struct LoadResult {
+  bool ok = true;
+  std::string error;  // for diagnostics only; the window shows its own text
+};
+
+// Loads the named file into the working bitmap by its extension. Format::None
+// succeeds without reading the file or touching the bitmap.
+LoadResult LoadPictureFile(const std::string& path, Raster& working);
+
+// The same on a file's bytes already in memory.
+LoadResult LoadPictureData(Format format, std::span<const std::uint8_t> bytes, Raster& working);
+
+}  // namespace picture

@@ -1,0 +1,94 @@
+// The working bitmap: a picture as W x H pixels of 8-bit red, green and blue.
+//
+// Contract:
+// - W and H are both 0 (empty) or both at least 1.
+// - Pixel (x, y) counts x from 0 at the left and y from 0 at the top.
+// - Rows are stored top to bottom, each as W packed R, G, B byte triples,
+//   with no padding between rows.
+// - A raster never holds more than kMaxPixels pixels; every reader checks a
+//   picture's size against that cap before it allocates anything.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace picture {
+
+// Largest picture accepted by any reader: 2^28 pixels (768 MiB of RGB).
+inline constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+
+// True when a width and height are both at least 1 and their product stays
+// within kMaxPixels.
+constexpr bool SizeWithinLimit(std::int64_t width, std::int64_t height) {
+  return width >= 1 && height >= 1 && width <= kMaxPixels && height <= kMaxPixels &&
+         width * height <= kMaxPixels;
+}
+
+struct Rgb {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline constexpr Rgb kWhite{255, 255, 255};
+
+class Raster {
+ public:
+  Raster() = default;
+  // A raster of the given size, every pixel white. A width or height below 1
+  // gives an empty raster. Throws std::length_error beyond kMaxPixels.
+  Raster(int width, int height);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool empty() const { return width_ == 0; }
+
+  // Size change rule: pixels where the old and the new rectangle overlap (both
+  // anchored at the top-left corner) keep their colours; every other pixel of
+  // the new size is white. Taking the current size changes nothing; a width or
+  // height below 1 empties the raster. Throws std::length_error beyond
+  // kMaxPixels and leaves the raster unchanged then.
+  void Resize(int width, int height);
+
+  Rgb pixel(int x, int y) const {
+    const std::uint8_t* p = row(y) + 3 * static_cast<std::size_t>(x);
+    return Rgb{p[0], p[1], p[2]};
+  }
+  void setPixel(int x, int y, Rgb c) {
+    std::uint8_t* p = row(y) + 3 * static_cast<std::size_t>(x);
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+  }
+  // Colour as one number: red + 256 x green + 65536 x blue.
+  std::uint32_t colour(int x, int y) const {
+    const Rgb c = pixel(x, y);
+    return c.r + (std::uint32_t{c.g} << 8) + (std::uint32_t{c.b} << 16);
+  }
+  // Brightness R + G + B, from 0 (black) to 765 (white).
+  int brightness(int x, int y) const {
+    const std::uint8_t* p = row(y) + 3 * static_cast<std::size_t>(x);
+    return p[0] + p[1] + p[2];
+  }
+
+  std::uint8_t* row(int y) { return data_.data() + static_cast<std::size_t>(y) * stride(); }
+  const std::uint8_t* row(int y) const {
+    return data_.data() + static_cast<std::size_t>(y) * stride();
+  }
+  std::size_t stride() const { return 3 * static_cast<std::size_t>(width_); }
+  std::uint8_t* data() { return data_.data(); }
+  const std::uint8_t* data() const { return data_.data(); }
+
+  void Fill(Rgb c);
+
+  friend bool operator==(const Raster&, const Raster&) = default;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> data_;
+};
+
+}  // namespace picture
