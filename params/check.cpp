@@ -1,0 +1,92 @@
+#include "params/check.h"
+
+#include "params/number_text.h"
+
+namespace params {
+
+namespace {
+
+std::string_view UnitWord(bool inches) { return inches ? "in" : "mm"; }
+
+std::string SizeSummary(double width, double height, double step, bool inches, char separator) {
+  std::string text = "Dotrelief = ";
+  text += FormatFixed(width, 2, separator);
+  text += UnitWord(inches);
+  text += " W x ";
+  text += FormatFixed(height, 2, separator);
+  text += UnitWord(inches);
+  text += " H. Step per pixel = ";
+  text += FormatFixed(step, 2, separator);
+  text += UnitWord(inches);
+  text += '.';
+  return text;
+}
+
+CheckResult Fail(CheckRule rule) { return {rule, false, std::string(CheckMessage(rule))}; }
+
+}  // namespace
+
+std::string_view CheckMessage(CheckRule rule) {
+  switch (rule) {
+    case CheckRule::Passed:
+      return "";
+    case CheckRule::LoadImage:
+      return "Load Image";
+    case CheckRule::ToolEndTooLarge:
+      return "Tool End Larger Diameter than Tool Diameter";
+    case CheckRule::VeeAngleTooSmall:
+      return "Tool Vee angle too small.";
+    case CheckRule::VeeAngleTooLarge:
+      return "Tool Vee angle too large.";
+    case CheckRule::ResolutionTooLow:
+      return "Either image too low resolution or machined picture too large.";
+    case CheckRule::ResolutionTooHigh:
+      return "Either image too high resolution or machined picture too small.";
+    case CheckRule::MaxDepthTooSmall:
+      return "Either 'Max depth of Cut' too small or 'Vee Angle' too small for full plunge depth.";
+    case CheckRule::MaxDepthAboveThickness:
+      // The opening quote is missing in the message users know; kept as it is.
+      return "Max depth of Cut' larger than 'Work Thickness'.";
+  }
+  return "";
+}
+
+CheckResult CheckParameters(const CheckInput& in) {
+  const char sep = in.decimalSeparator;
+  const bool pictureLoaded = in.pictureWidth >= 1 && in.pictureHeight >= 1;
+
+  // The fields are read in this order, each with its own default; the tool
+  // end diameter defaults to the tool diameter just read.
+  const double toolDiameter = ParseNumber(in.toolDiameter, 0, sep);
+  const double toolEnd = ParseNumber(in.toolEndDiameter, toolDiameter, sep);
+  const double vAngle = ParseNumber(in.vAngle, 0, sep);
+  double step = 1;
+  if (pictureLoaded) {
+    const double dimension = ParseNumber(in.dimension, 100, sep);
+    const double tool = ParseNumber(in.toolDiameter, 0, sep);
+    step = (dimension - tool) / (in.widthSpecified ? in.pictureWidth : in.pictureHeight);
+  }
+  const double maxDepth = ParseNumber(in.maxDepthOfCut, 0, sep);
+  const double thickness = ParseNumber(in.workThickness, 0, sep);
+
+  // Products and the quotient in extended precision; the depth is held as a
+  // double before it is compared.
+  const double fullPlungeDepth = static_cast<double>(
+      (1.128L * step - toolEnd) / static_cast<long double>(TanDegrees(vAngle * 0.5)));
+
+  if (!pictureLoaded) return Fail(CheckRule::LoadImage);
+  if (!(toolEnd < toolDiameter)) return Fail(CheckRule::ToolEndTooLarge);
+  if (!(vAngle > 0)) return Fail(CheckRule::VeeAngleTooSmall);
+  if (!(vAngle <= 179.9)) return Fail(CheckRule::VeeAngleTooLarge);
+  if (!(step <= 0.886L * toolDiameter)) return Fail(CheckRule::ResolutionTooLow);
+  if (!(step >= 1.5L * toolEnd)) return Fail(CheckRule::ResolutionTooHigh);
+  if (!(fullPlungeDepth <= maxDepth)) return Fail(CheckRule::MaxDepthTooSmall);
+  if (!(maxDepth < thickness)) return Fail(CheckRule::MaxDepthAboveThickness);
+
+  const double tool = ParseNumber(in.toolDiameter, 0, sep);
+  const double width = in.pictureWidth * step + tool;
+  const double height = in.pictureHeight * step + tool;
+  return {CheckRule::Passed, true, SizeSummary(width, height, step, in.inches, sep)};
+}
+
+}  // namespace params
