@@ -84,4 +84,11 @@ struct RunResult {
 // partial is ever left at the output name.
 RunResult Generate(const JobTexts& job, const picture::Raster& picture, RunObserver& observer);
 
+// The same run with the system calls of the save given (toolpath/output_file.h),
+// so that tests can make a write fail or the output name appear at the last
+// moment.
+struct SaveCalls;
+RunResult Generate(const JobTexts& job, const picture::Raster& picture, RunObserver& observer,
+                   const SaveCalls& calls);
+
 }  // namespace toolpath
