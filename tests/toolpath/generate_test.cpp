@@ -1,0 +1,294 @@
+// The generation run: visiting order, depths, inversion, uniform pictures,
+// field texts and units. Expected numbers are worked by hand from the
+// geometry (step = (dimension - tool) / pixels, full plunge depth =
+// (1.128 x step - tool end) / tan(angle / 2)).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "tests/toolpath/test_support.h"
+#include "toolpath/generate.h"
+
+namespace {
+
+using namespace testing_support;
+using TextLines = std::vector<std::string>;
+
+struct Program {
+  toolpath::RunResult result;
+  RecordingObserver observer;
+  TextLines lines;
+  // The pixel blocks: everything between header line 24 and the trailer.
+  TextLines blocks() const {
+    if (lines.size() < 29) return {};
+    return TextLines(lines.begin() + 24, lines.end() - 5);
+  }
+};
+
+Program GenerateProgram(toolpath::JobTexts texts, const picture::Raster& picture) {
+  ScratchFolder folder;
+  texts.outputName = folder / "out.nc";
+  Program p;
+  p.result = toolpath::Generate(texts, picture, p.observer);
+  if (p.result.outcome == toolpath::Outcome::Saved) p.lines = Lines(ReadBytes(texts.outputName));
+  return p;
+}
+
+// Only the rapid moves of the blocks: the order in which pixels are visited.
+TextLines RapidMoves(const TextLines& blocks) {
+  TextLines moves;
+  for (std::size_t i = 0; i < blocks.size(); i += 3) moves.push_back(blocks[i]);
+  return moves;
+}
+
+TEST(GenerationRun, VisitsRowsInSerpentineOrder) {
+  struct Case {
+    const char* name;
+    picture::Raster picture;
+    TextLines moves;
+  };
+  const Case cases[] = {
+      // Step 0.5, X origin 1.5, top-row Y 2.5: (0,0) (1,0) (2,0) (2,1) (1,1) (0,1).
+      {"3x2",
+       Picture({{Grey(0), Grey(10), Grey(20)}, {Grey(30), Grey(40), Grey(50)}}),
+       {"G0 X1.5000 Y2.5000", "G0 X2.0000 Y2.5000", "G0 X2.5000 Y2.5000", "G0 X2.5000 Y2.0000",
+        "G0 X2.0000 Y2.0000", "G0 X1.5000 Y2.0000"}},
+      // An odd number of rows: the last one runs left to right again.
+      {"3x3",
+       Picture({{Grey(0), Grey(1), Grey(2)}, {Grey(3), Grey(4), Grey(5)},
+                {Grey(6), Grey(7), Grey(8)}}),
+       {"G0 X1.5000 Y3.0000", "G0 X2.0000 Y3.0000", "G0 X2.5000 Y3.0000", "G0 X2.5000 Y2.5000",
+        "G0 X2.0000 Y2.5000", "G0 X1.5000 Y2.5000", "G0 X1.5000 Y2.0000", "G0 X2.0000 Y2.0000",
+        "G0 X2.5000 Y2.0000"}},
+      // One row: step 0.375, top-row Y 1.875, one left-to-right sweep.
+      {"one row 4x1",
+       Picture({{Grey(0), Grey(100), Grey(0), Grey(200)}}),
+       {"G0 X1.5000 Y1.8750", "G0 X1.8750 Y1.8750", "G0 X2.2500 Y1.8750", "G0 X2.6250 Y1.8750"}},
+      // One column: step 1.5, top-row Y 6; each row visited once.
+      {"one column 1x3",
+       Picture({{Grey(0)}, {Grey(100)}, {Grey(200)}}),
+       {"G0 X1.5000 Y6.0000", "G0 X1.5000 Y4.5000", "G0 X1.5000 Y3.0000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Program p = GenerateProgram(WorkedExampleTexts(), c.picture);
+    ASSERT_EQ(p.result.outcome, toolpath::Outcome::Saved);
+    EXPECT_EQ(RapidMoves(p.blocks()), c.moves);
+    EXPECT_EQ(p.result.lineCount, static_cast<std::int64_t>(29 + 3 * c.moves.size()));
+    EXPECT_EQ(p.lines.size(), static_cast<std::size_t>(p.result.lineCount));
+  }
+}
+
+TEST(GenerationRun, DepthFollowsBrightnessAndInversion) {
+  struct Case {
+    const char* name;
+    picture::Raster picture;
+    bool invert;
+    const char* workZ;
+    TextLines blocks;
+  };
+  const Case cases[] = {
+      // max 150: Z = -1.358466 x (1 - b / 150); the brightest pixel touches work Z.
+      {"linear in brightness",
+       Picture({{Grey(0), Grey(10), Grey(20)}, {Grey(30), Grey(40), Grey(50)}}), false, "0",
+       {"G0 X1.5000 Y2.5000", "G1 Z-1.3585", "G0 Z1.0000",  //
+        "G0 X2.0000 Y2.5000", "G1 Z-1.0868", "G0 Z1.0000",  //
+        "G0 X2.5000 Y2.5000", "G1 Z-0.8151", "G0 Z1.0000",  //
+        "G0 X2.5000 Y2.0000", "G1 Z0.0000", "G0 Z1.0000",   //
+        "G0 X2.0000 Y2.0000", "G1 Z-0.2717", "G0 Z1.0000",  //
+        "G0 X1.5000 Y2.0000", "G1 Z-0.5434", "G0 Z1.0000"}},
+      // Step 0.75, full plunge 2.410905: black to 2 - 2.4109, light grey to
+      // work Z; clearance is work Z + 1 in every case.
+      {"light grey brightest pixel plunged to work Z", Picture({{kBlack, Grey(200)}}), false, "2",
+       {"G0 X1.5000 Y2.2500", "G1 Z-0.4109", "G0 Z3.0000",  //
+        "G0 X2.2500 Y2.2500", "G1 Z2.0000", "G0 Z3.0000"}},
+      {"black plunged, white skipped", Picture({{kBlack, kWhite}}), false, "0",
+       {"G0 X1.5000 Y2.2500", "G1 Z-2.4109", "G0 Z1.0000"}},
+      {"inverted: white plunged, black skipped", Picture({{kBlack, kWhite}}), true, "0",
+       {"G0 X2.2500 Y2.2500", "G1 Z-2.4109", "G0 Z1.0000"}},
+      // max 300 before inversion; grey 300 becomes 465, above max: Z above
+      // work Z (2.410905 x 0.55), still machined.
+      {"inverted above the surveyed max", Picture({{kBlack, Grey(100)}}), true, "0",
+       {"G0 X2.2500 Y2.2500", "G1 Z1.3260", "G0 Z1.0000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    toolpath::JobTexts texts = WorkedExampleTexts();
+    texts.invert = c.invert;
+    texts.workZ = c.workZ;
+    const Program p = GenerateProgram(texts, c.picture);
+    ASSERT_EQ(p.result.outcome, toolpath::Outcome::Saved);
+    EXPECT_EQ(p.blocks(), c.blocks);
+  }
+}
+
+TEST(GenerationRun, StopsOnPictureWithoutDetail) {
+  struct Case {
+    const char* name;
+    picture::Raster picture;
+    bool invert;
+  };
+  const Case cases[] = {
+      {"white", Picture({{kWhite, kWhite}, {kWhite, kWhite}}), false},
+      {"black", Picture({{kBlack, kBlack}}), false},
+      {"black inverted", Picture({{kBlack, kBlack}}), true},
+      {"one grey", Picture({{Grey(90)}, {Grey(90)}}), false},
+      {"red and green, both 255", Picture({{{255, 0, 0}, {0, 255, 0}}}), false},
+      {"no pixels", picture::Raster(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    toolpath::JobTexts texts = WorkedExampleTexts();
+    texts.invert = c.invert;
+    texts.outputName = folder / "out.nc";
+    RecordingObserver observer;
+    const toolpath::RunResult result = toolpath::Generate(texts, c.picture, observer);
+    EXPECT_EQ(result.outcome, toolpath::Outcome::UniformPicture);
+    EXPECT_EQ(result.lineCount, 0);
+    ASSERT_EQ(observer.messages.size(), 1u);
+    EXPECT_EQ(observer.messages[0].caption, "Error");
+    EXPECT_EQ(observer.messages[0].text,
+              "Picture is all the same colour - no detail is visible.\n\nMachining aborted");
+    EXPECT_EQ(observer.statuses,
+              (TextLines{"Checking image brightness values", "Clearing Memory",
+                      "Finished, 0 Lines of G Code saved."}));
+    EXPECT_TRUE(folder.Entries().empty());
+  }
+}
+
+TEST(GenerationRun, LineCountIs29PlusThreePerMachinedPixel) {
+  struct Case {
+    const char* name;
+    picture::Raster picture;
+    const char* vAngle;
+    std::int64_t lines;
+  };
+  const Case cases[] = {
+      // A zero V angle makes the depth infinite and every Z not a number:
+      // nothing is machined and the trailer follows header line 24.
+      {"no machined pixel", Picture({{kBlack, Grey(100)}}), "0", 29},
+      {"one machined pixel", Picture({{kBlack, kWhite}}), "30", 32},
+      {"two machined pixels", Picture({{kBlack, kWhite, kBlack}}), "30", 35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    toolpath::JobTexts texts = WorkedExampleTexts();
+    texts.vAngle = c.vAngle;
+    const Program p = GenerateProgram(texts, c.picture);
+    ASSERT_EQ(p.result.outcome, toolpath::Outcome::Saved);
+    EXPECT_EQ(p.result.lineCount, c.lines);
+    EXPECT_EQ(p.observer.statuses.back(),
+              "Finished, " + std::to_string(c.lines) + " Lines of G Code saved.");
+    ASSERT_EQ(p.lines.size(), static_cast<std::size_t>(c.lines));
+    EXPECT_EQ(p.lines[p.lines.size() - 5], "(Move to retract plane)");
+    EXPECT_EQ(p.lines.back(), "M30");
+  }
+  const Program none = GenerateProgram([] {
+    auto t = WorkedExampleTexts();
+    t.vAngle = "0";
+    return t;
+  }(), Picture({{kBlack, Grey(100)}}));
+  EXPECT_EQ(none.lines[12], "(Lowest point machined is with black pixels at ZINF mm )");
+}
+
+TEST(GenerationRun, HeaderCarriesRawTextsAndParsedNumbers) {
+  struct Case {
+    const char* name;
+    std::function<void(toolpath::JobTexts&)> edit;
+    std::size_t line;  // 1-based header line
+    const char* text;
+  };
+  const Case cases[] = {
+      {"blanks kept around the tool diameter", [](auto& t) { t.toolDiameter = " 3 "; }, 4,
+       "(Cutter Diameter =  3  mm )"},
+      {"...while the parsed 3 sets the step", [](auto& t) { t.toolDiameter = " 3 "; }, 12,
+       "(Step Per Pixel = 0.5000 mm )"},
+      {"angle copied as typed", [](auto& t) { t.vAngle = "30.0"; }, 5,
+       "(Cutter Vee Angle = 30.0 degrees )"},
+      {"feed text with words", [](auto& t) { t.feedrate = "200 mm/min"; }, 6,
+       "(Feedrate = 200 mm/min mm/min )"},
+      {"...and the feed parsed from it", [](auto& t) { t.feedrate = "200 mm/min"; }, 22,
+       "F200.00"},
+      {"corner texts copied, unreadable Y taken as 0",
+       [](auto& t) { t.pictureX = "-12.5"; t.pictureY = "abc"; }, 7,
+       "(Picture Bottom Left Corner = X-12.5 Yabc mm )"},
+      {"...X origin moves, top-row Y from Y = 0", [](auto& t) { t.pictureX = "-12.5"; t.pictureY = "abc"; },
+       21, "G0 X-11.0000 Y2.5000"},
+      {"clearance copied", [](auto& t) { t.clearance = "1.50"; }, 8,
+       "(Tool Clearance above work for White areas is 1.50 mm )"},
+      {"work Z in general form", [](auto& t) { t.workZ = "-0.250"; }, 3,
+       "(Z at top of Work = -0.25)"},
+      {"regional comma read, full stop written",
+       [](auto& t) { t.decimalSeparator = ','; t.workZ = "0,5"; }, 3,
+       "(Z at top of Work = 0.5)"},
+      {"comma separator: dimension 4,5 and tool 3,0",
+       [](auto& t) { t.decimalSeparator = ','; t.dimension = "4,5"; t.toolDiameter = "3,0"; }, 11,
+       "(Picture Size o/a inc. cutter \xD8= 4.5000W, 4.0000H mm )"},
+      {"height specified: (5 - 3) / 2 rows", [](auto& t) { t.widthSpecified = false; t.dimension = "5"; },
+       10, "(Picture Size scanned by cutter= 3.0000W, 2.0000H mm )"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    toolpath::JobTexts texts = WorkedExampleTexts();
+    c.edit(texts);
+    const Program p = GenerateProgram(texts, WorkedExamplePicture());
+    ASSERT_EQ(p.result.outcome, toolpath::Outcome::Saved);
+    EXPECT_EQ(p.lines.at(c.line - 1), c.text);
+  }
+}
+
+TEST(GenerationRun, UnreadableFieldsTakeTheRunsDefaults) {
+  // Dimension 100, tool 0, corner 0 0, work Z 0, clearance 1, feed 200,
+  // angle 30, tool end 0.2. Two pixels wide: step 50, top-row Y 50, full
+  // plunge (56.4 - 0.2) / tan 15 = 209.741255.
+  toolpath::JobTexts texts;
+  for (std::string* field : {&texts.toolDiameter, &texts.feedrate, &texts.pictureX,
+                             &texts.pictureY, &texts.workZ, &texts.clearance, &texts.dimension,
+                             &texts.vAngle, &texts.toolEndDiameter}) {
+    *field = "?";
+  }
+  const Program p = GenerateProgram(texts, Picture({{kBlack, kWhite}}));
+  ASSERT_EQ(p.result.outcome, toolpath::Outcome::Saved);
+  ASSERT_EQ(p.lines.size(), 32u);
+  const std::pair<std::size_t, const char*> expected[] = {
+      {3, "(Z at top of Work = 0)"},
+      {10, "(Picture Size scanned by cutter= 100.0000W, 50.0000H mm )"},
+      {13, "(Lowest point machined is with black pixels at Z-209.7413 mm )"},
+      {19, "G0 Z3.0000"},
+      {21, "G0 X0.0000 Y50.0000"},
+      {22, "F200.00"},
+      {24, "G0 Z1.0000"},
+      {25, "G0 X0.0000 Y50.0000"},
+      {26, "G1 Z-209.7413"},
+  };
+  for (const auto& [line, text] : expected) EXPECT_EQ(p.lines[line - 1], text) << "line " << line;
+}
+
+TEST(GenerationRun, InchesChangeOnlyTheUnitWords) {
+  toolpath::JobTexts texts = WorkedExampleTexts();
+  const Program mm = GenerateProgram(texts, WorkedExamplePicture());
+  texts.inches = true;
+  const Program in = GenerateProgram(texts, WorkedExamplePicture());
+  ASSERT_EQ(mm.lines.size(), 41u);
+  ASSERT_EQ(in.lines.size(), 41u);
+  std::set<std::size_t> changed;
+  for (std::size_t i = 0; i < mm.lines.size(); ++i) {
+    if (mm.lines[i] != in.lines[i]) changed.insert(i + 1);
+  }
+  EXPECT_EQ(changed, (std::set<std::size_t>{4, 6, 7, 8, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(TextLines(in.lines.begin() + 3, in.lines.begin() + 15),
+            (TextLines{"(Cutter Diameter = 3 in )", "(Cutter Vee Angle = 30 degrees )",
+                    "(Feedrate = 200 in/min )", "(Picture Bottom Left Corner = X0 Y0 in )",
+                    "(Tool Clearance above work for White areas is 1 in )",
+                    "(Picture Size = 3W, 2H Pixels)",
+                    "(Picture Size scanned by cutter= 1.5000W, 1.0000H in )",
+                    "(Picture Size o/a inc. cutter \xD8= 4.5000W, 4.0000H in )",
+                    "(Step Per Pixel = 0.5000 in )",
+                    "(Lowest point machined is with black pixels at Z-1.3585 in )",
+                    "(XY Plane, Inch, Absolute distance mode, in/min feedrate)",
+                    "G17 G20 G90 G94"}));
+}
+
+}  // namespace
