@@ -1,9 +1,229 @@
 #include "picture/jpeg_reader.h"
 
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <utility>
+
+// jpeglib.h uses FILE and size_t without including their headers.
+#include <jpeglib.h>
+
 namespace picture {
 
-LoadResult LoadJpeg(std::span<const std::uint8_t>, Raster&) {
-  return {false, "JPEG pictures are not supported yet"};
+namespace {
+
+// Hands the decoder a packed RGB buffer of width x height pixels (rows of
+// 3 * width bytes, no padding) once the header has been accepted, or nullptr
+// when it cannot be had. It must not throw: it is called between setjmp and
+// the libjpeg calls that may longjmp.
+using PrepareFn = std::uint8_t* (*)(void* context, int width, int height) noexcept;
+
+enum class DecodeStatus { Ok, Rejected, Unsupported, TooLarge, NoMemory };
+
+struct ErrorManager {
+  jpeg_error_mgr pub;  // first, so libjpeg's pointer to it is a pointer to us
+  std::jmp_buf jump;
+};
+
+void ExitOnError(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Warnings (corrupt but recoverable data) are counted, not printed and not
+// fatal: the picture shows what could be decoded.
+void CountWarning(j_common_ptr cinfo, int msg_level) {
+  if (msg_level < 0) ++cinfo->err->num_warnings;
+}
+
+void PrintNothing(j_common_ptr) {}
+
+// Largest number of rows asked of libjpeg per call. libjpeg recommends
+// rec_outbuf_height rows (at most 4) so that it can write straight into them.
+constexpr int kRowsPerRead = 4;
+
+// Every libjpeg call of the reader is in this function. libjpeg reports a
+// fatal error by longjmp back into it, so it holds no object with a
+// destructor; the C++ side lives behind `prepare`.
+//
+// The pixels go straight into the buffer that `prepare` returns: RGB as
+// libjpeg writes it, greyscale palette indices expanded in place to RGB, and
+// CMYK through one libjpeg-owned row converted to RGB.
+DecodeStatus DecodeJpeg(const std::uint8_t* data, std::size_t size, PrepareFn prepare,
+                        void* context, char (&message)[JMSG_LENGTH_MAX]) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager errors;
+  // jpeg_destroy_decompress must find a null memory manager if creation
+  // itself fails.
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = ExitOnError;
+  errors.pub.emit_message = CountWarning;
+  errors.pub.output_message = PrintNothing;
+
+  if (setjmp(errors.jump) != 0) {
+    (*cinfo.err->format_message)(reinterpret_cast<j_common_ptr>(&cinfo), message);
+    jpeg_destroy_decompress(&cinfo);
+    return DecodeStatus::Rejected;
+  }
+
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, size);
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+    std::snprintf(message, sizeof message, "JPEG datastream contains no image");
+    jpeg_destroy_decompress(&cinfo);
+    return DecodeStatus::Rejected;
+  }
+
+  const int components = cinfo.num_components;
+  const bool fourComponents =
+      components == 4 &&
+      (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK);
+  if (cinfo.data_precision != 8 || !(components == 1 || components == 3 || fourComponents)) {
+    std::snprintf(message, sizeof message, "unsupported JPEG: %d components, %d-bit", components,
+                  cinfo.data_precision);
+    jpeg_destroy_decompress(&cinfo);
+    return DecodeStatus::Unsupported;
+  }
+  const int width = static_cast<int>(cinfo.image_width);
+  const int height = static_cast<int>(cinfo.image_height);
+  if (!SizeWithinLimit(cinfo.image_width, cinfo.image_height)) {
+    std::snprintf(message, sizeof message, "JPEG of %ux%u pixels is over the size limit",
+                  cinfo.image_width, cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    return DecodeStatus::TooLarge;
+  }
+
+  std::uint8_t* const pixels = prepare(context, width, height);
+  if (pixels == nullptr) {
+    std::snprintf(message, sizeof message, "out of memory for a %dx%d picture", width, height);
+    jpeg_destroy_decompress(&cinfo);
+    return DecodeStatus::NoMemory;
+  }
+  const std::size_t stride = 3 * static_cast<std::size_t>(width);
+
+  if (components == 1) {
+    cinfo.quantize_colors = TRUE;
+    cinfo.desired_number_of_colors = 236;
+    cinfo.two_pass_quantize = FALSE;
+    cinfo.dither_mode = JDITHER_FS;
+  } else if (components == 3) {
+    cinfo.out_color_space = JCS_EXT_RGB;  // exactly 3 bytes per pixel, as the raster packs them
+  } else {
+    cinfo.out_color_space = JCS_CMYK;
+  }
+  jpeg_start_decompress(&cinfo);
+
+  const int expectedComponents = components == 3 ? 3 : (components == 1 ? 1 : 4);
+  if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height ||
+      cinfo.output_components != expectedComponents) {
+    std::snprintf(message, sizeof message, "unexpected JPEG output layout");
+    jpeg_destroy_decompress(&cinfo);
+    return DecodeStatus::Rejected;
+  }
+
+  JSAMPARRAY cmykRow = nullptr;
+  if (components == 4) {
+    cmykRow = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                         4 * cinfo.output_width, 1);
+  }
+  const JSAMPLE* greyLevels = components == 1 ? cinfo.colormap[0] : nullptr;
+
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const JDIMENSION first = cinfo.output_scanline;
+    JDIMENSION read = 0;
+    if (components == 4) {
+      read = jpeg_read_scanlines(&cinfo, cmykRow, 1);
+      if (read == 1) {
+        const JSAMPLE* in = cmykRow[0];
+        std::uint8_t* out = pixels + first * stride;
+        for (int x = 0; x < width; ++x, in += 4, out += 3) {
+          const unsigned k = in[3];
+          out[0] = static_cast<std::uint8_t>((in[0] * k + 127) / 255);
+          out[1] = static_cast<std::uint8_t>((in[1] * k + 127) / 255);
+          out[2] = static_cast<std::uint8_t>((in[2] * k + 127) / 255);
+        }
+      }
+    } else {
+      JSAMPROW rows[kRowsPerRead];
+      const JDIMENSION count = std::min<JDIMENSION>(
+          {static_cast<JDIMENSION>(std::max(cinfo.rec_outbuf_height, 1)),
+           static_cast<JDIMENSION>(kRowsPerRead), cinfo.output_height - first});
+      for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels + (first + i) * stride;
+      read = jpeg_read_scanlines(&cinfo, rows, count);
+      if (greyLevels != nullptr) {
+        // The indices fill the first third of each row; expanding from the
+        // right end never overwrites an index not yet read.
+        for (JDIMENSION i = 0; i < read; ++i) {
+          std::uint8_t* row = rows[i];
+          for (int x = width - 1; x >= 0; --x) {
+            const std::uint8_t level = greyLevels[row[x]];
+            row[3 * x] = level;
+            row[3 * x + 1] = level;
+            row[3 * x + 2] = level;
+          }
+        }
+      }
+    }
+    if (read == 0) {
+      // Only a suspending data source returns no rows; ours holds the
+      // whole file, so this would be a loop without end.
+      std::snprintf(message, sizeof message, "JPEG decoder made no progress");
+      jpeg_destroy_decompress(&cinfo);
+      return DecodeStatus::Rejected;
+    }
+  }
+
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return DecodeStatus::Ok;
+}
+
+// The decoded picture, made only once the header is accepted.
+struct DecodeTarget {
+  Raster raster;
+  int width = 0;
+  int height = 0;
+  bool sized = false;
+};
+
+std::uint8_t* PrepareTarget(void* context, int width, int height) noexcept {
+  auto& target = *static_cast<DecodeTarget*>(context);
+  try {
+    target.raster = Raster(width, height);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  target.width = width;
+  target.height = height;
+  target.sized = true;
+  return target.raster.data();
+}
+
+}  // namespace
+
+LoadResult LoadJpeg(std::span<const std::uint8_t> file, Raster& working) {
+  DecodeTarget target;
+  char message[JMSG_LENGTH_MAX] = "";
+  const DecodeStatus status =
+      DecodeJpeg(file.data(), file.size(), &PrepareTarget, &target, message);
+  if (status == DecodeStatus::Ok) {
+    // The picture covers every pixel, so it replaces the working bitmap
+    // whole: the same pixels as resizing and drawing, without copying the
+    // overlap that would be overwritten anyway.
+    working = std::move(target.raster);
+    return {};
+  }
+  if (target.sized) {
+    // The header was accepted, so the working bitmap takes the picture's size
+    // before the data failed; none of the picture's pixels are shown.
+    target.raster = Raster();
+    working.Resize(target.width, target.height);
+  }
+  return {false, std::string("JPEG: ") + message};
 }
 
 }  // namespace picture

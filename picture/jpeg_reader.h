@@ -1,4 +1,29 @@
-// Loads a JPEG picture into the working bitmap.
+// Loads a JPEG picture into the working bitmap (a drawn load).
+//
+// Contract:
+// - `file` is the whole file in memory; it is only read, never kept.
+// - The natural size is the frame header's width and height at full scale.
+//   It is checked against SizeWithinLimit before anything is allocated.
+// - Decoding uses libjpeg's default settings (accurate integer IDCT, fancy
+//   upsampling, block smoothing). Orientation metadata is not applied.
+//   - 3 components: RGB as libjpeg converts it.
+//   - 1 component (greyscale): libjpeg's one-pass quantizer with 236 colours
+//     and Floyd-Steinberg dithering, so every pixel is grey at one of the
+//     levels (255 * j + 117) / 235; this equals
+//     `djpeg -onepass -colors 236 -dither fs` pixel for pixel.
+//   - 4 components (CMYK or YCCK): decoded to CMYK and converted as Adobe
+//     files store it, inverted: R = C * K / 255, G = M * K / 255,
+//     B = Y * K / 255, rounded to nearest.
+//   - 2 components and precisions other than 8 bits fail.
+// - Recoverable damage (libjpeg warnings) does not fail: what could be decoded
+//   is shown.
+// - A picture covers every pixel, so a successful load leaves the working
+//   bitmap holding exactly the picture.
+// - Failure before the pixel data (unreadable header, unsupported kind, over
+//   the size cap, out of memory) leaves the working bitmap untouched. Failure
+//   in the pixel data leaves it resized to the picture's size by the size
+//   change rule (the old pixels where the rectangles overlap, white elsewhere)
+//   and shows none of the new picture's pixels.
 #pragma once
 
 #include <cstdint>
