@@ -1,0 +1,86 @@
+// dotrelief-cli: the window's "Generate Path" in one call, for scripts and
+// headless machines. Exit status: 0 saved, 1 refused or failed, 2 bad usage.
+#include <clocale>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "params/check.h"
+#include "picture/loader.h"
+#include "toolpath/generate.h"
+
+namespace {
+
+// Phases are not shown; the uniform-picture stop is reported on stderr.
+class QuietObserver final : public toolpath::RunObserver {
+ public:
+  void Status(std::string_view text) override { last = text; }
+  void Message(const toolpath::Message& message) override { std::cerr << message.text << '\n'; }
+  std::string last;
+};
+
+// The user's decimal separator, read once; the C locale is restored so that
+// nothing else in the process depends on the environment.
+char UserDecimalSeparator() {
+  char separator = '.';
+  if (std::setlocale(LC_NUMERIC, "") != nullptr) {
+    const char* point = std::localeconv()->decimal_point;
+    if (point != nullptr && point[0] != '\0' && point[1] == '\0') separator = point[0];
+  }
+  std::setlocale(LC_NUMERIC, "C");
+  return separator;
+}
+
+int Run(cli::Options& options) {
+  toolpath::JobTexts& job = options.job;
+  job.decimalSeparator = UserDecimalSeparator();
+
+  picture::Raster working;
+  if (!picture::LoadPictureFile(job.pictureName, working).ok) {
+    std::cerr << "Picture did not load\n";
+    return 1;
+  }
+  const params::CheckResult check = params::CheckParameters(
+      {job.toolDiameter, job.toolEndDiameter, job.vAngle, job.dimension, options.maxDepthOfCut,
+       options.workThickness, working.width(), working.height(), job.widthSpecified, job.inches,
+       job.decimalSeparator});
+  if (check.rule != params::CheckRule::Passed) {
+    std::cerr << check.status << '\n';
+    return 1;
+  }
+  if (const auto refusal = toolpath::CheckBeforeRun(job, /*pictureLoaded=*/true)) {
+    std::cerr << refusal->message.text << '\n';
+    return 1;
+  }
+  QuietObserver observer;
+  const toolpath::RunResult result = toolpath::Generate(job, working, observer);
+  if (result.outcome == toolpath::Outcome::SaveFailed) std::cerr << result.error << '\n';
+  if (result.outcome != toolpath::Outcome::Saved) return 1;
+  std::cout << check.status << '\n' << observer.last << '\n';
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  cli::ParseResult parsed = cli::ParseArguments(args);
+  switch (parsed.status) {
+    case cli::ParseStatus::Help:
+      std::cout << cli::HelpText();
+      return 0;
+    case cli::ParseStatus::BadUsage:
+      std::cerr << "dotrelief-cli: " << parsed.problem << '\n' << cli::ShortUsage();
+      return 2;
+    case cli::ParseStatus::Run:
+      break;
+  }
+  try {
+    return Run(parsed.options);
+  } catch (const std::exception& e) {
+    std::cerr << "dotrelief-cli: " << e.what() << '\n';
+    return 1;
+  }
+}

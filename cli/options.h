@@ -1,0 +1,51 @@
+// Command-line arguments of dotrelief-cli:
+//
+//   dotrelief-cli [OPTIONS] PICTURE OUTPUT
+//
+// Each value option carries the raw text of one field of the window, exactly
+// as a user would type it there: it is not parsed here. An option's value is
+// the next argument as given, even when it is empty, holds blanks or starts
+// with "-" ("--x -12.5", "--v-angle --5"); "--x=-12.5" works too. "--" ends the
+// options, so that a picture whose name starts with "-" can be given.
+//
+// Fields that no option sets keep the texts that the window shows on a first
+// start without a settings file. A later source of texts (a settings file)
+// fills the same Options before the explicit options are applied.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "toolpath/generate.h"
+
+namespace cli {
+
+struct Options {
+  toolpath::JobTexts job;     // file names, field texts, width or height, units, invert
+  std::string workThickness;  // Edit10, read by the parameter check only
+  std::string maxDepthOfCut;  // Edit11, read by the parameter check only
+};
+
+// The window's texts on a first start: tool diameter "3.0", feedrate "200",
+// x, y and work Z "0", clearance "1", width "100", thickness "3.0", max depth
+// "2.5", V angle "30", tip diameter "0.2"; millimetres, width specified, not
+// inverted.
+Options DefaultOptions();
+
+enum class ParseStatus { Run, Help, BadUsage };
+
+struct ParseResult {
+  ParseStatus status = ParseStatus::Run;
+  Options options;
+  std::string problem;  // after BadUsage: what was wrong, one line
+};
+
+// Reads the arguments after the program name.
+ParseResult ParseArguments(std::span<const std::string_view> args);
+
+// The full help text ("--help"), and the short one shown after bad usage.
+std::string HelpText();
+std::string ShortUsage();
+
+}  // namespace cli

@@ -1,0 +1,240 @@
+// dotrelief-cli end to end: the built program is run with a table of
+// arguments; its exit status, stdout, stderr and the files it leaves are
+// checked.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/toolpath/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace testing_support;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `argv` (argv[0] is the program) with LC_ALL=C, capturing both streams
+// into files of `folder`.
+Outcome RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
+  const std::string outPath = folder + "/.stdout";
+  const std::string errPath = folder + "/.stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).starts_with("LC_") || std::string_view(*e).starts_with("LANG=")) {
+      continue;
+    }
+    env.emplace_back(*e);
+  }
+  env.emplace_back("LC_ALL=C");
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  Outcome result;
+  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) == 0) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  result.out = ReadBytes(outPath);
+  result.err = ReadBytes(errPath);
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return result;
+}
+
+// A 24-bit Windows bitmap of one colour, written byte by byte.
+std::string OneColourBmp(int width, int height, picture::Rgb c) {
+  const int rowBytes = (3 * width + 3) / 4 * 4;
+  const std::uint32_t pixelBytes = static_cast<std::uint32_t>(rowBytes * height);
+  std::string bmp;
+  auto put = [&bmp](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  bmp += "BM";
+  put(54 + pixelBytes, 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(static_cast<std::uint32_t>(width), 4);
+  put(static_cast<std::uint32_t>(height), 4);
+  put(1, 2);
+  put(24, 2);
+  for (int i = 0; i < 6; ++i) put(0, 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) bmp += {static_cast<char>(c.b), static_cast<char>(c.g), static_cast<char>(c.r)};
+    bmp.append(static_cast<std::size_t>(rowBytes - 3 * width), '\0');
+  }
+  return bmp;
+}
+
+const char* const kUsage =
+    "Usage: dotrelief-cli [OPTIONS] PICTURE OUTPUT\n"
+    "Run 'dotrelief-cli --help' for the options.\n";
+
+// The worked example's options; the others stay at their defaults.
+const std::vector<std::string> kExampleOptions{
+    "--width", "4.5", "--tool-diameter", "3", "--v-angle", "30", "--tip-diameter", "0.2",
+    "--feedrate", "200", "--x", "0", "--y", "0", "--work-z", "0", "--clearance", "1"};
+
+std::vector<std::string> Example(std::vector<std::string> rest) {
+  std::vector<std::string> args = kExampleOptions;
+  args.insert(args.end(), rest.begin(), rest.end());
+  return args;
+}
+
+TEST(CommandLine, ExitCodesMessagesAndFilesLeft) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the scratch folder
+    int exitCode;
+    std::string out;
+    std::string err;
+    std::vector<std::string> entries;  // besides picture.bmp, white.bmp, notes.txt
+  };
+  const std::string saved =
+      "Dotrelief = 4.50mm W x 4.00mm H. Step per pixel = 0.50mm.\n"
+      "Finished, 41 Lines of G Code saved.\n";
+  const Case cases[] = {
+      {"no arguments", {}, 2, "", "dotrelief-cli: expected a picture and an output file name\n" + std::string(kUsage), {}},
+      {"unknown option", {"--bogus", "@/picture.bmp", "@/out.nc"}, 2, "",
+       "dotrelief-cli: unknown option --bogus\n" + std::string(kUsage), {}},
+      {"option without value", {"@/picture.bmp", "@/out.nc", "--feedrate"}, 2, "",
+       "dotrelief-cli: --feedrate needs a value\n" + std::string(kUsage), {}},
+      {"width and height", {"--width", "9", "--height", "9", "@/picture.bmp", "@/out.nc"}, 2, "",
+       "dotrelief-cli: give --width or --height, not both\n" + std::string(kUsage), {}},
+      {"picture missing", Example({"@/missing.bmp", "@/out.nc"}), 1, "", "Picture did not load\n",
+       {}},
+      {"picture not a bitmap", Example({"@/notes.bmp", "@/out.nc"}), 1, "",
+       "Picture did not load\n", {"notes.bmp"}},
+      {"extension without a reader loads nothing", Example({"@/notes.txt", "@/out.nc"}), 1, "",
+       "Load Image\n", {}},
+      {"value starting with -: broken rule 3", Example({"--v-angle", "--5", "@/picture.bmp", "@/out.nc"}),
+       1, "", "Tool Vee angle too small.\n", {}},
+      {"broken rule 2", Example({"--tip-diameter", "3", "@/picture.bmp", "@/out.nc"}), 1, "",
+       "Tool End Larger Diameter than Tool Diameter\n", {}},
+      {"broken rule 7", Example({"--max-depth", "1", "@/picture.bmp", "@/out.nc"}), 1, "",
+       "Either 'Max depth of Cut' too small or 'Vee Angle' too small for full plunge depth.\n",
+       {}},
+      {"same names", Example({"@/picture.bmp", "@/PICTURE.BMP"}), 1, "",
+       "Both file names the same\n\nConversion Aborted.\n", {}},
+      {"output exists", Example({"@/picture.bmp", "@/notes.txt"}), 1, "",
+       "An existing converted file will get overwritten.\n\nPlease delete file or change "
+       "converted file name\n",
+       {}},
+      {"uniform picture", Example({"@/white.bmp", "@/out.nc"}), 1, "",
+       "Picture is all the same colour - no detail is visible.\n\nMachining aborted\n", {}},
+      {"output folder missing", Example({"@/picture.bmp", "@/none/out.nc"}), 1, "",
+       "Cannot create file @/none/out.nc\n", {}},
+      {"worked example", Example({"@/picture.bmp", "@/out.nc"}), 0, saved, "", {"out.nc"}},
+      {"--opt=value and negative corner", Example({"--x=-12.5", "@/picture.bmp", "@/out.nc"}), 0,
+       saved, "", {"out.nc"}},
+      {"height and inches", {"--units", "inches", "--height", "0.2", "--tool-diameter", "0.1",
+                             "--tip-diameter", "0.01", "--max-depth", "0.2", "--thickness", "0.3",
+                             "@/picture.bmp", "@/out.nc"},
+       0,
+       "Dotrelief = 0.25in W x 0.20in H. Step per pixel = 0.05in.\n"
+       "Finished, 41 Lines of G Code saved.\n",
+       "", {"out.nc"}},
+  };
+  const std::string picture = ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp");
+  ASSERT_FALSE(picture.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    WriteBytes(folder / "picture.bmp", picture);
+    WriteBytes(folder / "white.bmp", OneColourBmp(2, 2, kWhite));
+    WriteBytes(folder / "notes.txt", "keep");
+    if (c.name == std::string("picture not a bitmap")) WriteBytes(folder / "notes.bmp", "keep");
+    auto expand = [&dir](std::string s) {
+      for (std::size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, dir);
+      return s;
+    };
+    std::vector<std::string> argv{DOTRELIEF_CLI};
+    for (const std::string& a : c.args) argv.push_back(expand(a));
+
+    const Outcome o = RunProgram(argv, dir);
+
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, expand(c.err));
+    std::vector<std::string> expected{"notes.txt", "picture.bmp", "white.bmp"};
+    expected.insert(expected.end(), c.entries.begin(), c.entries.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.Entries(), expected);
+    EXPECT_EQ(ReadBytes(folder / "notes.txt"), "keep");
+  }
+}
+
+TEST(CommandLine, HelpListsEveryOption) {
+  ScratchFolder folder;
+  const Outcome o = RunProgram({DOTRELIEF_CLI, "--help"}, folder.path().string());
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_TRUE(o.out.starts_with("Usage: dotrelief-cli [OPTIONS] PICTURE OUTPUT\n"));
+  for (const char* option :
+       {"--tool-diameter TEXT", "--feedrate TEXT", "--x TEXT", "--y TEXT", "--work-z TEXT",
+        "--clearance TEXT", "--width TEXT", "--height TEXT", "--thickness TEXT",
+        "--max-depth TEXT", "--v-angle TEXT", "--tip-diameter TEXT", "--units mm|inches",
+        "--invert", "--help"}) {
+    EXPECT_NE(o.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST(CommandLine, ReproducesTheWorkedExample) {
+  ScratchFolder folder;
+  const std::string output = folder / "example.nc";
+  std::vector<std::string> argv{DOTRELIEF_CLI};
+  for (const std::string& a :
+       Example({std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp", output})) {
+    argv.push_back(a);
+  }
+  const Outcome o = RunProgram(argv, folder.path().string());
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  ExpectMatchesGolden("worked_example", ReadBytes(output), folder.path().string());
+}
+
+// A write that the system refuses part way (here the file size limit, which
+// binds the superuser too) leaves neither the output nor a temporary file.
+TEST(CommandLine, FailedWriteLeavesNoFile) {
+  ScratchFolder folder;
+  const std::string dir = folder.path().string();
+  WriteBytes(folder / "picture.bmp",
+             ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp"));
+  // 512 bytes allowed; the program is 1072 bytes long. SIGXFSZ is ignored so
+  // that the write fails with EFBIG instead of ending the process.
+  std::vector<std::string> argv{"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"",
+                                DOTRELIEF_CLI};
+  for (const std::string& a : Example({dir + "/picture.bmp", dir + "/out.nc"})) argv.push_back(a);
+  const Outcome o = RunProgram(argv, dir);
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "File too large\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"picture.bmp"});
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Argument parsing of dotrelief-cli: option values are raw field texts.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+
+namespace {
+
+using cli::ParseStatus;
+
+cli::ParseResult Parse(const std::vector<std::string_view>& args) {
+  return cli::ParseArguments(args);
+}
+
+TEST(ParseArguments, UnsetFieldsShowTheFirstStartTexts) {
+  const cli::ParseResult r = Parse({"rose.bmp", "rose.nc"});
+  ASSERT_EQ(r.status, ParseStatus::Run);
+  const toolpath::JobTexts& j = r.options.job;
+  EXPECT_EQ(j.pictureName, "rose.bmp");
+  EXPECT_EQ(j.outputName, "rose.nc");
+  EXPECT_EQ(j.toolDiameter, "3.0");
+  EXPECT_EQ(j.feedrate, "200");
+  EXPECT_EQ(j.pictureX, "0");
+  EXPECT_EQ(j.pictureY, "0");
+  EXPECT_EQ(j.workZ, "0");
+  EXPECT_EQ(j.clearance, "1");
+  EXPECT_EQ(j.dimension, "100");
+  EXPECT_EQ(r.options.workThickness, "3.0");
+  EXPECT_EQ(r.options.maxDepthOfCut, "2.5");
+  EXPECT_EQ(j.vAngle, "30");
+  EXPECT_EQ(j.toolEndDiameter, "0.2");
+  EXPECT_TRUE(j.widthSpecified);
+  EXPECT_FALSE(j.inches);
+  EXPECT_FALSE(j.invert);
+}
+
+TEST(ParseArguments, ValuesAreTakenAsGiven) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> args;
+    std::function<std::string(const cli::Options&)> field;
+    const char* value;
+  };
+  auto x = [](const cli::Options& o) { return o.job.pictureX; };
+  const Case cases[] = {
+      {"negative value as next argument", {"--x", "-12.5", "p.bmp", "o.nc"}, x, "-12.5"},
+      {"value after =", {"--x=-12.5", "p.bmp", "o.nc"}, x, "-12.5"},
+      {"empty value after =", {"--x=", "p.bmp", "o.nc"}, x, ""},
+      {"= inside the value", {"--x=a=b", "p.bmp", "o.nc"}, x, "a=b"},
+      {"value that looks like an option", {"p.bmp", "--v-angle", "--5", "o.nc"},
+       [](const cli::Options& o) { return o.job.vAngle; }, "--5"},
+      {"empty value", {"--tool-diameter", "", "p.bmp", "o.nc"},
+       [](const cli::Options& o) { return o.job.toolDiameter; }, ""},
+      {"blanks kept", {"--tool-diameter", " 3 ", "p.bmp", "o.nc"},
+       [](const cli::Options& o) { return o.job.toolDiameter; }, " 3 "},
+      {"later option wins", {"--feedrate", "100", "--feedrate", "150", "p.bmp", "o.nc"},
+       [](const cli::Options& o) { return o.job.feedrate; }, "150"},
+      {"--y", {"--y", "7", "p.bmp", "o.nc"}, [](const cli::Options& o) { return o.job.pictureY; },
+       "7"},
+      {"--work-z", {"--work-z", "-1", "p.bmp", "o.nc"},
+       [](const cli::Options& o) { return o.job.workZ; }, "-1"},
+      {"--clearance", {"--clearance", "2", "p.bmp", "o.nc"},
+       [](const cli::Options& o) { return o.job.clearance; }, "2"},
+      {"--thickness", {"--thickness", "6", "p.bmp", "o.nc"},
+       [](const cli::Options& o) { return o.workThickness; }, "6"},
+      {"--max-depth", {"--max-depth", "4", "p.bmp", "o.nc"},
+       [](const cli::Options& o) { return o.maxDepthOfCut; }, "4"},
+      {"--tip-diameter", {"--tip-diameter", "0.1", "p.bmp", "o.nc"},
+       [](const cli::Options& o) { return o.job.toolEndDiameter; }, "0.1"},
+      {"picture name after --", {"--", "-rose.bmp", "o.nc"},
+       [](const cli::Options& o) { return o.job.pictureName; }, "-rose.bmp"},
+      {"a lone - is a name", {"-", "o.nc"},
+       [](const cli::Options& o) { return o.job.pictureName; }, "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const cli::ParseResult r = Parse(c.args);
+    ASSERT_EQ(r.status, ParseStatus::Run) << r.problem;
+    EXPECT_EQ(c.field(r.options), c.value);
+  }
+}
+
+TEST(ParseArguments, ChoicesSetWidthOrHeightUnitsAndInvert) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> args;
+    const char* dimension;
+    bool widthSpecified;
+    bool inches;
+    bool invert;
+  };
+  const Case cases[] = {
+      {"width", {"--width", "80", "p.bmp", "o.nc"}, "80", true, false, false},
+      {"height", {"--height=60", "p.bmp", "o.nc"}, "60", false, false, false},
+      {"inches", {"--units", "inches", "p.bmp", "o.nc"}, "100", true, true, false},
+      {"mm", {"--units=mm", "p.bmp", "o.nc"}, "100", true, false, false},
+      {"invert", {"p.bmp", "--invert", "o.nc"}, "100", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const cli::ParseResult r = Parse(c.args);
+    ASSERT_EQ(r.status, ParseStatus::Run) << r.problem;
+    EXPECT_EQ(r.options.job.dimension, c.dimension);
+    EXPECT_EQ(r.options.job.widthSpecified, c.widthSpecified);
+    EXPECT_EQ(r.options.job.inches, c.inches);
+    EXPECT_EQ(r.options.job.invert, c.invert);
+  }
+}
+
+TEST(ParseArguments, RejectsBadUsageAndAnswersHelp) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> args;
+    ParseStatus status;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"no arguments", {}, ParseStatus::BadUsage, "expected a picture and an output file name"},
+      {"one name", {"p.bmp"}, ParseStatus::BadUsage, "expected a picture and an output file name"},
+      {"three names", {"a", "b", "c"}, ParseStatus::BadUsage,
+       "expected a picture and an output file name"},
+      {"unknown option", {"--bogus", "p.bmp", "o.nc"}, ParseStatus::BadUsage,
+       "unknown option --bogus"},
+      {"short option", {"-x", "1", "p.bmp", "o.nc"}, ParseStatus::BadUsage, "unknown option -x"},
+      {"value missing", {"p.bmp", "o.nc", "--x"}, ParseStatus::BadUsage, "--x needs a value"},
+      {"width and height", {"--width", "1", "--height", "2", "p.bmp", "o.nc"},
+       ParseStatus::BadUsage, "give --width or --height, not both"},
+      {"unknown unit", {"--units", "cm", "p.bmp", "o.nc"}, ParseStatus::BadUsage,
+       "--units takes mm or inches, not \"cm\""},
+      {"flag with a value", {"--invert=yes", "p.bmp", "o.nc"}, ParseStatus::BadUsage,
+       "--invert takes no value"},
+      {"help alone", {"--help"}, ParseStatus::Help, ""},
+      {"help among other arguments", {"p.bmp", "--help", "--bogus"}, ParseStatus::Help, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const cli::ParseResult r = Parse(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.problem, c.problem);
+  }
+}
+
+}  // namespace
