@@ -1,0 +1,572 @@
+#include "app/HalfToneUnit.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <stdexcept>
+#include <string_view>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include "app/RadioGroup.h"
+#include "params/check.h"
+#include "params/parameters.h"
+#include "params/units.h"
+#include "picture/loader.h"
+#include "toolpath/generate.h"
+
+namespace app {
+
+const char* const kHelpText =
+    "This program takes a Picture (.bmp, .jpeg, .gif or .emf), and\n"
+    "generates a toolpath to machine a simulated halftone picture.\n\n"
+    "To operate, select picture file name, toolpath filename,\n"
+    "fill in all the details, then press the 'Generate' button.\n\n"
+    "The toolpath moves to the top left of the picture and runs\n"
+    "horizontal scanlines across the picture. Where the picture\n"
+    "is white, the tool retracts by the set clearance.\n\n"
+    "A V shaped tool is assumed, plunging in deep enough to\n"
+    "fill the pixel area proportional to the darkness of the pixel.\n"
+    "After machining, fill the holes with a dark material (wax/paint etc).\n\n"
+    "Use the 'Invert Colours' box when creating a light image on a dark background.";
+
+namespace {
+
+// Outer size of the window, frame and title bar included, used to centre it.
+constexpr int kOuterWidth = 616;
+constexpr int kOuterHeight = 559;
+// The client area inside that frame.
+constexpr int kClientWidth = 600;
+constexpr int kClientHeight = 520;
+
+QString Latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const params::ParameterField& FieldNamed(std::string_view control) {
+  for (const params::ParameterField& field : params::kParameterFields) {
+    if (field.control == control) return field;
+  }
+  throw std::logic_error("no parameter field " + std::string(control));
+}
+
+const params::ParameterField& FieldLabelled(std::string_view label) {
+  for (const params::ParameterField& field : params::kParameterFields) {
+    if (field.label == label) return field;
+  }
+  throw std::logic_error("no parameter label " + std::string(label));
+}
+
+// The name up to and including its last separator ("/", "\" or ":").
+QString FolderOf(const QString& name) {
+  const qsizetype separator = std::max({name.lastIndexOf(QLatin1Char('/')),
+                                        name.lastIndexOf(QLatin1Char('\\')),
+                                        name.lastIndexOf(QLatin1Char(':'))});
+  return name.left(separator + 1);
+}
+
+// The name with the extension that picture loading reads cut off and ".nc"
+// appended.
+QString OutputNameFor(const QString& pictureName) {
+  const QString folder = FolderOf(pictureName);
+  const qsizetype dot = pictureName.lastIndexOf(QLatin1Char('.'));
+  const QString stem = dot >= folder.size() ? pictureName.left(dot) : pictureName;
+  return stem + QStringLiteral(".nc");
+}
+
+// Sets a radio button's state the way the classic toolkit does: unchecking
+// the selected button of its group leaves none selected.
+void SetRadioChecked(QRadioButton* button, bool checked) {
+  if (checked || !button->isChecked()) {
+    button->setChecked(checked);
+    return;
+  }
+  button->setAutoExclusive(false);
+  button->setChecked(false);
+  button->setAutoExclusive(true);
+}
+
+// Reports the phases of a generation run in the status line, each painted at
+// once so it shows while the next phase runs.
+class StatusLineObserver final : public toolpath::RunObserver {
+ public:
+  StatusLineObserver(QLabel* statusLine, Prompter& prompter)
+      : statusLine_(statusLine), prompter_(prompter) {}
+
+  void Status(std::string_view text) override {
+    statusLine_->setText(Latin1(text));
+    statusLine_->repaint();
+  }
+  void Message(const toolpath::Message& message) override {
+    prompter_.showMessage(Latin1(message.caption), Latin1(message.text), MessageIcon::Error);
+  }
+
+ private:
+  QLabel* statusLine_;
+  Prompter& prompter_;
+};
+
+}  // namespace
+
+QString WithFullStop(const QString& message) {
+  if (!message.isEmpty() && message.back().unicode() > u'.') return message + QLatin1Char('.');
+  return message;
+}
+
+template <typename Handler>
+void THalfToneForm::Guarded(Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& failure) {
+    ShowErrorBox(QString::fromUtf8(failure.what()));
+  } catch (...) {
+    ShowErrorBox(QStringLiteral("Unexpected failure"));
+  }
+}
+
+THalfToneForm::THalfToneForm(Prompter& prompter, const QString& settingsPath, QWidget* parent)
+    : QWidget(parent), prompter_(prompter), settings_(settingsPath) {
+  const QString point = QLocale::system().decimalPoint();
+  if (point.size() == 1 && point.front().unicode() < 0x80) {
+    decimalSeparator_ = static_cast<char>(point.front().unicode());
+  }
+  BuildControls();
+  BindEvents();
+  Guarded([this] { FormCreate(); });
+}
+
+THalfToneForm::~THalfToneForm() {
+  if (!formDestroyed_) {
+    formDestroyed_ = true;
+    Guarded([this] { FormDestroy(); });
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Building the window
+
+QLabel* THalfToneForm::MakeLabel(QWidget* parent, const char* name, const QString& caption,
+                                 QRect box, LabelFit fit) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(QLatin1String(name));
+  if (fit != LabelFit::ToText) label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  label->setWordWrap(fit == LabelFit::RightAlignedWrapped);
+  labelBoxes_.push_back({label, box, fit});
+  FitLabel(labelBoxes_.back());
+  return label;
+}
+
+// Keeps a caption whole whatever the font: a label sized to its text grows to
+// the right, a right-aligned one to the left (its right edge stays beside its
+// field), and a wrapped one downwards.
+void THalfToneForm::FitLabel(const LabelBox& box) {
+  QLabel* label = box.label;
+  const QFontMetrics metrics(label->font());
+  const int lineHeight = std::max(box.box.height(), metrics.height());
+  switch (box.fit) {
+    case LabelFit::ToText:
+      label->setGeometry(box.box.x(), box.box.y(), label->sizeHint().width(), lineHeight);
+      break;
+    case LabelFit::RightAligned: {
+      const int width = std::max(box.box.width(), metrics.horizontalAdvance(label->text()) + 1);
+      label->setGeometry(box.box.right() + 1 - width, box.box.y(), width, lineHeight);
+      break;
+    }
+    case LabelFit::RightAlignedWrapped:
+      label->setGeometry(box.box.x(), box.box.y(), box.box.width(),
+                         std::max(box.box.height(), label->heightForWidth(box.box.width())));
+      break;
+  }
+}
+
+void THalfToneForm::SetCaption(QLabel* label, const QString& caption) {
+  label->setText(caption);
+  for (const LabelBox& box : labelBoxes_) {
+    if (box.label == label) FitLabel(box);
+  }
+}
+
+void THalfToneForm::BuildControls() {
+  setObjectName(QStringLiteral("HalfToneForm"));
+  setWindowTitle(QLatin1String(kWindowCaption));
+  // 8-point text at 96 dpi is 11 pixels high; the size is given in pixels so
+  // that no screen resolution scales it.
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  setFont(font);
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Button);
+
+  auto edit = [](QWidget* parent, const char* name, QRect box) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QLatin1String(name));
+    field->setGeometry(box);
+    const std::string_view control(name);
+    if (control != "Edit1" && control != "Edit2") field->setText(Latin1(FieldNamed(control).designText));
+    return field;
+  };
+  auto button = [](QWidget* parent, const char* name, const QString& caption, QRect box) {
+    auto* push = new QPushButton(caption, parent);
+    push->setObjectName(QLatin1String(name));
+    push->setGeometry(box);
+    push->setAutoDefault(false);
+    return push;
+  };
+  auto caption = [](std::string_view label) { return Latin1(FieldLabelled(label).caption); };
+  using enum LabelFit;
+
+  Label1 = MakeLabel(this, "Label1", QStringLiteral("Picture Filename"), {16, 16, 78, 13}, ToText);
+  Edit1 = edit(this, "Edit1", {16, 32, 465, 21});
+  PictureButton = button(this, "PictureButton", QStringLiteral("Browse"), {504, 30, 75, 25});
+  OpenDialog1.filters = {
+      QStringLiteral("All Available Formats (*.bmp *.jpg *.jpeg *.gif *.emf)"),
+      QStringLiteral("Windows Bitmaps (*.bmp) (*.bmp)"),
+      QStringLiteral("JPEG Files (*.jpg *.jpeg)"),
+      QStringLiteral("GIF Images (*.gif)"),
+      QStringLiteral("Enhanced Metafiles (*.emf)"),
+  };
+  Label2 = MakeLabel(this, "Label2", QStringLiteral("New G Code File"), {16, 64, 80, 13}, ToText);
+  Edit2 = edit(this, "Edit2", {16, 80, 465, 21});
+  NewGCodeButton = button(this, "NewGCodeButton", QStringLiteral("Browse"), {504, 78, 75, 25});
+  SaveDialog1.title = QStringLiteral("G Code Output Filename");
+  SaveDialog1.filters = {QStringLiteral("G Code Files (*.nc, *.tap, *.ncc) (*.nc *.ncc *.tap)")};
+  SaveDialog1.defaultSuffix = QStringLiteral("nc");
+
+  Bevel1 = new QFrame(this);
+  Bevel1->setObjectName(QStringLiteral("Bevel1"));
+  Bevel1->setFrameShape(QFrame::HLine);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1->setGeometry(16, 144, 561, 2);
+
+  Edit3 = edit(this, "Edit3", {112, 160, 161, 21});
+  Label11 = MakeLabel(this, "Label11", caption("Label11"), {16, 164, 90, 13}, RightAligned);
+  Label4 = MakeLabel(this, "Label4", caption("Label4"), {320, 156, 88, 37}, RightAlignedWrapped);
+  Edit4 = edit(this, "Edit4", {416, 160, 161, 21});
+  Edit5 = edit(this, "Edit5", {112, 240, 161, 21});
+  Label5 = MakeLabel(this, "Label5", caption("Label5"), {32, 236, 73, 25}, RightAlignedWrapped);
+  Edit6 = edit(this, "Edit6", {416, 240, 161, 21});
+  Label6 = MakeLabel(this, "Label6", caption("Label6"), {336, 236, 73, 25}, RightAlignedWrapped);
+  Edit7 = edit(this, "Edit7", {112, 272, 161, 21});
+  Label7 = MakeLabel(this, "Label7", caption("Label7"), {16, 276, 90, 13}, RightAligned);
+  Edit8 = edit(this, "Edit8", {416, 272, 161, 21});
+  Label8 = MakeLabel(this, "Label8", caption("Label8"), {320, 268, 89, 29}, RightAlignedWrapped);
+  Edit10 = edit(this, "Edit10", {112, 304, 161, 21});
+  Label9 = MakeLabel(this, "Label9", caption("Label9"), {24, 300, 81, 29}, RightAlignedWrapped);
+
+  auto* pictureSize = new QGroupBox(QStringLiteral(" Picture Size "), this);
+  GroupBox1 = pictureSize;
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  GroupBox1->setGeometry(16, 368, 561, 81);
+  RadioButton1 = new QRadioButton(QStringLiteral("Width Specified"), GroupBox1);
+  RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+  RadioButton1->setGeometry(24, 24, 113, 17);
+  RadioButton1->setChecked(true);
+  RadioButton2 = new QRadioButton(QStringLiteral("Height Specified"), GroupBox1);
+  RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+  RadioButton2->setGeometry(24, 48, 113, 17);
+  Edit9 = edit(GroupBox1, "Edit9", {200, 48, 121, 21});
+  Label10 = MakeLabel(GroupBox1, "Label10", caption("Label10"), {200, 24, 49, 13}, ToText);
+
+  RadioGroup1 = new RadioGroup(QStringLiteral(" Units "), {QStringLiteral("mm"), QStringLiteral("inches")}, this);
+  RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+  RadioGroup1->setGeometry(416, 296, 161, 65);
+  RadioGroup1->arrangeItems();
+  RadioGroup1->setItemIndex(0);
+
+  GenerateButton = button(this, "GenerateButton", QStringLiteral("Generate Path"), {16, 472, 89, 25});
+  CloseButton = button(this, "CloseButton", QStringLiteral("Close"), {144, 472, 75, 25});
+  HelpButton = button(this, "HelpButton", QStringLiteral("Help"), {504, 472, 75, 25});
+
+  // The status line spans the window, so a repaint of the label alone shows
+  // every new text whole.
+  Label3 = new QLabel(this);
+  Label3->setObjectName(QStringLiteral("Label3"));
+  Label3->setGeometry(16, 112, 561, std::max(13, QFontMetrics(font).height()));
+
+  Edit11 = edit(this, "Edit11", {112, 336, 161, 21});
+  Label12 = MakeLabel(this, "Label12", caption("Label12"), {32, 332, 74, 29}, RightAlignedWrapped);
+  Label13 = MakeLabel(this, "Label13", caption("Label13"), {16, 188, 86, 33}, RightAlignedWrapped);
+  Edit12 = edit(this, "Edit12", {112, 192, 89, 21});
+  Label14 = MakeLabel(this, "Label14", QStringLiteral("Degrees"), {208, 196, 40, 13}, ToText);
+  Edit13 = edit(this, "Edit13", {416, 192, 161, 21});
+  Label15 = MakeLabel(this, "Label15", caption("Label15"), {272, 196, 136, 13}, RightAligned);
+  CheckBox1 = new QCheckBox(QStringLiteral("Invert Colours"), this);
+  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+  CheckBox1->setGeometry(296, 320, std::max(97, CheckBox1->sizeHint().width()), 17);
+
+  // The tab sequence jumps from "Help" back to the max-depth field and the
+  // controls added after it, not to the top.
+  const std::array<QWidget*, 23> tabOrder{
+      Edit1, PictureButton, Edit2, NewGCodeButton, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit10,
+      RadioButton1, RadioButton2, Edit9, RadioGroup1->item(0), RadioGroup1->item(1),
+      GenerateButton, CloseButton, HelpButton, Edit11, Edit12, Edit13, CheckBox1};
+  for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  Edit1->setFocus();
+
+  resize(kClientWidth, kClientHeight);
+  if (const QScreen* display = screen()) {
+    const QRect area = display->geometry();
+    move(area.x() + std::max(0, (area.width() - kOuterWidth) / 2),
+         area.y() + std::max(0, (area.height() - kOuterHeight) / 2));
+  }
+}
+
+void THalfToneForm::BindEvents() {
+  for (QLineEdit* field : {Edit3, Edit9, Edit10, Edit11, Edit12, Edit13}) {
+    connect(field, &QLineEdit::textChanged, this, [this] { Guarded([this] { Edit12Change(); }); });
+  }
+  for (QRadioButton* choice : {RadioButton1, RadioButton2}) {
+    connect(choice, &QRadioButton::toggled, this, [this](bool selected) {
+      if (selected) Guarded([this] { Edit12Change(); });
+    });
+  }
+  connect(PictureButton, &QPushButton::clicked, this, [this] { Guarded([this] { PictureButtonClick(); }); });
+  connect(NewGCodeButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { NewGCodeButtonClick(); }); });
+  connect(GenerateButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { GenerateButtonClick(); }); });
+  connect(CloseButton, &QPushButton::clicked, this, [this] { Guarded([this] { CloseButtonClick(); }); });
+  connect(HelpButton, &QPushButton::clicked, this, [this] { Guarded([this] { HelpButtonClick(); }); });
+  AttachRadioGroup1Click();
+}
+
+void THalfToneForm::AttachRadioGroup1Click() {
+  radioGroup1Click_ = connect(RadioGroup1, &RadioGroup::clicked, this,
+                              [this] { Guarded([this] { RadioGroup1Click(); }); });
+}
+
+void THalfToneForm::DetachRadioGroup1Click() { disconnect(radioGroup1Click_); }
+
+// ---------------------------------------------------------------------------
+// Failures and shared helpers
+
+void THalfToneForm::ShowErrorBox(const QString& message) {
+  prompter_.showMessage(QLatin1String(kApplicationTitle), WithFullStop(message), MessageIcon::Error);
+}
+
+void THalfToneForm::SetStatus(const QString& text) { Label3->setText(text); }
+
+// Field texts are single-byte: characters beyond Latin-1 become "?".
+std::string THalfToneForm::FieldText(const QLineEdit* field) const {
+  return field->text().toLatin1().toStdString();
+}
+
+std::string THalfToneForm::FileNameText(const QLineEdit* field) const {
+  return QFile::encodeName(field->text()).toStdString();
+}
+
+void THalfToneForm::closeEvent(QCloseEvent* event) {
+  // Nothing vetoes closing; the window is hidden before the settings are
+  // saved, so a failure to save shows on its own.
+  event->accept();
+  hide();
+  if (!formDestroyed_) {
+    formDestroyed_ = true;
+    Guarded([this] { FormDestroy(); });
+  }
+  QCoreApplication::quit();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and shutdown
+
+void THalfToneForm::FormCreate() {
+  pictureLoaded_ = false;
+  workingBitmap_ = std::make_unique<picture::Raster>();
+  RestoreSettings();
+  UpdateUnitCaptions(params::IsInches(RadioGroup1->itemIndex()));
+  previousUnits_ = params::IsInches(RadioGroup1->itemIndex());
+}
+
+void THalfToneForm::RestoreSettings() {
+  // Restoring a text that differs from the field's runs the check, as typing
+  // it would.
+  for (const params::ParameterField& field : params::kParameterFields) {
+    auto* edit = findChild<QLineEdit*>(Latin1(field.control));
+    edit->setText(settings_.ReadText(field.settingsKey, field.settingsDefault));
+  }
+  SetRadioChecked(RadioButton1, settings_.ReadBool("Width", true));
+  SetRadioChecked(RadioButton2, !RadioButton1->isChecked());
+  CheckBox1->setChecked(settings_.ReadBool("InvertColours", false));
+  // The stored texts are already in the stored unit: nothing is converted.
+  DetachRadioGroup1Click();
+  RadioGroup1->setItemIndex(settings_.ReadInteger("Units", 0));
+  AttachRadioGroup1Click();
+}
+
+void THalfToneForm::FormDestroy() {
+  workingBitmap_.reset();
+  SaveSettings();
+}
+
+void THalfToneForm::SaveSettings() {
+  for (const params::ParameterField& field : params::kParameterFields) {
+    settings_.WriteText(field.settingsKey, findChild<QLineEdit*>(Latin1(field.control))->text());
+  }
+  settings_.WriteBool("Width", RadioButton1->isChecked());
+  settings_.WriteBool("InvertColours", CheckBox1->isChecked());
+  settings_.WriteInteger("Units", RadioGroup1->itemIndex());
+}
+
+void THalfToneForm::HelpButtonClick() {
+  prompter_.showMessage(QLatin1String(kHelpCaption), QString::fromLatin1(kHelpText),
+                        MessageIcon::Information);
+}
+
+void THalfToneForm::CloseButtonClick() { close(); }
+
+// ---------------------------------------------------------------------------
+// Parameter check and units
+
+void THalfToneForm::Edit12Change() {
+  const std::string toolDiameter = FieldText(Edit3);
+  const std::string toolEndDiameter = FieldText(Edit13);
+  const std::string vAngle = FieldText(Edit12);
+  const std::string dimension = FieldText(Edit9);
+  const std::string maxDepthOfCut = FieldText(Edit11);
+  const std::string workThickness = FieldText(Edit10);
+  const params::CheckResult result = params::CheckParameters({
+      .toolDiameter = toolDiameter,
+      .toolEndDiameter = toolEndDiameter,
+      .vAngle = vAngle,
+      .dimension = dimension,
+      .maxDepthOfCut = maxDepthOfCut,
+      .workThickness = workThickness,
+      .pictureWidth = workingBitmap_ ? workingBitmap_->width() : 0,
+      .pictureHeight = workingBitmap_ ? workingBitmap_->height() : 0,
+      .widthSpecified = RadioButton1->isChecked(),
+      .inches = params::IsInches(RadioGroup1->itemIndex()),
+      .decimalSeparator = decimalSeparator_,
+  });
+  GenerateButton->setEnabled(result.generateEnabled);
+  SetStatus(Latin1(result.status));
+}
+
+void THalfToneForm::RadioGroup1Click() {
+  const bool inches = params::IsInches(RadioGroup1->itemIndex());
+  if (inches != previousUnits_) {
+    // Each rewritten bound field runs the check on its own, in this order.
+    for (QLineEdit* field : {Edit3, Edit4, Edit13, Edit5, Edit6, Edit7, Edit8, Edit10, Edit11, Edit9}) {
+      field->setText(Latin1(params::ConvertUnitText(FieldText(field), !previousUnits_, decimalSeparator_)));
+    }
+  }
+  previousUnits_ = inches;
+  UpdateUnitCaptions(previousUnits_);
+}
+
+void THalfToneForm::UpdateUnitCaptions(bool inches) {
+  for (QLabel* label : {Label11, Label4, Label15, Label5, Label6, Label7, Label8, Label9, Label12, Label10}) {
+    const params::ParameterField& field = FieldLabelled(label->objectName().toStdString());
+    SetCaption(label, Latin1(params::UnitCaption(field.caption, field.unitClass == params::UnitClass::Feed,
+                                                 inches)));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Picture and output file
+
+void THalfToneForm::PictureButtonClick() {
+  const std::optional<QString> chosen = prompter_.chooseOpenFile(OpenDialog1);
+  if (!chosen) return;
+  OpenDialog1.fileName = *chosen;
+  Edit1->setText(*chosen);
+  OpenDialog1.initialFolder = FolderOf(Edit1->text());
+  Edit2->setText(OutputNameFor(Edit1->text()));
+  SaveDialog1.initialFolder = FolderOf(Edit1->text());
+
+  // Loading step: any failure in it, the check included, ends in the status
+  // line alone.
+  try {
+    if (!workingBitmap_) workingBitmap_ = std::make_unique<picture::Raster>();
+    const picture::LoadResult loaded =
+        picture::LoadPictureFile(QFile::encodeName(*chosen).toStdString(), *workingBitmap_);
+    if (!loaded.ok) throw std::runtime_error(loaded.error);
+    pictureLoaded_ = true;
+    Edit12Change();
+  } catch (...) {
+    SetStatus(QStringLiteral("Picture did not load"));
+    pictureLoaded_ = false;
+  }
+}
+
+void THalfToneForm::NewGCodeButtonClick() {
+  const std::optional<QString> chosen = prompter_.chooseSaveFile(SaveDialog1);
+  if (!chosen) return;
+  SaveDialog1.fileName = *chosen;
+  Edit2->setText(*chosen);
+  SaveDialog1.initialFolder = FolderOf(Edit2->text());
+}
+
+// ---------------------------------------------------------------------------
+// Generation
+
+void THalfToneForm::SetLocked(bool locked) {
+  const std::array<QWidget*, 21> controls{
+      GenerateButton, PictureButton, NewGCodeButton, HelpButton, CloseButton, Edit1, Edit2,
+      Edit3,          Edit4,         Edit5,          Edit6,      Edit7,       Edit8, Edit9,
+      Edit10,         Edit11,        Edit12,         Edit13,     RadioGroup1, RadioButton1, RadioButton2};
+  for (QWidget* control : controls) control->setEnabled(!locked);
+}
+
+void THalfToneForm::GenerateButtonClick() {
+  toolpath::JobTexts job{
+      .pictureName = FileNameText(Edit1),
+      .outputName = FileNameText(Edit2),
+      .toolDiameter = FieldText(Edit3),
+      .feedrate = FieldText(Edit4),
+      .pictureX = FieldText(Edit5),
+      .pictureY = FieldText(Edit6),
+      .workZ = FieldText(Edit7),
+      .clearance = FieldText(Edit8),
+      .dimension = FieldText(Edit9),
+      .vAngle = FieldText(Edit12),
+      .toolEndDiameter = FieldText(Edit13),
+      .widthSpecified = RadioButton1->isChecked(),
+      .inches = params::IsInches(RadioGroup1->itemIndex()),
+      .invert = CheckBox1->isChecked(),
+      .decimalSeparator = decimalSeparator_,
+  };
+  if (const auto refusal = toolpath::CheckBeforeRun(job, pictureLoaded_)) {
+    prompter_.showMessage(Latin1(refusal->message.caption), Latin1(refusal->message.text),
+                          MessageIcon::Error);
+    SetStatus(Latin1(toolpath::kConversionAborted));
+    return;
+  }
+
+  // The controls and the cursor come back however the run ends; a failure
+  // reaches the error box only after that.
+  SetLocked(true);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  repaint();
+  struct Unlock {
+    THalfToneForm* form;
+    ~Unlock() {
+      form->SetLocked(false);
+      QApplication::restoreOverrideCursor();
+      form->repaint();
+    }
+  } unlock{this};
+
+  static const picture::Raster kEmpty;
+  StatusLineObserver observer(Label3, prompter_);
+  const toolpath::RunResult result =
+      toolpath::Generate(job, workingBitmap_ ? *workingBitmap_ : kEmpty, observer);
+  if (result.outcome == toolpath::Outcome::SaveFailed) throw std::runtime_error(result.error);
+}
+
+}  // namespace app

@@ -1,0 +1,170 @@
+// The main window THalfToneForm: the controls of the job, their event
+// bindings, and the handlers that read the fields, call the core and show the
+// result. The program has exactly one instance, HalfToneForm.
+//
+// Contract:
+// - Every control is a child widget whose objectName is its name (Edit1 ...
+//   CheckBox1); OpenDialog1 and SaveDialog1 are the FileDialogState that the
+//   Prompter opens. Positions and sizes are pixels at 96 dpi, never scaled.
+// - Programmatic changes run the same handlers as the user's: an edit box's
+//   change only on a real change of its text, a radio button only when it
+//   becomes selected, RadioGroup1Click only when the units index changes
+//   while it is attached.
+// - The constructor builds the controls and runs FormCreate (which reads the
+//   settings file at `settingsPath`); closing the window hides it and runs
+//   FormDestroy (which writes that file). A window destroyed without being
+//   closed runs FormDestroy in its destructor.
+// - A failure that escapes a handler is shown in the error box (caption
+//   kApplicationTitle, error icon, WithFullStop of its message) and the
+//   window goes on.
+// - The parameter values live only in the edit boxes; each handler parses
+//   what it needs with the decimal separator read once from the system locale.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMetaObject>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include "app/Prompter.h"
+#include "app/SettingsFile.h"
+#include "picture/raster.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace app {
+
+class RadioGroup;
+
+// Caption of the error box; the application's title.
+inline constexpr char kApplicationTitle[] = "Dotrelief Generator";
+inline constexpr char kWindowCaption[] = "Dotrelief Toolpath Generation Program";
+inline constexpr char kHelpCaption[] = "Help on Dotrelief Toolpath Generation Program";
+extern const char* const kHelpText;
+
+// The error box's text: `message` with a full stop appended when it is not
+// empty and its last character's code is above that of "." (so a message
+// ending in ".", a blank, ")" or "," gets none).
+QString WithFullStop(const QString& message);
+
+class THalfToneForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  THalfToneForm(Prompter& prompter, const QString& settingsPath, QWidget* parent = nullptr);
+  ~THalfToneForm() override;
+
+  THalfToneForm(const THalfToneForm&) = delete;
+  THalfToneForm& operator=(const THalfToneForm&) = delete;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // How a label fits its caption into its design box.
+  enum class LabelFit { ToText, RightAligned, RightAlignedWrapped };
+  struct LabelBox {
+    QLabel* label;
+    QRect box;
+    LabelFit fit;
+  };
+
+  void BuildControls();
+  QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QRect box, LabelFit fit);
+  void SetCaption(QLabel* label, const QString& caption);
+  void FitLabel(const LabelBox& box);
+  void SetStatus(const QString& text);
+  void BindEvents();
+  void AttachRadioGroup1Click();
+  void DetachRadioGroup1Click();
+
+  // Runs a handler; a failure that escapes it goes to the error box.
+  template <typename Handler>
+  void Guarded(Handler&& handler);
+  void ShowErrorBox(const QString& message);
+
+  // Event handlers, named after the control and the event.
+  void PictureButtonClick();
+  void NewGCodeButtonClick();
+  void FormCreate();
+  void FormDestroy();
+  void HelpButtonClick();
+  void CloseButtonClick();
+  void GenerateButtonClick();
+  void RadioGroup1Click();
+  void Edit12Change();
+  void UpdateUnitCaptions(bool inches);
+
+  void RestoreSettings();
+  void SaveSettings();
+  void SetLocked(bool locked);
+
+  std::string FieldText(const QLineEdit* field) const;
+  std::string FileNameText(const QLineEdit* field) const;
+
+  Prompter& prompter_;
+  SettingsFile settings_;
+  char decimalSeparator_ = '.';
+
+  // Controls, in declaration order of the form.
+  QLabel* Label1 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QPushButton* PictureButton = nullptr;
+  FileDialogState OpenDialog1;
+  QLabel* Label2 = nullptr;
+  QLineEdit* Edit2 = nullptr;
+  QPushButton* NewGCodeButton = nullptr;
+  FileDialogState SaveDialog1;
+  QFrame* Bevel1 = nullptr;
+  QLineEdit* Edit3 = nullptr;
+  QLabel* Label11 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLineEdit* Edit4 = nullptr;
+  QLineEdit* Edit5 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLineEdit* Edit6 = nullptr;
+  QLabel* Label6 = nullptr;
+  QLineEdit* Edit7 = nullptr;
+  QLabel* Label7 = nullptr;
+  QLineEdit* Edit8 = nullptr;
+  QLabel* Label8 = nullptr;
+  QLineEdit* Edit10 = nullptr;
+  QLabel* Label9 = nullptr;
+  QWidget* GroupBox1 = nullptr;
+  QRadioButton* RadioButton1 = nullptr;
+  QRadioButton* RadioButton2 = nullptr;
+  QLineEdit* Edit9 = nullptr;
+  QLabel* Label10 = nullptr;
+  RadioGroup* RadioGroup1 = nullptr;
+  QPushButton* GenerateButton = nullptr;
+  QPushButton* CloseButton = nullptr;
+  QPushButton* HelpButton = nullptr;
+  QLabel* Label3 = nullptr;
+  QLineEdit* Edit11 = nullptr;
+  QLabel* Label12 = nullptr;
+  QLabel* Label13 = nullptr;
+  QLineEdit* Edit12 = nullptr;
+  QLabel* Label14 = nullptr;
+  QLineEdit* Edit13 = nullptr;
+  QLabel* Label15 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+
+  bool pictureLoaded_ = false;
+  std::unique_ptr<picture::Raster> workingBitmap_;
+  bool previousUnits_ = false;
+
+  std::vector<LabelBox> labelBoxes_;
+  QMetaObject::Connection radioGroup1Click_;
+  bool formDestroyed_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,286 @@
+#include "app/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace ini {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// One line of the file: its text without the line end, and the line end as
+// it was ("\r\n", "\n" or nothing on a last line without one).
+struct Line {
+  std::string text;
+  std::string end;
+};
+
+std::vector<Line> SplitLines(const std::string& content) {
+  std::vector<Line> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    const std::size_t newline = content.find('\n', start);
+    if (newline == std::string::npos) {
+      lines.push_back({content.substr(start), ""});
+      break;
+    }
+    std::size_t textEnd = newline;
+    if (textEnd > start && content[textEnd - 1] == '\r') --textEnd;
+    lines.push_back({content.substr(start, textEnd - start), content.substr(textEnd, newline + 1 - textEnd)});
+    start = newline + 1;
+  }
+  return lines;
+}
+
+std::string JoinLines(const std::vector<Line>& lines) {
+  std::string content;
+  for (const Line& line : lines) {
+    content += line.text;
+    content += line.end;
+  }
+  return content;
+}
+
+// The name of a section header line ("[ HalfTone ]" gives "HalfTone"), or
+// nothing for any other line.
+std::optional<std::string_view> SectionName(std::string_view line) {
+  line = Trim(line);
+  if (line.empty() || line.front() != '[') return std::nullopt;
+  line.remove_prefix(1);
+  const std::size_t close = line.find(']');
+  if (close != std::string_view::npos) line = line.substr(0, close);
+  return Trim(line);
+}
+
+// Where a key stands in the file: the lines are indices into the split file.
+struct Location {
+  std::optional<std::size_t> section;        // the section's header line
+  std::optional<std::size_t> key;            // the key's line
+  std::size_t lastNonBlank = 0;              // last non-blank line of the section
+};
+
+Location Find(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+  Location where;
+  bool inside = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (const auto name = SectionName(lines[i].text)) {
+      if (inside) break;  // the first matching section ends here
+      inside = SameName(*name, section);
+      if (inside) {
+        where.section = i;
+        where.lastNonBlank = i;
+      }
+      continue;
+    }
+    if (!inside) continue;
+    if (!Trim(lines[i].text).empty()) where.lastNonBlank = i;
+    const std::size_t equals = lines[i].text.find('=');
+    if (!where.key && equals != std::string::npos &&
+        SameName(Trim(std::string_view(lines[i].text).substr(0, equals)), key)) {
+      where.key = i;
+    }
+  }
+  return where;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// The value as the file must hold it to read back as `value`.
+std::string EncodeValue(std::string_view value) {
+  const bool blankAtEnd = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+  const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+  if (blankAtEnd || quoted) return '"' + std::string(value) + '"';
+  return std::string(value);
+}
+
+// A symbolic link is written through, so the link itself stays in place.
+std::filesystem::path WriteTarget(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
+  std::filesystem::path target = std::filesystem::read_symlink(path, error);
+  if (error) return path;
+  if (target.is_relative()) target = path.parent_path() / target;
+  return target;
+}
+
+bool WriteAll(int fd, const std::string& content) {
+  const char* data = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Replaces the file at `target` with `content` through a temporary file in
+// the same folder. `existing` holds the mode and owner to keep, if the file
+// was there.
+bool ReplaceFile(const std::filesystem::path& target, const std::string& content,
+                 const struct stat* existing) {
+  static std::atomic<unsigned> counter{0};
+  const std::string temp = target.string() + ".tmp" + std::to_string(::getpid()) + "-" +
+                           std::to_string(counter.fetch_add(1));
+  // 0666 lets the umask decide the mode of a new file, as for any other.
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, content);
+  if (ok && existing != nullptr) {
+    ok = ::fchmod(fd, existing->st_mode & 07777) == 0;
+    // Only root can hand the file back to another owner; failing to is harmless.
+    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) errno = 0;
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable; a failure here leaves a complete file.
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ReadString(const std::string& path, std::string_view section, std::string_view key,
+                       std::string_view fallback) {
+  std::string content;
+  if (!ReadWholeFile(path, content)) return std::string(fallback);
+  const std::vector<Line> lines = SplitLines(content);
+  const Location where = Find(lines, section, key);
+  if (!where.key) return std::string(fallback);
+  std::string_view value = lines[*where.key].text;
+  value = Trim(value.substr(value.find('=') + 1));
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value.substr(0, kIniMaxValueLength));
+}
+
+std::optional<std::int32_t> ParseInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  unsigned base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == text.size()) return std::nullopt;
+  const std::uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
+  std::uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (base == 16 && LowerAscii(c) >= 'a' && LowerAscii(c) <= 'f') {
+      digit = static_cast<unsigned>(LowerAscii(c) - 'a' + 10);
+    } else {
+      return std::nullopt;
+    }
+    magnitude = magnitude * base + digit;
+    if (magnitude > limit) return std::nullopt;
+  }
+  const auto signedValue = static_cast<std::int64_t>(magnitude);
+  return static_cast<std::int32_t>(negative ? -signedValue : signedValue);
+}
+
+std::int32_t ReadInteger(const std::string& path, std::string_view section, std::string_view key,
+                         std::int32_t fallback) {
+  return ParseInteger(ReadString(path, section, key, "")).value_or(fallback);
+}
+
+bool WriteString(const std::string& path, std::string_view section, std::string_view key,
+                 std::string_view value) {
+  const std::filesystem::path target = WriteTarget(path);
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  std::string content;
+  if (exists) {
+    // The write permission bits stand for the read-only attribute, which even
+    // a privileged user must not override.
+    const bool readOnly = (existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0;
+    if (readOnly || !S_ISREG(existing.st_mode) || !ReadWholeFile(target.string(), content)) {
+      return false;
+    }
+  } else if (errno != ENOENT) {
+    return false;
+  }
+
+  std::vector<Line> lines = SplitLines(content);
+  const Location where = Find(lines, section, key);
+  const std::string encoded = EncodeValue(value);
+  if (where.key) {
+    Line& line = lines[*where.key];
+    const std::string_view keyText = Trim(std::string_view(line.text).substr(0, line.text.find('=')));
+    line.text = std::string(keyText) + "=" + encoded;
+  } else {
+    std::size_t insertAt = lines.size();
+    if (where.section) {
+      insertAt = where.lastNonBlank + 1;
+    } else {
+      if (!lines.empty() && lines.back().end.empty()) lines.back().end = kLineEnd;
+      lines.push_back({"[" + std::string(section) + "]", std::string(kLineEnd)});
+      insertAt = lines.size();
+    }
+    if (insertAt > 0 && lines[insertAt - 1].end.empty()) lines[insertAt - 1].end = kLineEnd;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                 Line{std::string(key) + "=" + encoded, std::string(kLineEnd)});
+  }
+  return ReplaceFile(target, JoinLines(lines), exists ? &existing : nullptr);
+}
+
+}  // namespace ini

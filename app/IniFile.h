@@ -1,0 +1,56 @@
+// A small INI-file layer with the semantics that the settings file relies on.
+// Plain C++ (no Qt), so the command-line tool can read the same file.
+//
+// Contract:
+// - Every call opens the file, does its one read or write, and closes it;
+//   nothing is cached between calls.
+// - Section and key names match without regard to ASCII letter case. The
+//   first matching section and, within it, the first matching key count.
+// - Bytes are kept as they are (one byte per character); the caller chooses
+//   the encoding.
+// - Reading never creates or changes the file. A missing file, section or key
+//   gives the caller's fallback.
+// - A value is read as the text after the first "=", with blanks and tabs at
+//   both ends removed and then one pair of enclosing double quotes removed,
+//   cut to its first kIniMaxValueLength bytes. Writing quotes a value that
+//   would otherwise not read back the same, so every text written is read
+//   back unchanged (up to that length).
+// - Writing replaces the key's line in place, or adds the key after the last
+//   non-blank line of its section, or adds the section (and the file) at the
+//   end. Every other line of the file is kept byte for byte. New lines end in
+//   CR LF.
+// - A write goes to a temporary file beside the target, which is flushed to
+//   disk and renamed over it, so a crash or a full disk never leaves a
+//   truncated file. A file that is read-only (no write permission bit at all,
+//   or not writable by this process) is never replaced: the write fails and
+//   the file stays as it was.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ini {
+
+inline constexpr std::size_t kIniMaxValueLength = 2047;
+
+// The value of `key` in `section` of the file at `path`, or `fallback`.
+std::string ReadString(const std::string& path, std::string_view section, std::string_view key,
+                       std::string_view fallback);
+
+// An integer value: optional leading blanks, an optional sign, then decimal
+// digits, or hexadecimal digits after "0x", "0X" or "$". Anything else, an
+// empty text or a value outside the 32-bit signed range gives nothing.
+std::optional<std::int32_t> ParseInteger(std::string_view text);
+
+// ReadString then ParseInteger; `fallback` for a missing or unreadable value.
+std::int32_t ReadInteger(const std::string& path, std::string_view section, std::string_view key,
+                         std::int32_t fallback);
+
+// Writes `value` for `key` in `section`. Returns false when the file cannot
+// be written; the file is then unchanged.
+bool WriteString(const std::string& path, std::string_view section, std::string_view key,
+                 std::string_view value);
+
+}  // namespace ini

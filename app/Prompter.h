@@ -1,0 +1,40 @@
+// The window's only way to ask the user something or tell them something:
+// modal file dialogs and message boxes sit behind this interface, so the
+// window's tests can script the answers and record what was shown.
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+namespace app {
+
+// What a file dialog shows when it opens. The window keeps one per dialog
+// and updates it after each choice.
+struct FileDialogState {
+  QString title;          // empty: the platform's standard title
+  QStringList filters;    // Qt name filters, the first chosen when it opens
+  QString defaultSuffix;  // without the dot; empty for none
+  QString initialFolder;  // folder it opens in; empty: the current one
+  QString fileName;       // name last chosen in it; empty at first
+};
+
+enum class MessageIcon { Error, Information };
+
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+
+  // A file-open dialog that also accepts a name that does not exist. Gives
+  // the chosen full path, or nothing when the user cancels.
+  virtual std::optional<QString> chooseOpenFile(const FileDialogState& dialog) = 0;
+
+  // A file-save dialog that does not ask before an existing file is chosen.
+  virtual std::optional<QString> chooseSaveFile(const FileDialogState& dialog) = 0;
+
+  // A modal message box with one OK button; returns when it is dismissed.
+  virtual void showMessage(const QString& caption, const QString& text, MessageIcon icon) = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,16 @@
+// The Prompter of the running program: QFileDialog and QMessageBox, modal to
+// the active window.
+#pragma once
+
+#include "app/Prompter.h"
+
+namespace app {
+
+class QtPrompter final : public Prompter {
+ public:
+  std::optional<QString> chooseOpenFile(const FileDialogState& dialog) override;
+  std::optional<QString> chooseSaveFile(const FileDialogState& dialog) override;
+  void showMessage(const QString& caption, const QString& text, MessageIcon icon) override;
+};
+
+}  // namespace app

@@ -1,0 +1,225 @@
+#include "app/IniFile.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "ini_file_test.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    path_ = (folder_ / "Data.ini").string();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(folder_, ignored);
+  }
+
+  void Write(const std::string& content) const {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out << content;
+  }
+  std::string Read() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::size_t FilesInFolder() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+  }
+
+  fs::path folder_;
+  std::string path_;
+};
+
+TEST(IniParseInteger, AcceptsSignedDecimalAndHexadecimalWithinRange) {
+  struct Case {
+    const char* text;
+    std::optional<std::int32_t> expected;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"1", 1},
+      {"   7", 7},
+      {"-3", -3},
+      {"+5", 5},
+      {"0x1F", 31},
+      {"0X1f", 31},
+      {"$10", 16},
+      {"-$10", -16},
+      {"007", 7},
+      {"2147483647", INT_MAX},
+      {"-2147483648", INT_MIN},
+      {"0x7FFFFFFF", INT_MAX},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"0x80000000", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"-", std::nullopt},
+      {"0x", std::nullopt},
+      {"$", std::nullopt},
+      {"12a", std::nullopt},
+      {"1.5", std::nullopt},
+      {"1 ", std::nullopt},
+      {"\t1", std::nullopt},
+      {"- 1", std::nullopt},
+      {"abc", std::nullopt},
+      {"0xG", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+    EXPECT_EQ(ini::ParseInteger(c.text), c.expected);
+  }
+}
+
+TEST_F(IniFileTest, ReadsTheValueOfTheFirstMatchingKeyInTheFirstMatchingSection) {
+  struct Case {
+    const char* name;
+    const char* content;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"plain", "[HalfTone]\r\ntoolD=5\r\n", "5"},
+      {"names ignore case", "[halftone]\r\nTOOLD=5\r\n", "5"},
+      {"section after another", "[Other]\r\nx=1\r\n[HalfTone]\r\ntoolD=6\r\n", "6"},
+      {"key in another section", "[Other]\r\ntoolD=5\r\n", "fallback"},
+      {"key after the section ended", "[HalfTone]\r\n[Other]\r\ntoolD=5\r\n", "fallback"},
+      {"key missing", "[HalfTone]\r\nSize=5\r\n", "fallback"},
+      {"blanks around names and value", "[ HalfTone ]\r\n  toolD \t=  5 \r\n", "5"},
+      {"quotes keep blanks", "[HalfTone]\r\ntoolD=\" 3 \"\r\n", " 3 "},
+      {"empty value", "[HalfTone]\r\ntoolD=\r\n", ""},
+      {"LF line ends", "[HalfTone]\ntoolD=5\n", "5"},
+      {"no line end at the end", "[HalfTone]\r\ntoolD=5", "5"},
+      {"first of two keys", "[HalfTone]\r\ntoolD=1\r\ntoolD=2\r\n", "1"},
+      {"first of two sections", "[HalfTone]\r\ntoolD=1\r\n[HALFTONE]\r\ntoolD=2\r\n", "1"},
+      {"equals sign in value", "[HalfTone]\r\ntoolD=a=b\r\n", "a=b"},
+      {"line without equals sign", "[HalfTone]\r\ntoolD\r\n", "fallback"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.content);
+    EXPECT_EQ(ini::ReadString(path_, "HalfTone", "toolD", "fallback"), c.expected);
+  }
+}
+
+TEST_F(IniFileTest, ReadingAMissingFileGivesTheFallbackAndCreatesNothing) {
+  EXPECT_EQ(ini::ReadString(path_, "HalfTone", "toolD", "3.0"), "3.0");
+  EXPECT_EQ(ini::ReadInteger(path_, "HalfTone", "Units", 4), 4);
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(IniFileTest, ReadsAtMost2047CharactersOfAValue) {
+  Write("[HalfTone]\r\ntoolD=" + std::string(3000, 'x') + "\r\n");
+  EXPECT_EQ(ini::ReadString(path_, "HalfTone", "toolD", ""), std::string(2047, 'x'));
+}
+
+TEST_F(IniFileTest, ReadsIntegersWithTheirOwnRules) {
+  struct Case {
+    const char* value;
+    std::int32_t expected;
+  };
+  const Case cases[] = {{"1", 1}, {"-1", -1}, {"7", 7}, {" 2 ", 2}, {"0x10", 16}, {"$F", 15},
+                        {"word", 9}, {"", 9}, {"1.0", 9}, {"4294967297", 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("value \"") + c.value + "\"");
+    Write(std::string("[HalfTone]\r\nUnits=") + c.value + "\r\n");
+    EXPECT_EQ(ini::ReadInteger(path_, "HalfTone", "Units", 9), c.expected);
+  }
+}
+
+TEST_F(IniFileTest, CreatesTheFileWithTheSectionAndKeysInWritingOrder) {
+  ASSERT_TRUE(ini::WriteString(path_, "HalfTone", "toolD", "3.0"));
+  ASSERT_TRUE(ini::WriteString(path_, "HalfTone", "feedrate", "200"));
+  ASSERT_TRUE(ini::WriteString(path_, "HalfTone", "toolD", "4"));
+  EXPECT_EQ(Read(), "[HalfTone]\r\ntoolD=4\r\nfeedrate=200\r\n");
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(IniFileTest, WritingChangesOnlyTheKeysLineOrAddsItAtTheEndOfItsSection) {
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* key;
+    const char* value;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"replaced in place among other sections",
+       "; notes\r\n[A]\r\nx=1\r\n[HalfTone]\r\ntoolD=1\r\nSize=2\r\n[B]\r\ny=2\r\n", "Size", "9",
+       "; notes\r\n[A]\r\nx=1\r\n[HalfTone]\r\ntoolD=1\r\nSize=9\r\n[B]\r\ny=2\r\n"},
+      {"key found whatever its case", "[halftone]\r\nSIZE = 2\r\n", "Size", "9", "[halftone]\r\nSIZE=9\r\n"},
+      {"missing key before blank lines and the next section",
+       "[HalfTone]\r\ntoolD=1\r\n\r\n[B]\r\ny=2\r\n", "Units", "0",
+       "[HalfTone]\r\ntoolD=1\r\nUnits=0\r\n\r\n[B]\r\ny=2\r\n"},
+      {"missing key in a last line without line end", "[HalfTone]\r\ntoolD=1", "Size", "2",
+       "[HalfTone]\r\ntoolD=1\r\nSize=2\r\n"},
+      {"missing section after a last line without line end", "[B]\ny=2", "toolD", "1",
+       "[B]\ny=2\r\n[HalfTone]\r\ntoolD=1\r\n"},
+      {"LF lines kept as they are", "[B]\ny=2\n[HalfTone]\ntoolD=1\n", "toolD", "5",
+       "[B]\ny=2\n[HalfTone]\ntoolD=5\n"},
+      {"blanks kept by quoting", "[HalfTone]\r\ntoolD=1\r\n", "toolD", " 3 ",
+       "[HalfTone]\r\ntoolD=\" 3 \"\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.before);
+    ASSERT_TRUE(ini::WriteString(path_, "HalfTone", c.key, c.value));
+    EXPECT_EQ(Read(), c.after);
+  }
+}
+
+TEST_F(IniFileTest, EveryTextWrittenReadsBackUnchanged) {
+  const char* const texts[] = {"3.0", " 3 ", "\t2", "\"q\"", "\"", "", "a=b", "abc", "[x]", "1,5"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(std::string("text \"") + text + "\"");
+    ASSERT_TRUE(ini::WriteString(path_, "HalfTone", "toolD", text));
+    EXPECT_EQ(ini::ReadString(path_, "HalfTone", "toolD", "fallback"), text);
+  }
+}
+
+TEST_F(IniFileTest, AReadOnlyFileIsNeitherChangedNorReplaced) {
+  const std::string content = "[HalfTone]\r\ntoolD=1\r\n";
+  Write(content);
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_FALSE(ini::WriteString(path_, "HalfTone", "toolD", "2"));
+  EXPECT_FALSE(ini::WriteString(path_, "HalfTone", "Size", "2"));
+  EXPECT_EQ(Read(), content);
+  EXPECT_EQ(FilesInFolder(), 1u);  // no temporary file left behind
+}
+
+TEST_F(IniFileTest, AFileInAMissingFolderCannotBeWritten) {
+  const std::string inMissingFolder = (folder_ / "missing" / "Data.ini").string();
+  EXPECT_FALSE(ini::WriteString(inMissingFolder, "HalfTone", "toolD", "1"));
+  EXPECT_FALSE(fs::exists(folder_ / "missing"));
+}
+
+TEST_F(IniFileTest, ReplacingKeepsTheFilesModeAndWritesThroughALink) {
+  Write("[HalfTone]\r\ntoolD=1\r\n");
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const fs::path link = folder_ / "Link.ini";
+  fs::create_symlink("Data.ini", link);
+
+  ASSERT_TRUE(ini::WriteString(link.string(), "HalfTone", "toolD", "2"));
+
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Read(), "[HalfTone]\r\ntoolD=2\r\n");
+  EXPECT_EQ(fs::status(path_).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+}  // namespace

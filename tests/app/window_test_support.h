@@ -1,0 +1,60 @@
+// Helpers for the window tests: a scripted Prompter, a 24-bit BMP writer,
+// and lookup of the window's controls by name.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+#include "app/Prompter.h"
+#include "picture/raster.h"
+
+namespace app_test {
+
+struct ShownMessage {
+  QString caption;
+  QString text;
+  app::MessageIcon icon;
+};
+
+// Answers the file dialogs from scripted queues (an empty queue or nullopt
+// is a cancel) and records every dialog and message box it was asked for.
+class FakePrompter final : public app::Prompter {
+ public:
+  std::optional<QString> chooseOpenFile(const app::FileDialogState& dialog) override;
+  std::optional<QString> chooseSaveFile(const app::FileDialogState& dialog) override;
+  void showMessage(const QString& caption, const QString& text, app::MessageIcon icon) override;
+
+  std::deque<std::optional<QString>> openAnswers;
+  std::deque<std::optional<QString>> saveAnswers;
+  std::vector<app::FileDialogState> openDialogs;
+  std::vector<app::FileDialogState> saveDialogs;
+  std::vector<ShownMessage> messages;
+  // Runs while a message box would be on screen.
+  std::function<void(const ShownMessage&)> onMessage;
+};
+
+// Writes an uncompressed bottom-up 24-bit Windows bitmap; `pixels` holds the
+// rows top to bottom, `width` pixels each.
+void WriteBmp24(const QString& path, int width, int height, const std::vector<picture::Rgb>& pixels);
+
+// A bitmap of one colour.
+void WriteUniformBmp24(const QString& path, int width, int height, picture::Rgb colour);
+
+QByteArray ReadBytes(const QString& path);
+void WriteBytes(const QString& path, const QByteArray& bytes);
+
+// The control of that name; aborts the test program when there is none.
+template <typename Widget>
+Widget* Control(const QWidget* form, const char* name) {
+  auto* widget = form->findChild<Widget*>(QString::fromLatin1(name));
+  if (widget == nullptr) qFatal("the window has no control %s of that kind", name);
+  return widget;
+}
+
+}  // namespace app_test
