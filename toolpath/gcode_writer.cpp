@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "params/number_text.h"
 #include "toolpath/generate.h"
@@ -106,39 +107,29 @@ void ProgramBuffer::AppendLine(std::string_view line) {
   ++lineCount_;
 }
 
-char* ProgramBuffer::Reserve(std::size_t size) {
-  if (buffer_.size() - used_ < size) Flush();
-  return buffer_.data() + used_;
-}
-
 void ProgramBuffer::Flush() {
   if (used_ > 0 && !error_) error_ = sink_.Write(std::string_view(buffer_.data(), used_));
   used_ = 0;
 }
 
-void BlockTable::Pieces::Add(std::string_view piece) {
-  bytes += piece;
-  starts.push_back(bytes.size());
-  maxSize = std::max(maxSize, piece.size());
+template <std::size_t Slot>
+void BlockTable::Slots<Slot>::Add(std::string_view piece) {
+  // Cannot happen with FormatFixed's forms; a longer piece would overrun.
+  if (piece.size() > Slot) throw std::length_error("G-code number too long: " + std::string(piece));
+  const std::size_t at = bytes.size();
+  bytes.resize(at + Slot, ' ');
+  std::memcpy(bytes.data() + at, piece.data(), piece.size());
+  lengths.push_back(static_cast<std::uint8_t>(piece.size()));
 }
 
 BlockTable::BlockTable(const std::vector<double>& xs, const std::vector<double>& ys,
                        const std::array<double, 766>& zs, double clearanceZ) {
+  columns_.bytes.reserve(xs.size() * 32);
   for (double x : xs) columns_.Add(Join({"G0 X", F4(x), " Y"}));
+  rows_.bytes.reserve(ys.size() * 32);
   for (double y : ys) rows_.Add(Join({F4(y), kLineEnd, "G1 Z"}));
   const std::string tail = Join({kLineEnd, "G0 Z", F4(clearanceZ), kLineEnd});
   for (double z : zs) depths_.Add(Join({F4(z), tail}));
-  maxBlockSize_ = columns_.maxSize + rows_.maxSize + depths_.maxSize;
-}
-
-char* BlockTable::Put(char* out, int x, int y, int b) const {
-  for (std::string_view piece : {columns_[static_cast<std::size_t>(x)],
-                                 rows_[static_cast<std::size_t>(y)],
-                                 depths_[static_cast<std::size_t>(b)]}) {
-    std::memcpy(out, piece.data(), piece.size());
-    out += piece.size();
-  }
-  return out;
 }
 
 }  // namespace toolpath

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -76,7 +77,10 @@ class ProgramBuffer {
   void AppendLine(std::string_view line);
   // Room for `size` more bytes at cursor(), flushing first when needed.
   // `size` must not exceed the capacity.
-  char* Reserve(std::size_t size);
+  char* Reserve(std::size_t size) {
+    if (buffer_.size() - used_ < size) Flush();
+    return buffer_.data() + used_;
+  }
   void Commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
   void Flush();
 
@@ -96,32 +100,41 @@ class ProgramBuffer {
 // only on its row and its Z only on its brightness (after any inversion), so
 // each distinct value is formatted once here and a block is three copies:
 //   "G0 X" x " Y" | y CR LF "G1 Z" | z CR LF "G0 Z" clearance CR LF
+// Each piece sits in a fixed-size slot and is copied whole (a constant-size
+// copy the compiler inlines); the cursor then advances by the piece's length.
 class BlockTable {
  public:
   // `xs` per column, `ys` per row, `zs` per brightness 0..765.
   BlockTable(const std::vector<double>& xs, const std::vector<double>& ys,
              const std::array<double, 766>& zs, double clearanceZ);
 
-  // Upper bound of one block's size in bytes.
-  std::size_t maxBlockSize() const { return maxBlockSize_; }
+  // Room that Put needs at the cursor; it writes no more than this.
+  static constexpr std::size_t kRoomNeeded = 32 + 32 + 64;
+
   // Writes the block of pixel (x, y) with brightness b at `out`; returns the
-  // end of what was written.
-  char* Put(char* out, int x, int y, int b) const;
+  // end of the block. Bytes past the end, within kRoomNeeded, are scratch.
+  char* Put(char* out, int x, int y, int b) const {
+    out = columns_.Copy(out, static_cast<std::size_t>(x));
+    out = rows_.Copy(out, static_cast<std::size_t>(y));
+    return depths_.Copy(out, static_cast<std::size_t>(b));
+  }
 
  private:
-  struct Pieces {
-    std::string bytes;
-    std::vector<std::size_t> starts{0};  // one more than the count of pieces
-    std::size_t maxSize = 0;
+  template <std::size_t Slot>
+  struct Slots {
+    std::vector<char> bytes;
+    std::vector<std::uint8_t> lengths;
     void Add(std::string_view piece);
-    std::string_view operator[](std::size_t i) const {
-      return std::string_view(bytes).substr(starts[i], starts[i + 1] - starts[i]);
+    char* Copy(char* out, std::size_t i) const {
+      std::memcpy(out, bytes.data() + i * Slot, Slot);
+      return out + lengths[i];
     }
   };
-  Pieces columns_;
-  Pieces rows_;
-  Pieces depths_;
-  std::size_t maxBlockSize_ = 0;
+  // A number in F4 form has at most 21 characters (15 significant digits,
+  // sign, point, four decimals, or the general form beyond 1E15).
+  Slots<32> columns_;  // "G0 X" x " Y": at most 27
+  Slots<32> rows_;     // y CR LF "G1 Z": at most 27
+  Slots<64> depths_;   // z CR LF "G0 Z" clearance CR LF: at most 50
 };
 
 }  // namespace toolpath

@@ -164,7 +164,6 @@ Run ComputeQuantities(const JobTexts& job, const picture::Raster& picture, int m
 void WriteRaster(const picture::Raster& picture, const Run& run, bool invert,
                  ProgramBuffer& out) {
   const BlockTable blocks(run.columnX, run.rowY, run.depthZ, run.values.clearanceZ);
-  const std::size_t maxBlock = blocks.maxBlockSize();
   const int w = picture.width();
   std::int64_t machinedCount = 0;
   auto handle = [&](const std::uint8_t* row, int x, int y) {
@@ -172,7 +171,7 @@ void WriteRaster(const picture::Raster& picture, const Run& run, bool invert,
     int b = p[0] + p[1] + p[2];
     if (invert) b = kWhite - b;
     if (!run.machined[static_cast<std::size_t>(b)]) return;
-    out.Commit(blocks.Put(out.Reserve(maxBlock), x, y, b));
+    out.Commit(blocks.Put(out.Reserve(BlockTable::kRoomNeeded), x, y, b));
     ++machinedCount;
   };
   for (int y = 0; y < picture.height() && !out.error(); ++y) {

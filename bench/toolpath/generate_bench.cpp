@@ -1,0 +1,180 @@
+// Generation speed against the disk: each picture size is generated into a
+// scratch folder, and then the same number of bytes is written there by one
+// plain buffered write loop. Both end with fsync, as the save does. After the
+// runs a summary prints both times, their ratio, the output rate and the peak
+// resident memory of the process.
+//
+// The folder is $DOTRELIEF_BENCH_DIR, else the system's temporary folder;
+// a 4000 x 3000 picture writes about 0.7 GB there.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "picture/raster.h"
+#include "toolpath/generate.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Size = std::pair<int, int>;
+
+struct Measured {
+  double generateSeconds = 0;
+  double plainSeconds = 0;
+  std::uintmax_t bytes = 0;
+  std::int64_t lines = 0;
+};
+std::map<Size, Measured> g_measured;
+
+fs::path BenchFolder() {
+  const char* dir = std::getenv("DOTRELIEF_BENCH_DIR");
+  return dir != nullptr ? fs::path(dir) : fs::temp_directory_path();
+}
+
+// Random greys: every pixel but about one in 256 is machined, which is the
+// worst case for the size of the program.
+picture::Raster NoisePicture(int width, int height) {
+  picture::Raster r(width, height);
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  std::uint8_t* p = r.data();
+  const std::size_t bytes = r.stride() * static_cast<std::size_t>(height);
+  for (std::size_t i = 0; i < bytes; i += 3) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const auto grey = static_cast<std::uint8_t>(state >> 56);
+    p[i] = p[i + 1] = p[i + 2] = grey;
+  }
+  return r;
+}
+
+toolpath::JobTexts BenchTexts(const std::string& output) {
+  toolpath::JobTexts t;
+  t.outputName = output;
+  t.toolDiameter = "3.0";
+  t.feedrate = "200";
+  t.pictureX = "0";
+  t.pictureY = "0";
+  t.workZ = "0";
+  t.clearance = "1";
+  t.dimension = "1000";
+  t.vAngle = "30";
+  t.toolEndDiameter = "0.2";
+  return t;
+}
+
+class NullObserver final : public toolpath::RunObserver {
+ public:
+  void Status(std::string_view) override {}
+  void Message(const toolpath::Message&) override {}
+};
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+void BM_Generate(benchmark::State& state) {
+  const Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  const picture::Raster picture = NoisePicture(size.first, size.second);
+  const std::string output = (BenchFolder() / "dotrelief-bench.nc").string();
+  NullObserver observer;
+  Measured& m = g_measured[size];
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const toolpath::RunResult result = toolpath::Generate(BenchTexts(output), picture, observer);
+    total += Seconds(std::chrono::steady_clock::now() - start);
+    state.PauseTiming();
+    if (result.outcome != toolpath::Outcome::Saved) {
+      state.SkipWithError(("save failed: " + result.error).c_str());
+      break;
+    }
+    m.lines = result.lineCount;
+    m.bytes = fs::file_size(output);
+    fs::remove(output);
+    state.ResumeTiming();
+  }
+  m.generateSeconds = total / static_cast<double>(state.iterations());
+  const double megapixels = size.first * static_cast<double>(size.second) / 1e6;
+  state.SetBytesProcessed(static_cast<std::int64_t>(m.bytes) * state.iterations());
+  state.counters["s_per_MP"] = benchmark::Counter(
+      megapixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The same byte count as the program of this size, written from one 1 MiB
+// buffer with write(2), then fsync and close.
+void BM_PlainWrite(benchmark::State& state) {
+  const Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  Measured& m = g_measured[size];
+  if (m.bytes == 0) {
+    state.SkipWithError("run BM_Generate of this size first");
+    return;
+  }
+  const std::string output = (BenchFolder() / "dotrelief-bench-plain.nc").string();
+  const std::string chunk(std::size_t{1} << 20, 'G');
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    bool ok = fd >= 0;
+    for (std::uintmax_t left = m.bytes; ok && left > 0;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uintmax_t>(left, chunk.size()));
+      const ssize_t written = ::write(fd, chunk.data(), n);
+      ok = written > 0;
+      if (ok) left -= static_cast<std::uintmax_t>(written);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    total += Seconds(std::chrono::steady_clock::now() - start);
+    state.PauseTiming();
+    fs::remove(output);
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("plain write failed");
+      break;
+    }
+  }
+  m.plainSeconds = total / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(m.bytes) * state.iterations());
+}
+
+BENCHMARK(BM_Generate)->Args({1000, 1000})->Args({4000, 3000})->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PlainWrite)->Args({1000, 1000})->Args({4000, 3000})->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void PrintSummary() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  std::printf("\n%-11s %10s %12s %10s %10s %7s %9s\n", "picture", "lines", "bytes",
+              "generate s", "plain s", "ratio", "MB/s");
+  for (const auto& [size, m] : g_measured) {
+    if (m.generateSeconds <= 0 || m.plainSeconds <= 0) continue;
+    std::printf("%5dx%-5d %10lld %12ju %10.3f %10.3f %7.2f %9.1f\n", size.first, size.second,
+                static_cast<long long>(m.lines), m.bytes, m.generateSeconds, m.plainSeconds,
+                m.generateSeconds / m.plainSeconds, m.bytes / 1e6 / m.generateSeconds);
+  }
+  std::printf("peak resident memory of this process: %.1f MB (largest picture %.1f MB)\n",
+              usage.ru_maxrss / 1024.0, 4000 * 3000 * 3 / 1e6);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintSummary();
+  return 0;
+}
