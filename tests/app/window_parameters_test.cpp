@@ -1,0 +1,279 @@
+// The live parameter check's wiring and the unit switch, driven through the
+// window's controls with a 160 x 120 picture loaded.
+#include <memory>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/HalfToneUnit.h"
+#include "app/RadioGroup.h"
+#include "window_test_support.h"
+
+using app_test::Control;
+using app_test::FakePrompter;
+
+namespace {
+
+// The size summary of the example: 160 x 120 pixels, width 100 mm, tool 3,
+// tool end 0.2, V angle 30, max depth 2.5, thickness 3.
+const QString kExampleSummary =
+    QStringLiteral("Dotrelief = 100.00mm W x 75.75mm H. Step per pixel = 0.61mm.");
+const QString kUntouched = QStringLiteral("untouched");
+
+}  // namespace
+
+class WindowParameters : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void checkRunsOnlyForItsSixFieldsAndTheSideChoice_data();
+  void checkRunsOnlyForItsSixFieldsAndTheSideChoice();
+  void settingAnEqualTextRunsNothing();
+  void statusAndButtonFollowTheFirstBrokenRule_data();
+  void statusAndButtonFollowTheFirstBrokenRule();
+  void withoutAPictureEveryCheckSaysLoadImage();
+
+  void switchingToInchesConvertsTheFieldsAndRelabels();
+  void switchingBackAndForthDrifts_data();
+  void switchingBackAndForthDrifts();
+  void switchingWithoutChangedCheckedFieldsRunsNoCheck();
+  void choosingTheSelectedUnitAgainConvertsNothing();
+  void restoredUnitDecidesWhatTheFirstSwitchConverts_data();
+  void restoredUnitDecidesWhatTheFirstSwitchConverts();
+
+ private:
+  void start();
+  void loadExamplePicture();
+  QLineEdit* edit(const char* name) const { return Control<QLineEdit>(form_.get(), name); }
+  QLabel* status() const { return Control<QLabel>(form_.get(), "Label3"); }
+  QPushButton* generate() const { return Control<QPushButton>(form_.get(), "GenerateButton"); }
+  // Clicks the item's round button, as a user would.
+  void chooseUnit(int index) const {
+    QRadioButton* item = Control<app::RadioGroup>(form_.get(), "RadioGroup1")->item(index);
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
+  }
+
+  std::unique_ptr<QTemporaryDir> folder_;
+  FakePrompter prompter_;
+  std::unique_ptr<app::THalfToneForm> form_;
+};
+
+void WindowParameters::init() {
+  folder_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(folder_->isValid());
+  prompter_ = FakePrompter();
+}
+
+void WindowParameters::cleanup() {
+  form_.reset();
+  folder_.reset();
+}
+
+// No settings file: the fields hold the example's values.
+void WindowParameters::start() {
+  form_ = std::make_unique<app::THalfToneForm>(prompter_, folder_->filePath(QStringLiteral("Data.ini")));
+}
+
+void WindowParameters::loadExamplePicture() {
+  const QString picture = folder_->filePath(QStringLiteral("example.bmp"));
+  app_test::WriteUniformBmp24(picture, 160, 120, picture::Rgb{90, 90, 90});
+  prompter_.openAnswers.push_back(picture);
+  QTest::mouseClick(Control<QPushButton>(form_.get(), "PictureButton"), Qt::LeftButton);
+  QCOMPARE(status()->text(), kExampleSummary);
+}
+
+void WindowParameters::checkRunsOnlyForItsSixFieldsAndTheSideChoice_data() {
+  QTest::addColumn<bool>("runsCheck");
+  for (const char* name : {"Edit3", "Edit9", "Edit10", "Edit11", "Edit12", "Edit13", "RadioButton2"}) {
+    QTest::newRow(name) << true;
+  }
+  for (const char* name : {"Edit1", "Edit2", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "CheckBox1",
+                           "RadioButton1"}) {
+    QTest::newRow(name) << false;
+  }
+}
+
+void WindowParameters::checkRunsOnlyForItsSixFieldsAndTheSideChoice() {
+  QFETCH(bool, runsCheck);
+  start();
+  loadExamplePicture();
+  status()->setText(kUntouched);
+
+  QWidget* control = Control<QWidget>(form_.get(), QTest::currentDataTag());
+  if (auto* field = qobject_cast<QLineEdit*>(control)) {
+    QTest::keyClicks(field, QStringLiteral("0"));
+  } else {
+    // RadioButton1 is already selected, so clicking it changes nothing.
+    QTest::mouseClick(control, Qt::LeftButton);
+  }
+  QCOMPARE(status()->text() != kUntouched, runsCheck);
+}
+
+void WindowParameters::settingAnEqualTextRunsNothing() {
+  start();
+  loadExamplePicture();
+  status()->setText(kUntouched);
+  edit("Edit3")->setText(QStringLiteral("3.0"));
+  QCOMPARE(status()->text(), kUntouched);
+  edit("Edit3")->setText(QStringLiteral("3"));
+  QCOMPARE(status()->text(), kExampleSummary);
+}
+
+void WindowParameters::statusAndButtonFollowTheFirstBrokenRule_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("status");
+  QTest::addColumn<bool>("generateEnabled");
+
+  QTest::newRow("all rules hold") << "Edit9" << "100.0" << kExampleSummary << true;
+  QTest::newRow("tool end as wide as the tool")
+      << "Edit13" << "3.0" << "Tool End Larger Diameter than Tool Diameter" << false;
+  QTest::newRow("no V angle") << "Edit12" << "x" << "Tool Vee angle too small." << false;
+  QTest::newRow("picture too large for the tool")
+      << "Edit9" << "1000" << "Either image too low resolution or machined picture too large." << false;
+  QTest::newRow("max depth below the full plunge")
+      << "Edit11" << "1"
+      << "Either 'Max depth of Cut' too small or 'Vee Angle' too small for full plunge depth." << false;
+  QTest::newRow("max depth equal to the thickness")
+      << "Edit10" << "2.5" << "Max depth of Cut' larger than 'Work Thickness'." << false;
+  // Height specified: step 97 / 120, full plunge depth about 2.66 > 2.5.
+  QTest::newRow("height specified")
+      << "RadioButton2" << ""
+      << "Either 'Max depth of Cut' too small or 'Vee Angle' too small for full plunge depth." << false;
+}
+
+void WindowParameters::statusAndButtonFollowTheFirstBrokenRule() {
+  QFETCH(QString, control);
+  QFETCH(QString, text);
+  QFETCH(QString, status);
+  QFETCH(bool, generateEnabled);
+  start();
+  loadExamplePicture();
+  generate()->setEnabled(!generateEnabled);
+
+  QWidget* widget = Control<QWidget>(form_.get(), qPrintable(control));
+  if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+    field->setText(text);
+  } else {
+    QTest::mouseClick(widget, Qt::LeftButton);
+  }
+  QCOMPARE(this->status()->text(), status);
+  QCOMPARE(generate()->isEnabled(), generateEnabled);
+}
+
+void WindowParameters::withoutAPictureEveryCheckSaysLoadImage() {
+  start();
+  generate()->setEnabled(true);
+  status()->setText(kUntouched);
+  edit("Edit3")->setText(QStringLiteral("3"));
+  QCOMPARE(status()->text(), QStringLiteral("Load Image"));
+  QVERIFY(!generate()->isEnabled());
+}
+
+void WindowParameters::switchingToInchesConvertsTheFieldsAndRelabels() {
+  start();
+  loadExamplePicture();
+  chooseUnit(1);
+
+  QCOMPARE(edit("Edit9")->text(), QStringLiteral("3.9370"));
+  QCOMPARE(edit("Edit3")->text(), QStringLiteral("0.1181"));
+  QCOMPARE(edit("Edit13")->text(), QStringLiteral("0.0079"));
+  QCOMPARE(edit("Edit11")->text(), QStringLiteral("0.0984"));
+  QCOMPARE(edit("Edit10")->text(), QStringLiteral("0.1181"));
+  QCOMPARE(edit("Edit4")->text(), QStringLiteral("7.8740"));
+  QCOMPARE(edit("Edit8")->text(), QStringLiteral("0.0394"));
+  QCOMPARE(edit("Edit12")->text(), QStringLiteral("30"));
+  QCOMPARE(status()->text(), QStringLiteral("Dotrelief = 3.94in W x 2.98in H. Step per pixel = 0.02in."));
+  QVERIFY(generate()->isEnabled());
+
+  const char* const labels[] = {"Label11", "Label4", "Label15", "Label5", "Label6", "Label7",
+                                "Label8", "Label9", "Label12", "Label10", "Label13", "Label14"};
+  const char* const captions[] = {
+      "Tool Diameter (in)",  "Plunge Feedrate (in/min)", "Diameter of Tool End (in)",
+      "Picture Bottom Left X (in)", "Picture Bottom Left Y (in)", "Work Z (in)",
+      "Clearance from Work (in)", "Work Thickness (in)", "Max Depth of Cut (in)",
+      "Dimension (in)", "V Tool included angle", "Degrees"};
+  for (std::size_t i = 0; i < std::size(labels); ++i) {
+    QCOMPARE(Control<QLabel>(form_.get(), labels[i])->text(), QLatin1String(captions[i]));
+  }
+}
+
+void WindowParameters::switchingBackAndForthDrifts_data() {
+  QTest::addColumn<QString>("millimetres");
+  QTest::addColumn<QString>("inches");
+  QTest::addColumn<QString>("back");
+  QTest::newRow("0.2") << "0.2" << "0.0079" << "0.2007";
+  QTest::newRow("3") << "3" << "0.1181" << "2.9997";
+  QTest::newRow("2.5") << "2.5" << "0.0984" << "2.4994";
+  QTest::newRow("100") << "100" << "3.9370" << "99.9998";
+  QTest::newRow("200") << "200" << "7.8740" << "199.9996";
+  QTest::newRow("0") << "0" << "0.0000" << "0.0000";
+  QTest::newRow("not a number counts as 3") << "abc" << "0.1181" << "2.9997";
+  QTest::newRow("empty counts as 3") << "" << "0.1181" << "2.9997";
+}
+
+void WindowParameters::switchingBackAndForthDrifts() {
+  QFETCH(QString, millimetres);
+  QFETCH(QString, inches);
+  QFETCH(QString, back);
+  start();
+  edit("Edit5")->setText(millimetres);
+  chooseUnit(1);
+  QCOMPARE(edit("Edit5")->text(), inches);
+  chooseUnit(0);
+  QCOMPARE(edit("Edit5")->text(), back);
+}
+
+void WindowParameters::switchingWithoutChangedCheckedFieldsRunsNoCheck() {
+  start();
+  loadExamplePicture();
+  for (const char* name : {"Edit3", "Edit13", "Edit10", "Edit11", "Edit9"}) {
+    edit(name)->setText(QStringLiteral("0.0000"));
+  }
+  status()->setText(kUntouched);
+  chooseUnit(1);
+  QCOMPARE(status()->text(), kUntouched);
+  QCOMPARE(edit("Edit4")->text(), QStringLiteral("7.8740"));
+  QCOMPARE(Control<QLabel>(form_.get(), "Label11")->text(), QStringLiteral("Tool Diameter (in)"));
+}
+
+void WindowParameters::choosingTheSelectedUnitAgainConvertsNothing() {
+  start();
+  chooseUnit(0);
+  QCOMPARE(edit("Edit3")->text(), QStringLiteral("3.0"));
+  QCOMPARE(edit("Edit4")->text(), QStringLiteral("200"));
+}
+
+void WindowParameters::restoredUnitDecidesWhatTheFirstSwitchConverts_data() {
+  QTest::addColumn<int>("storedUnits");
+  QTest::addColumn<int>("chosenItem");
+  QTest::addColumn<QString>("toolDiameter");
+  QTest::newRow("inches to millimetres") << 1 << 0 << "76.2000";
+  QTest::newRow("no unit to inches converts nothing") << -3 << 1 << "3";
+  QTest::newRow("no unit to millimetres converts from inches") << -3 << 0 << "76.2000";
+}
+
+void WindowParameters::restoredUnitDecidesWhatTheFirstSwitchConverts() {
+  QFETCH(int, storedUnits);
+  QFETCH(int, chosenItem);
+  QFETCH(QString, toolDiameter);
+  app_test::WriteBytes(folder_->filePath(QStringLiteral("Data.ini")),
+                       "[HalfTone]\r\ntoolD=3\r\nUnits=" + QByteArray::number(storedUnits) + "\r\n");
+  start();
+  QCOMPARE(edit("Edit3")->text(), QStringLiteral("3"));
+  chooseUnit(chosenItem);
+  QCOMPARE(edit("Edit3")->text(), toolDiameter);
+  QCOMPARE(Control<QLabel>(form_.get(), "Label11")->text(),
+           chosenItem == 0 ? QStringLiteral("Tool Diameter (mm)") : QStringLiteral("Tool Diameter (in)"));
+}
+
+QTEST_MAIN(WindowParameters)
+#include "window_parameters_test.moc"

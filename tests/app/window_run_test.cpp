@@ -1,0 +1,453 @@
+// Choosing the picture and the output file, and "Generate Path" from the
+// checks through the locked run to the saved program.
+#include <memory>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/HalfToneUnit.h"
+#include "window_test_support.h"
+
+using app_test::Control;
+using app_test::FakePrompter;
+using app_test::ReadBytes;
+
+namespace {
+
+const QString kLoadedSummary = QStringLiteral("Dotrelief = 100.00mm W x 75.75mm H. Step per pixel = 0.61mm.");
+
+// The 21 controls that a run locks, in locking order.
+const char* const kLockedControls[] = {
+    "GenerateButton", "PictureButton", "NewGCodeButton", "HelpButton", "CloseButton", "Edit1", "Edit2",
+    "Edit3",          "Edit4",         "Edit5",          "Edit6",      "Edit7",       "Edit8", "Edit9",
+    "Edit10",         "Edit11",        "Edit12",         "Edit13",     "RadioGroup1", "RadioButton1",
+    "RadioButton2"};
+
+// The example program of 3 x 2 pixels, from its third line on (the second
+// carries the credit text).
+const QByteArray kExampleProgramFromLine3 =
+    "(Z at top of Work = 0)\r\n"
+    "(Cutter Diameter = 3 mm )\r\n"
+    "(Cutter Vee Angle = 30 degrees )\r\n"
+    "(Feedrate = 200 mm/min )\r\n"
+    "(Picture Bottom Left Corner = X0 Y0 mm )\r\n"
+    "(Tool Clearance above work for White areas is 1 mm )\r\n"
+    "(Picture Size = 3W, 2H Pixels)\r\n"
+    "(Picture Size scanned by cutter= 1.5000W, 1.0000H mm )\r\n"
+    "(Picture Size o/a inc. cutter \xD8= 4.5000W, 4.0000H mm )\r\n"
+    "(Step Per Pixel = 0.5000 mm )\r\n"
+    "(Lowest point machined is with black pixels at Z-1.3585 mm )\r\n"
+    "(XY Plane, Metric, Absolute distance mode, mm/min feedrate)\r\n"
+    "G17 G21 G90 G94\r\n"
+    "(Tool 0, Spindle 1000 rpm. Edit if needed.)\r\n"
+    "T0 S1000\r\n"
+    "(Move to retract plane)\r\n"
+    "G0 Z3.0000\r\n"
+    "(Move to start position)\r\n"
+    "G0 X1.5000 Y2.5000\r\n"
+    "F200.00\r\n"
+    "(Move to standard clearance height)\r\n"
+    "G0 Z1.0000\r\n"
+    "G0 X1.5000 Y2.5000\r\n"
+    "G1 Z-1.3585\r\n"
+    "G0 Z1.0000\r\n"
+    "G0 X2.5000 Y2.5000\r\n"
+    "G1 Z-0.6766\r\n"
+    "G0 Z1.0000\r\n"
+    "G0 X2.5000 Y2.0000\r\n"
+    "G1 Z-1.3585\r\n"
+    "G0 Z1.0000\r\n"
+    "G0 X1.5000 Y2.0000\r\n"
+    "G1 Z-1.0175\r\n"
+    "G0 Z1.0000\r\n"
+    "(Move to retract plane)\r\n"
+    "G0 Z3.0000\r\n"
+    "(Move to start position)\r\n"
+    "G0 X1.5000 Y2.5000\r\n"
+    "M30\r\n";
+
+// Records, while a run goes on, what the user would see: each status text
+// as it is painted (with the cursor at that moment) and each change of a
+// control's enabled state.
+class RunRecorder : public QObject {
+ public:
+  RunRecorder(QWidget* form, QLabel* statusLine) : statusLine_(statusLine) {
+    statusLine_->installEventFilter(this);
+    for (const char* name : kLockedControls) Control<QWidget>(form, name)->installEventFilter(this);
+    Control<QWidget>(form, "CheckBox1")->installEventFilter(this);
+  }
+
+  QStringList statuses;
+  QList<bool> waitCursorAtStatus;
+  QStringList enabledChanges;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == statusLine_ && event->type() == QEvent::Paint &&
+        (statuses.isEmpty() || statuses.back() != statusLine_->text())) {
+      statuses.push_back(statusLine_->text());
+      const QCursor* cursor = QApplication::overrideCursor();
+      waitCursorAtStatus.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
+    }
+    if (event->type() == QEvent::EnabledChange) {
+      auto* widget = static_cast<QWidget*>(watched);
+      enabledChanges.push_back(widget->objectName() + (widget->isEnabled() ? " on" : " off"));
+    }
+    return false;
+  }
+
+ private:
+  QLabel* statusLine_;
+};
+
+QStringList LockThenUnlock() {
+  QStringList changes;
+  for (const char* name : kLockedControls) changes.push_back(QLatin1String(name) + " off");
+  for (const char* name : kLockedControls) changes.push_back(QLatin1String(name) + " on");
+  return changes;
+}
+
+}  // namespace
+
+class WindowRun : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void choosingAPictureProposesTheOutputAndSetsBothFolders();
+  void proposedOutputNameReplacesTheExtension_data();
+  void proposedOutputNameReplacesTheExtension();
+  void aFailedLoadReportsOnlyInTheStatusLine_data();
+  void aFailedLoadReportsOnlyInTheStatusLine();
+  void aNameOfNoPictureTypeKeepsTheEarlierPicture();
+  void aNameOfNoPictureTypeWithoutEarlierPictureNeedsAnImage();
+  void choosingTheOutputChangesOnlyItsName();
+
+  void refusedRunsShowTheirBoxAndLockNothing_data();
+  void refusedRunsShowTheirBoxAndLockNothing();
+  void aRunLocksShowsEachPhaseSavesAndUnlocks();
+  void aUniformPictureStopsWithZeroLines();
+  void aFailedSaveUnlocksBeforeTheErrorBox();
+
+ private:
+  void start();
+  QString writeExamplePicture();
+  void choosePicture(const QString& path);
+  void clickGenerate();
+  QLineEdit* edit(const char* name) const { return Control<QLineEdit>(form_.get(), name); }
+  QLabel* status() const { return Control<QLabel>(form_.get(), "Label3"); }
+  QString inFolder(const char* name) const { return folder_->filePath(QLatin1String(name)); }
+
+  std::unique_ptr<QTemporaryDir> folder_;
+  FakePrompter prompter_;
+  std::unique_ptr<app::THalfToneForm> form_;
+};
+
+void WindowRun::init() {
+  folder_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(folder_->isValid());
+  prompter_ = FakePrompter();
+}
+
+void WindowRun::cleanup() {
+  form_.reset();
+  folder_.reset();
+}
+
+void WindowRun::start() {
+  form_ = std::make_unique<app::THalfToneForm>(prompter_, inFolder("Data.ini"));
+}
+
+// The 3 x 2 picture of the G-code example: black, white, mid-grey over dark
+// grey, white, black.
+QString WindowRun::writeExamplePicture() {
+  const QString path = inFolder("example.bmp");
+  app_test::WriteBmp24(path, 3, 2,
+                       {{0, 0, 0}, {255, 255, 255}, {128, 128, 128}, {64, 64, 64}, {255, 255, 255}, {0, 0, 0}});
+  return path;
+}
+
+void WindowRun::choosePicture(const QString& path) {
+  prompter_.openAnswers.push_back(path);
+  QTest::mouseClick(Control<QPushButton>(form_.get(), "PictureButton"), Qt::LeftButton);
+}
+
+void WindowRun::clickGenerate() {
+  auto* button = Control<QPushButton>(form_.get(), "GenerateButton");
+  QVERIFY(button->isEnabled());
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void WindowRun::choosingAPictureProposesTheOutputAndSetsBothFolders() {
+  start();
+  const QString picture = inFolder("Rose.BMP");
+  app_test::WriteUniformBmp24(picture, 160, 120, picture::Rgb{10, 20, 30});
+  choosePicture(picture);
+
+  QCOMPARE(edit("Edit1")->text(), picture);
+  QCOMPARE(edit("Edit2")->text(), inFolder("Rose.nc"));
+  QCOMPARE(status()->text(), kLoadedSummary);
+  QVERIFY(Control<QPushButton>(form_.get(), "GenerateButton")->isEnabled());
+
+  // Both dialogs now open in the picture's folder; each shows the name last
+  // chosen in it, not the proposed one. Cancelling changes nothing.
+  QTest::mouseClick(Control<QPushButton>(form_.get(), "PictureButton"), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(form_.get(), "NewGCodeButton"), Qt::LeftButton);
+  QCOMPARE(prompter_.openDialogs.size(), std::size_t{2});
+  QCOMPARE(prompter_.openDialogs[0].initialFolder, QString());
+  QCOMPARE(prompter_.openDialogs[0].title, QString());
+  QCOMPARE(prompter_.openDialogs[0].filters,
+           QStringList({"All Available Formats (*.bmp *.jpg *.jpeg *.gif *.emf)", "Windows Bitmaps (*.bmp) (*.bmp)",
+                        "JPEG Files (*.jpg *.jpeg)", "GIF Images (*.gif)", "Enhanced Metafiles (*.emf)"}));
+  QCOMPARE(prompter_.openDialogs[1].initialFolder, folder_->path() + QLatin1Char('/'));
+  QCOMPARE(prompter_.openDialogs[1].fileName, picture);
+  QCOMPARE(prompter_.saveDialogs.size(), std::size_t{1});
+  QCOMPARE(prompter_.saveDialogs[0].initialFolder, folder_->path() + QLatin1Char('/'));
+  QCOMPARE(prompter_.saveDialogs[0].fileName, QString());
+  QCOMPARE(prompter_.saveDialogs[0].title, QStringLiteral("G Code Output Filename"));
+  QCOMPARE(prompter_.saveDialogs[0].filters,
+           QStringList({"G Code Files (*.nc, *.tap, *.ncc) (*.nc *.ncc *.tap)"}));
+  QCOMPARE(prompter_.saveDialogs[0].defaultSuffix, QStringLiteral("nc"));
+  QCOMPARE(edit("Edit1")->text(), picture);
+  QCOMPARE(edit("Edit2")->text(), inFolder("Rose.nc"));
+  QCOMPARE(status()->text(), kLoadedSummary);
+}
+
+void WindowRun::proposedOutputNameReplacesTheExtension_data() {
+  QTest::addColumn<QString>("chosen");
+  QTest::addColumn<QString>("proposed");
+  QTest::newRow("upper-case extension") << "/pics/Rose.JPG" << "/pics/Rose.nc";
+  QTest::newRow("dot only in the folder") << "/my.pics/Rose" << "/my.pics/Rose.nc";
+  QTest::newRow("trailing dot") << "/pics/Rose." << "/pics/Rose.nc";
+  QTest::newRow("two dots") << "/pics/Rose.old.gif" << "/pics/Rose.old.nc";
+  QTest::newRow("backslash folders") << "C:\\My.Pics\\Rose" << "C:\\My.Pics\\Rose.nc";
+}
+
+void WindowRun::proposedOutputNameReplacesTheExtension() {
+  QFETCH(QString, chosen);
+  QFETCH(QString, proposed);
+  start();
+  edit("Edit2")->setText(QStringLiteral("/earlier/choice.tap"));
+  choosePicture(chosen);
+  QCOMPARE(edit("Edit1")->text(), chosen);
+  QCOMPARE(edit("Edit2")->text(), proposed);
+}
+
+void WindowRun::aFailedLoadReportsOnlyInTheStatusLine_data() {
+  QTest::addColumn<QByteArray>("content");  // empty: no file at all
+  QTest::newRow("missing file") << QByteArray();
+  QTest::newRow("not a bitmap") << QByteArray("GIF89a not a bitmap at all");
+}
+
+void WindowRun::aFailedLoadReportsOnlyInTheStatusLine() {
+  QFETCH(QByteArray, content);
+  start();
+  const QString good = inFolder("good.bmp");
+  app_test::WriteUniformBmp24(good, 160, 120, picture::Rgb{10, 20, 30});
+  choosePicture(good);
+  QCOMPARE(status()->text(), kLoadedSummary);
+
+  const QString bad = inFolder("bad.bmp");
+  if (!content.isEmpty()) app_test::WriteBytes(bad, content);
+  choosePicture(bad);
+
+  QCOMPARE(status()->text(), QStringLiteral("Picture did not load"));
+  QCOMPARE(edit("Edit1")->text(), bad);
+  QCOMPARE(edit("Edit2")->text(), inFolder("bad.nc"));
+  QVERIFY(Control<QPushButton>(form_.get(), "GenerateButton")->isEnabled());
+  QVERIFY(prompter_.messages.empty());
+
+  // The earlier picture is still there, but the run needs a good load.
+  clickGenerate();
+  QCOMPARE(prompter_.messages.size(), std::size_t{1});
+  QCOMPARE(prompter_.messages[0].text, QStringLiteral("Please Choose a Picture\n\nConversion Aborted."));
+}
+
+void WindowRun::aNameOfNoPictureTypeKeepsTheEarlierPicture() {
+  start();
+  const QString good = inFolder("good.bmp");
+  app_test::WriteUniformBmp24(good, 160, 120, picture::Rgb{10, 20, 30});
+  choosePicture(good);
+  status()->setText(QStringLiteral("untouched"));
+
+  choosePicture(inFolder("notes.txt"));
+
+  QCOMPARE(edit("Edit1")->text(), inFolder("notes.txt"));
+  QCOMPARE(edit("Edit2")->text(), inFolder("notes.nc"));
+  QCOMPARE(status()->text(), kLoadedSummary);  // the check ran on the earlier picture
+}
+
+void WindowRun::aNameOfNoPictureTypeWithoutEarlierPictureNeedsAnImage() {
+  start();
+  status()->setText(QStringLiteral("untouched"));
+  choosePicture(inFolder("Rose"));
+  QCOMPARE(edit("Edit2")->text(), inFolder("Rose.nc"));
+  QCOMPARE(status()->text(), QStringLiteral("Load Image"));
+}
+
+void WindowRun::choosingTheOutputChangesOnlyItsName() {
+  start();
+  const QString output = inFolder("out/job.tap");
+  prompter_.saveAnswers.push_back(output);
+  QTest::mouseClick(Control<QPushButton>(form_.get(), "NewGCodeButton"), Qt::LeftButton);
+  QCOMPARE(edit("Edit2")->text(), output);
+  QVERIFY(edit("Edit1")->text().isEmpty());
+  QCOMPARE(status()->text(), QStringLiteral("Load Image"));
+
+  QTest::mouseClick(Control<QPushButton>(form_.get(), "NewGCodeButton"), Qt::LeftButton);
+  QCOMPARE(prompter_.saveDialogs.size(), std::size_t{2});
+  QCOMPARE(prompter_.saveDialogs[1].initialFolder, inFolder("out/"));
+  QCOMPARE(prompter_.saveDialogs[1].fileName, output);
+  QCOMPARE(edit("Edit2")->text(), output);
+  QVERIFY(prompter_.openDialogs.empty());
+}
+
+void WindowRun::refusedRunsShowTheirBoxAndLockNothing_data() {
+  QTest::addColumn<QString>("situation");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("no picture name") << "no picture name" << "Need two file names\n\nConversion Aborted.";
+  QTest::newRow("no output name") << "no output name" << "Need two file names\n\nConversion Aborted.";
+  QTest::newRow("same names but for case") << "same names" << "Both file names the same\n\nConversion Aborted.";
+  QTest::newRow("last load failed") << "load failed" << "Please Choose a Picture\n\nConversion Aborted.";
+  QTest::newRow("picture deleted") << "picture deleted" << "The picture file does not exist.\n\nPlease check";
+  QTest::newRow("output exists")
+      << "output exists"
+      << "An existing converted file will get overwritten.\n\nPlease delete file or change converted file name";
+}
+
+void WindowRun::refusedRunsShowTheirBoxAndLockNothing() {
+  QFETCH(QString, situation);
+  QFETCH(QString, message);
+  start();
+  const QString picture = inFolder("rose.bmp");
+  app_test::WriteUniformBmp24(picture, 160, 120, picture::Rgb{10, 20, 30});
+  choosePicture(picture);
+  const QByteArray existing = "keep me\r\n";
+  if (situation == "no picture name") edit("Edit1")->clear();
+  if (situation == "no output name") edit("Edit2")->clear();
+  if (situation == "same names") edit("Edit2")->setText(inFolder("ROSE.BMP"));
+  if (situation == "load failed") choosePicture(inFolder("missing.bmp"));
+  if (situation == "picture deleted") QVERIFY(QFile::remove(picture));
+  if (situation == "output exists") app_test::WriteBytes(inFolder("rose.nc"), existing);
+  RunRecorder recorder(form_.get(), status());
+
+  clickGenerate();
+
+  QCOMPARE(prompter_.messages.size(), std::size_t{1});
+  QCOMPARE(prompter_.messages[0].caption, QStringLiteral("Warning"));
+  QCOMPARE(prompter_.messages[0].text, message);
+  QCOMPARE(prompter_.messages[0].icon, app::MessageIcon::Error);
+  QCOMPARE(status()->text(), QStringLiteral("Conversion Aborted"));
+  QCOMPARE(recorder.enabledChanges, QStringList());
+  if (situation == "output exists") {
+    QCOMPARE(ReadBytes(inFolder("rose.nc")), existing);
+  } else {
+    QVERIFY(!QFile::exists(inFolder("rose.nc")));
+  }
+}
+
+void WindowRun::aRunLocksShowsEachPhaseSavesAndUnlocks() {
+  start();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  edit("Edit3")->setText(QStringLiteral("3"));
+  edit("Edit9")->setText(QStringLiteral("4.5"));
+  choosePicture(writeExamplePicture());
+  const QString summary = QStringLiteral("Dotrelief = 4.50mm W x 4.00mm H. Step per pixel = 0.50mm.");
+  QCOMPARE(status()->text(), summary);
+  QCoreApplication::processEvents();  // paints what is pending before the run
+  RunRecorder recorder(form_.get(), status());
+
+  clickGenerate();
+
+  QCOMPARE(recorder.statuses,
+           QStringList({summary, "Checking image brightness values", "Writing toolpath", "Saving File",
+                        "Clearing Memory", "Finished, 41 Lines of G Code saved."}));
+  QCOMPARE(recorder.waitCursorAtStatus, QList<bool>({true, true, true, true, true, true}));
+  QCOMPARE(recorder.enabledChanges, LockThenUnlock());
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+  QVERIFY(prompter_.messages.empty());
+
+  const QByteArray program = ReadBytes(inFolder("example.nc"));
+  QVERIFY(program.startsWith("(Dotrelief Toolpath File.)\r\n(Toolpath Creation Program "));
+  QVERIFY(program.endsWith(kExampleProgramFromLine3));
+  QCOMPARE(program.count("\r\n"), 41);
+  QCOMPARE(program.count('\n'), 41);
+}
+
+void WindowRun::aUniformPictureStopsWithZeroLines() {
+  start();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  edit("Edit3")->setText(QStringLiteral("3"));
+  edit("Edit9")->setText(QStringLiteral("4"));
+  const QString picture = inFolder("white.bmp");
+  app_test::WriteUniformBmp24(picture, 2, 2, picture::Rgb{255, 255, 255});
+  choosePicture(picture);
+  RunRecorder recorder(form_.get(), status());
+  QStringList enabledDuringBox;
+  bool waitCursorDuringBox = false;
+  prompter_.onMessage = [&](const app_test::ShownMessage&) {
+    for (const char* name : kLockedControls) {
+      if (Control<QWidget>(form_.get(), name)->isEnabled()) enabledDuringBox.push_back(QLatin1String(name));
+    }
+    const QCursor* cursor = QApplication::overrideCursor();
+    waitCursorDuringBox = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+  };
+
+  clickGenerate();
+
+  QCOMPARE(prompter_.messages.size(), std::size_t{1});
+  QCOMPARE(prompter_.messages[0].caption, QStringLiteral("Error"));
+  QCOMPARE(prompter_.messages[0].text,
+           QStringLiteral("Picture is all the same colour - no detail is visible.\n\nMachining aborted"));
+  QCOMPARE(prompter_.messages[0].icon, app::MessageIcon::Error);
+  QCOMPARE(enabledDuringBox, QStringList());
+  QVERIFY(waitCursorDuringBox);
+  QCOMPARE(recorder.statuses.mid(1), QStringList({"Checking image brightness values", "Clearing Memory",
+                                                  "Finished, 0 Lines of G Code saved."}));
+  QCOMPARE(recorder.enabledChanges, LockThenUnlock());
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+  QVERIFY(!QFile::exists(inFolder("white.nc")));
+}
+
+void WindowRun::aFailedSaveUnlocksBeforeTheErrorBox() {
+  start();
+  edit("Edit3")->setText(QStringLiteral("3"));
+  edit("Edit9")->setText(QStringLiteral("4.5"));
+  choosePicture(writeExamplePicture());
+  const QString output = inFolder("no such folder/out.nc");
+  edit("Edit2")->setText(output);
+  QStringList lockedDuringBox;
+  bool cursorRestoredDuringBox = false;
+  prompter_.onMessage = [&](const app_test::ShownMessage&) {
+    for (const char* name : kLockedControls) {
+      if (!Control<QWidget>(form_.get(), name)->isEnabled()) lockedDuringBox.push_back(QLatin1String(name));
+    }
+    cursorRestoredDuringBox = QApplication::overrideCursor() == nullptr;
+  };
+
+  clickGenerate();
+
+  QCOMPARE(prompter_.messages.size(), std::size_t{1});
+  QCOMPARE(prompter_.messages[0].caption, QStringLiteral("Dotrelief Generator"));
+  QCOMPARE(prompter_.messages[0].text, QStringLiteral("Cannot create file ") + output + QLatin1Char('.'));
+  QCOMPARE(prompter_.messages[0].icon, app::MessageIcon::Error);
+  QCOMPARE(lockedDuringBox, QStringList());
+  QVERIFY(cursorRestoredDuringBox);
+  QCOMPARE(status()->text(), QStringLiteral("Saving File"));
+  QVERIFY(!QDir(inFolder("no such folder")).exists());
+}
+
+QTEST_MAIN(WindowRun)
+#include "window_run_test.moc"
