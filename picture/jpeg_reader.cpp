@@ -7,7 +7,6 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <utility>
 
 // jpeglib.h uses FILE and size_t without including their headers.
 #include <jpeglib.h>
@@ -182,47 +181,25 @@ DecodeStatus DecodeJpeg(const std::uint8_t* data, std::size_t size, PrepareFn pr
   return DecodeStatus::Ok;
 }
 
-// The decoded picture, made only once the header is accepted.
-struct DecodeTarget {
-  Raster raster;
-  int width = 0;
-  int height = 0;
-  bool sized = false;
-};
-
-std::uint8_t* PrepareTarget(void* context, int width, int height) noexcept {
-  auto& target = *static_cast<DecodeTarget*>(context);
+// Gives the working bitmap (the context) the picture's size once the header
+// is accepted, so that libjpeg writes the rows straight into it.
+std::uint8_t* PrepareWorking(void* context, int width, int height) noexcept {
+  Raster& working = *static_cast<Raster*>(context);
   try {
-    target.raster = Raster(width, height);
+    working.Resize(width, height);
   } catch (const std::exception&) {
     return nullptr;
   }
-  target.width = width;
-  target.height = height;
-  target.sized = true;
-  return target.raster.data();
+  return working.data();
 }
 
 }  // namespace
 
 LoadResult LoadJpeg(std::span<const std::uint8_t> file, Raster& working) {
-  DecodeTarget target;
   char message[JMSG_LENGTH_MAX] = "";
   const DecodeStatus status =
-      DecodeJpeg(file.data(), file.size(), &PrepareTarget, &target, message);
-  if (status == DecodeStatus::Ok) {
-    // The picture covers every pixel, so it replaces the working bitmap
-    // whole: the same pixels as resizing and drawing, without copying the
-    // overlap that would be overwritten anyway.
-    working = std::move(target.raster);
-    return {};
-  }
-  if (target.sized) {
-    // The header was accepted, so the working bitmap takes the picture's size
-    // before the data failed; none of the picture's pixels are shown.
-    target.raster = Raster();
-    working.Resize(target.width, target.height);
-  }
+      DecodeJpeg(file.data(), file.size(), &PrepareWorking, &working, message);
+  if (status == DecodeStatus::Ok) return {};
   return {false, std::string("JPEG: ") + message};
 }
 

@@ -17,13 +17,15 @@
 //   - 2 components and precisions other than 8 bits fail.
 // - Recoverable damage (libjpeg warnings) does not fail: what could be decoded
 //   is shown.
-// - A picture covers every pixel, so a successful load leaves the working
-//   bitmap holding exactly the picture.
+// - Once the header is accepted the working bitmap takes the picture's size
+//   (size change rule) and libjpeg writes the rows straight into it; a
+//   successful load covers every pixel.
 // - Failure before the pixel data (unreadable header, unsupported kind, over
-//   the size cap, out of memory) leaves the working bitmap untouched. Failure
-//   in the pixel data leaves it resized to the picture's size by the size
-//   change rule (the old pixels where the rectangles overlap, white elsewhere)
-//   and shows none of the new picture's pixels.
+//   the size cap, out of memory) leaves the working bitmap untouched. When
+//   libjpeg rejects the pixel data the load fails with the bitmap at the new
+//   size: the old pixels where the rectangles overlap, white elsewhere, and
+//   any rows decoded before the rejection. Progressive and multi-scan files
+//   are read whole before the first row, so their rejection draws nothing.
 #pragma once
 
 #include <cstdint>
