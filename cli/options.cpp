@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "params/parameters.h"
+#include "toolpath/text_encoding.h"
 
 namespace cli {
 
@@ -121,7 +122,9 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
       o.job.inches = *value == "inches";
       continue;
     }
-    field->text(o) = std::string(*value);
+    // The program file is single-byte; a text typed in UTF-8 is stored as
+    // the window would store it.
+    field->text(o) = toolpath::FieldTextToLatin1(*value);
     width = width || name == "--width";
     height = height || name == "--height";
   }

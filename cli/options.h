@@ -3,7 +3,9 @@
 //   dotrelief-cli [OPTIONS] PICTURE OUTPUT
 //
 // Each value option carries the raw text of one field of the window, exactly
-// as a user would type it there: it is not parsed here. An option's value is
+// as a user would type it there: it is not parsed here. Texts given in UTF-8
+// are turned into the single-byte Latin-1 of the program file ("?" for a
+// character outside it); file names are kept as given. An option's value is
 // the next argument as given, even when it is empty, holds blanks or starts
 // with "-" ("--x -12.5", "--v-angle --5"); "--x=-12.5" works too. "--" ends the
 // options, so that a picture whose name starts with "-" can be given.

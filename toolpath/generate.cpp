@@ -9,6 +9,7 @@
 #include "params/number_text.h"
 #include "toolpath/gcode_writer.h"
 #include "toolpath/output_file.h"
+#include "toolpath/text_encoding.h"
 
 namespace toolpath {
 
@@ -27,7 +28,8 @@ char32_t LowerLetter(char32_t c) {
   if (c >= 0x410 && c <= 0x42F) return c + 32;
   if (c >= 0x400 && c <= 0x40F) return c + 80;
   if (c == 0x178) return 0xFF;
-  const bool evenUpper = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+  // U+0130, capital I with dot, has no partner in this block.
+  const bool evenUpper = (c >= 0x100 && c <= 0x137 && c != 0x130) || (c >= 0x14A && c <= 0x177);
   const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
   if ((evenUpper && c % 2 == 0) || (oddUpper && c % 2 == 1)) return c + 1;
   return c;
@@ -36,34 +38,10 @@ char32_t LowerLetter(char32_t c) {
 // The characters of a name: UTF-8 when the bytes are valid UTF-8, otherwise
 // one Latin-1 character per byte.
 std::u32string Characters(std::string_view name) {
-  std::u32string latin1(name.size(), 0);
-  std::transform(name.begin(), name.end(), latin1.begin(),
-                 [](char byte) { return static_cast<unsigned char>(byte); });
-  std::u32string utf8;
-  for (std::size_t i = 0; i < name.size();) {
-    const char32_t lead = latin1[i];
-    std::size_t extra = 0;
-    char32_t c = lead;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead < 0xE0) {
-      extra = 1, c = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-      extra = 2, c = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead < 0xF5) {
-      extra = 3, c = lead & 0x07, least = 0x10000;
-    } else if (lead >= 0x80) {
-      return latin1;
-    }
-    if (i + extra >= name.size()) return latin1;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if ((latin1[i + k] & 0xC0) != 0x80) return latin1;
-      c = (c << 6) | (latin1[i + k] & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return latin1;
-    utf8 += c;
-    i += extra + 1;
-  }
-  return utf8;
+  if (std::optional<std::u32string> utf8 = DecodeUtf8(name)) return *utf8;
+  std::u32string latin1;
+  for (char byte : name) latin1 += static_cast<unsigned char>(byte);
+  return latin1;
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
