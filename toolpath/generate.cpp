@@ -95,8 +95,8 @@ struct Run {
   ProgramValues values;
   std::vector<double> columnX;
   std::vector<double> rowY;
-  std::array<double, kWhite + 1> depthZ{};      // by brightness after inversion
-  std::array<bool, kWhite + 1> machined{};     // Z differs from clearance Z and is a number
+  std::array<double, kWhite + 1> depthZ{};  // by brightness after inversion
+  std::array<bool, kWhite + 1> machined{};  // Z differs from clearance Z and is a number
 };
 
 Run ComputeQuantities(const JobTexts& job, const picture::Raster& picture, int max) {
@@ -139,8 +139,7 @@ Run ComputeQuantities(const JobTexts& job, const picture::Raster& picture, int m
 
 // Appends the block of every machined pixel in serpentine order: even rows
 // left to right, odd rows right to left. Stops early when the sink failed.
-void WriteRaster(const picture::Raster& picture, const Run& run, bool invert,
-                 ProgramBuffer& out) {
+void WriteRaster(const picture::Raster& picture, const Run& run, bool invert, ProgramBuffer& out) {
   const BlockTable blocks(run.columnX, run.rowY, run.depthZ, run.values.clearanceZ);
   const int w = picture.width();
   std::int64_t machinedCount = 0;
@@ -209,8 +208,8 @@ RunResult Generate(const JobTexts& job, const picture::Raster& picture, RunObser
   // 2. A picture without two different brightnesses has nothing to machine
   //    (this also covers an empty picture and an all-black one).
   if (survey.max <= 0 || survey.min >= survey.max) {
-    observer.Message({"Error",
-                      "Picture is all the same colour - no detail is visible.\n\nMachining aborted"});
+    observer.Message(
+        {"Error", "Picture is all the same colour - no detail is visible.\n\nMachining aborted"});
     Finish(observer, 0);
     return {Outcome::UniformPicture, 0, {}};
   }

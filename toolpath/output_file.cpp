@@ -75,12 +75,12 @@ OutputFile OutputFile::Create(const std::string& outputName, const SaveCalls& ca
     error = CannotCreateMessage(outputName);
     return file;
   }
-  std::uint64_t state = static_cast<std::uint64_t>(::getpid()) ^
-                        static_cast<std::uint64_t>(
-                            std::chrono::steady_clock::now().time_since_epoch().count());
+  std::uint64_t state =
+      static_cast<std::uint64_t>(::getpid()) ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    std::string name = folder + "." + base.substr(0, kMaxBaseInTemporaryName) + "." +
-                       RandomPart(state) + ".tmp";
+    std::string name =
+        folder + "." + base.substr(0, kMaxBaseInTemporaryName) + "." + RandomPart(state) + ".tmp";
     // 0666: the umask, not this program, decides who may read the output.
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {

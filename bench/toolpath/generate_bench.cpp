@@ -148,16 +148,22 @@ void BM_PlainWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(m.bytes) * state.iterations());
 }
 
-BENCHMARK(BM_Generate)->Args({1000, 1000})->Args({4000, 3000})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Generate)
+    ->Args({1000, 1000})
+    ->Args({4000, 3000})
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_PlainWrite)->Args({1000, 1000})->Args({4000, 3000})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_PlainWrite)
+    ->Args({1000, 1000})
+    ->Args({4000, 3000})
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 void PrintSummary() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
-  std::printf("\n%-11s %10s %12s %10s %10s %7s %9s\n", "picture", "lines", "bytes",
-              "generate s", "plain s", "ratio", "MB/s");
+  std::printf("\n%-11s %10s %12s %10s %10s %7s %9s\n", "picture", "lines", "bytes", "generate s",
+              "plain s", "ratio", "MB/s");
   for (const auto& [size, m] : g_measured) {
     if (m.generateSeconds <= 0 || m.plainSeconds <= 0) continue;
     std::printf("%5dx%-5d %10lld %12ju %10.3f %10.3f %7.2f %9.1f\n", size.first, size.second,

@@ -2,6 +2,7 @@
 // arguments; its exit status, stdout, stderr and the files it leaves are
 // checked.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/toolpath/test_support.h"
 
@@ -56,7 +55,8 @@ Outcome RunProgram(const std::vector<std::string>& argv, const std::string& fold
   Outcome result;
   if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) == 0) {
     int status = 0;
-    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+      result.exitCode = WEXITSTATUS(status);
   }
   posix_spawn_file_actions_destroy(&actions);
   result.out = ReadBytes(outPath);
@@ -85,7 +85,8 @@ std::string OneColourBmp(int width, int height, picture::Rgb c) {
   put(24, 2);
   for (int i = 0; i < 6; ++i) put(0, 4);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) bmp += {static_cast<char>(c.b), static_cast<char>(c.g), static_cast<char>(c.r)};
+    for (int x = 0; x < width; ++x)
+      bmp += {static_cast<char>(c.b), static_cast<char>(c.g), static_cast<char>(c.r)};
     bmp.append(static_cast<std::size_t>(rowBytes - 3 * width), '\0');
   }
   return bmp;
@@ -96,9 +97,24 @@ const char* const kUsage =
     "Run 'dotrelief-cli --help' for the options.\n";
 
 // The worked example's options; the others stay at their defaults.
-const std::vector<std::string> kExampleOptions{
-    "--width", "4.5", "--tool-diameter", "3", "--v-angle", "30", "--tip-diameter", "0.2",
-    "--feedrate", "200", "--x", "0", "--y", "0", "--work-z", "0", "--clearance", "1"};
+const std::vector<std::string> kExampleOptions{"--width",
+                                               "4.5",
+                                               "--tool-diameter",
+                                               "3",
+                                               "--v-angle",
+                                               "30",
+                                               "--tip-diameter",
+                                               "0.2",
+                                               "--feedrate",
+                                               "200",
+                                               "--x",
+                                               "0",
+                                               "--y",
+                                               "0",
+                                               "--work-z",
+                                               "0",
+                                               "--clearance",
+                                               "1"};
 
 std::vector<std::string> Example(std::vector<std::string> rest) {
   std::vector<std::string> args = kExampleOptions;
@@ -119,48 +135,109 @@ TEST(CommandLine, ExitCodesMessagesAndFilesLeft) {
       "Dotrelief = 4.50mm W x 4.00mm H. Step per pixel = 0.50mm.\n"
       "Finished, 41 Lines of G Code saved.\n";
   const Case cases[] = {
-      {"no arguments", {}, 2, "", "dotrelief-cli: expected a picture and an output file name\n" + std::string(kUsage), {}},
-      {"unknown option", {"--bogus", "@/picture.bmp", "@/out.nc"}, 2, "",
-       "dotrelief-cli: unknown option --bogus\n" + std::string(kUsage), {}},
-      {"option without value", {"@/picture.bmp", "@/out.nc", "--feedrate"}, 2, "",
-       "dotrelief-cli: --feedrate needs a value\n" + std::string(kUsage), {}},
-      {"width and height", {"--width", "9", "--height", "9", "@/picture.bmp", "@/out.nc"}, 2, "",
-       "dotrelief-cli: give --width or --height, not both\n" + std::string(kUsage), {}},
-      {"picture missing", Example({"@/missing.bmp", "@/out.nc"}), 1, "", "Picture did not load\n",
+      {"no arguments",
+       {},
+       2,
+       "",
+       "dotrelief-cli: expected a picture and an output file name\n" + std::string(kUsage),
        {}},
-      {"picture not a bitmap", Example({"@/notes.bmp", "@/out.nc"}), 1, "",
-       "Picture did not load\n", {"notes.bmp"}},
-      {"extension without a reader loads nothing", Example({"@/notes.txt", "@/out.nc"}), 1, "",
-       "Load Image\n", {}},
-      {"value starting with -: broken rule 3", Example({"--v-angle", "--5", "@/picture.bmp", "@/out.nc"}),
-       1, "", "Tool Vee angle too small.\n", {}},
-      {"broken rule 2", Example({"--tip-diameter", "3", "@/picture.bmp", "@/out.nc"}), 1, "",
-       "Tool End Larger Diameter than Tool Diameter\n", {}},
-      {"broken rule 7", Example({"--max-depth", "1", "@/picture.bmp", "@/out.nc"}), 1, "",
+      {"unknown option",
+       {"--bogus", "@/picture.bmp", "@/out.nc"},
+       2,
+       "",
+       "dotrelief-cli: unknown option --bogus\n" + std::string(kUsage),
+       {}},
+      {"option without value",
+       {"@/picture.bmp", "@/out.nc", "--feedrate"},
+       2,
+       "",
+       "dotrelief-cli: --feedrate needs a value\n" + std::string(kUsage),
+       {}},
+      {"width and height",
+       {"--width", "9", "--height", "9", "@/picture.bmp", "@/out.nc"},
+       2,
+       "",
+       "dotrelief-cli: give --width or --height, not both\n" + std::string(kUsage),
+       {}},
+      {"picture missing",
+       Example({"@/missing.bmp", "@/out.nc"}),
+       1,
+       "",
+       "Picture did not load\n",
+       {}},
+      {"picture not a bitmap",
+       Example({"@/notes.bmp", "@/out.nc"}),
+       1,
+       "",
+       "Picture did not load\n",
+       {"notes.bmp"}},
+      {"extension without a reader loads nothing",
+       Example({"@/notes.txt", "@/out.nc"}),
+       1,
+       "",
+       "Load Image\n",
+       {}},
+      {"value starting with -: broken rule 3",
+       Example({"--v-angle", "--5", "@/picture.bmp", "@/out.nc"}),
+       1,
+       "",
+       "Tool Vee angle too small.\n",
+       {}},
+      {"broken rule 2",
+       Example({"--tip-diameter", "3", "@/picture.bmp", "@/out.nc"}),
+       1,
+       "",
+       "Tool End Larger Diameter than Tool Diameter\n",
+       {}},
+      {"broken rule 7",
+       Example({"--max-depth", "1", "@/picture.bmp", "@/out.nc"}),
+       1,
+       "",
        "Either 'Max depth of Cut' too small or 'Vee Angle' too small for full plunge depth.\n",
        {}},
-      {"same names", Example({"@/picture.bmp", "@/PICTURE.BMP"}), 1, "",
-       "Both file names the same\n\nConversion Aborted.\n", {}},
-      {"output exists", Example({"@/picture.bmp", "@/notes.txt"}), 1, "",
+      {"same names",
+       Example({"@/picture.bmp", "@/PICTURE.BMP"}),
+       1,
+       "",
+       "Both file names the same\n\nConversion Aborted.\n",
+       {}},
+      {"output exists",
+       Example({"@/picture.bmp", "@/notes.txt"}),
+       1,
+       "",
        "An existing converted file will get overwritten.\n\nPlease delete file or change "
        "converted file name\n",
        {}},
-      {"uniform picture", Example({"@/white.bmp", "@/out.nc"}), 1, "",
-       "Picture is all the same colour - no detail is visible.\n\nMachining aborted\n", {}},
-      {"output folder missing", Example({"@/picture.bmp", "@/none/out.nc"}), 1, "",
-       "Cannot create file @/none/out.nc\n", {}},
+      {"uniform picture",
+       Example({"@/white.bmp", "@/out.nc"}),
+       1,
+       "",
+       "Picture is all the same colour - no detail is visible.\n\nMachining aborted\n",
+       {}},
+      {"output folder missing",
+       Example({"@/picture.bmp", "@/none/out.nc"}),
+       1,
+       "",
+       "Cannot create file @/none/out.nc\n",
+       {}},
       {"worked example", Example({"@/picture.bmp", "@/out.nc"}), 0, saved, "", {"out.nc"}},
-      {"--opt=value and negative corner", Example({"--x=-12.5", "@/picture.bmp", "@/out.nc"}), 0,
-       saved, "", {"out.nc"}},
-      {"height and inches", {"--units", "inches", "--height", "0.2", "--tool-diameter", "0.1",
-                             "--tip-diameter", "0.01", "--max-depth", "0.2", "--thickness", "0.3",
-                             "@/picture.bmp", "@/out.nc"},
+      {"--opt=value and negative corner",
+       Example({"--x=-12.5", "@/picture.bmp", "@/out.nc"}),
+       0,
+       saved,
+       "",
+       {"out.nc"}},
+      {"height and inches",
+       {"--units", "inches", "--height", "0.2", "--tool-diameter", "0.1", "--tip-diameter", "0.01",
+        "--max-depth", "0.2", "--thickness", "0.3", "@/picture.bmp", "@/out.nc"},
        0,
        "Dotrelief = 0.25in W x 0.20in H. Step per pixel = 0.05in.\n"
        "Finished, 41 Lines of G Code saved.\n",
-       "", {"out.nc"}},
+       "",
+       {"out.nc"}},
   };
-  const std::string picture = ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp");
+  const std::string picture =
+      ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp");
   ASSERT_FALSE(picture.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,9 +275,8 @@ TEST(CommandLine, HelpListsEveryOption) {
   EXPECT_TRUE(o.out.starts_with("Usage: dotrelief-cli [OPTIONS] PICTURE OUTPUT\n"));
   for (const char* option :
        {"--tool-diameter TEXT", "--feedrate TEXT", "--x TEXT", "--y TEXT", "--work-z TEXT",
-        "--clearance TEXT", "--width TEXT", "--height TEXT", "--thickness TEXT",
-        "--max-depth TEXT", "--v-angle TEXT", "--tip-diameter TEXT", "--units mm|inches",
-        "--invert", "--help"}) {
+        "--clearance TEXT", "--width TEXT", "--height TEXT", "--thickness TEXT", "--max-depth TEXT",
+        "--v-angle TEXT", "--tip-diameter TEXT", "--units mm|inches", "--invert", "--help"}) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
 }

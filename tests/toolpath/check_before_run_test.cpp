@@ -39,8 +39,7 @@ TEST(CheckBeforeRun, RefusesInOrderWithTheirTexts) {
   const Case cases[] = {
       {"no picture name", "", fresh, true, Refusal::NeedTwoNames, kNeedTwoNames},
       {"no output name", picture, "", true, Refusal::NeedTwoNames, kNeedTwoNames},
-      {"no names and no picture: names first", "", "", false, Refusal::NeedTwoNames,
-       kNeedTwoNames},
+      {"no names and no picture: names first", "", "", false, Refusal::NeedTwoNames, kNeedTwoNames},
       {"same name in other letter case", folder / "Rose.BMP", folder / "rose.bmp", true,
        Refusal::SameNames, kSameNames},
       {"same names before the picture flag", picture, picture, false, Refusal::SameNames,

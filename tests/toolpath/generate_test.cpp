@@ -2,13 +2,14 @@
 // field texts and units. Expected numbers are worked by hand from the
 // geometry (step = (dimension - tool) / pixels, full plunge depth =
 // (1.128 x step - tool end) / tan(angle / 2)).
+#include "toolpath/generate.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
 
 #include "tests/toolpath/test_support.h"
-#include "toolpath/generate.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ TEST(GenerationRun, VisitsRowsInSerpentineOrder) {
         "G0 X2.0000 Y2.0000", "G0 X1.5000 Y2.0000"}},
       // An odd number of rows: the last one runs left to right again.
       {"3x3",
-       Picture({{Grey(0), Grey(1), Grey(2)}, {Grey(3), Grey(4), Grey(5)},
-                {Grey(6), Grey(7), Grey(8)}}),
+       Picture(
+           {{Grey(0), Grey(1), Grey(2)}, {Grey(3), Grey(4), Grey(5)}, {Grey(6), Grey(7), Grey(8)}}),
        {"G0 X1.5000 Y3.0000", "G0 X2.0000 Y3.0000", "G0 X2.5000 Y3.0000", "G0 X2.5000 Y2.5000",
         "G0 X2.0000 Y2.5000", "G0 X1.5000 Y2.5000", "G0 X1.5000 Y2.0000", "G0 X2.0000 Y2.0000",
         "G0 X2.5000 Y2.0000"}},
@@ -91,7 +92,9 @@ TEST(GenerationRun, DepthFollowsBrightnessAndInversion) {
   const Case cases[] = {
       // max 150: Z = -1.358466 x (1 - b / 150); the brightest pixel touches work Z.
       {"linear in brightness",
-       Picture({{Grey(0), Grey(10), Grey(20)}, {Grey(30), Grey(40), Grey(50)}}), false, "0",
+       Picture({{Grey(0), Grey(10), Grey(20)}, {Grey(30), Grey(40), Grey(50)}}),
+       false,
+       "0",
        {"G0 X1.5000 Y2.5000", "G1 Z-1.3585", "G0 Z1.0000",  //
         "G0 X2.0000 Y2.5000", "G1 Z-1.0868", "G0 Z1.0000",  //
         "G0 X2.5000 Y2.5000", "G1 Z-0.8151", "G0 Z1.0000",  //
@@ -100,16 +103,28 @@ TEST(GenerationRun, DepthFollowsBrightnessAndInversion) {
         "G0 X1.5000 Y2.0000", "G1 Z-0.5434", "G0 Z1.0000"}},
       // Step 0.75, full plunge 2.410905: black to 2 - 2.4109, light grey to
       // work Z; clearance is work Z + 1 in every case.
-      {"light grey brightest pixel plunged to work Z", Picture({{kBlack, Grey(200)}}), false, "2",
+      {"light grey brightest pixel plunged to work Z",
+       Picture({{kBlack, Grey(200)}}),
+       false,
+       "2",
        {"G0 X1.5000 Y2.2500", "G1 Z-0.4109", "G0 Z3.0000",  //
         "G0 X2.2500 Y2.2500", "G1 Z2.0000", "G0 Z3.0000"}},
-      {"black plunged, white skipped", Picture({{kBlack, kWhite}}), false, "0",
+      {"black plunged, white skipped",
+       Picture({{kBlack, kWhite}}),
+       false,
+       "0",
        {"G0 X1.5000 Y2.2500", "G1 Z-2.4109", "G0 Z1.0000"}},
-      {"inverted: white plunged, black skipped", Picture({{kBlack, kWhite}}), true, "0",
+      {"inverted: white plunged, black skipped",
+       Picture({{kBlack, kWhite}}),
+       true,
+       "0",
        {"G0 X2.2500 Y2.2500", "G1 Z-2.4109", "G0 Z1.0000"}},
       // max 300 before inversion; grey 300 becomes 465, above max: Z above
       // work Z (2.410905 x 0.55), still machined.
-      {"inverted above the surveyed max", Picture({{kBlack, Grey(100)}}), true, "0",
+      {"inverted above the surveyed max",
+       Picture({{kBlack, Grey(100)}}),
+       true,
+       "0",
        {"G0 X2.2500 Y2.2500", "G1 Z1.3260", "G0 Z1.0000"}},
   };
   for (const Case& c : cases) {
@@ -151,9 +166,8 @@ TEST(GenerationRun, StopsOnPictureWithoutDetail) {
     EXPECT_EQ(observer.messages[0].caption, "Error");
     EXPECT_EQ(observer.messages[0].text,
               "Picture is all the same colour - no detail is visible.\n\nMachining aborted");
-    EXPECT_EQ(observer.statuses,
-              (TextLines{"Checking image brightness values", "Clearing Memory",
-                      "Finished, 0 Lines of G Code saved."}));
+    EXPECT_EQ(observer.statuses, (TextLines{"Checking image brightness values", "Clearing Memory",
+                                            "Finished, 0 Lines of G Code saved."}));
     EXPECT_TRUE(folder.Entries().empty());
   }
 }
@@ -185,11 +199,13 @@ TEST(GenerationRun, LineCountIs29PlusThreePerMachinedPixel) {
     EXPECT_EQ(p.lines[p.lines.size() - 5], "(Move to retract plane)");
     EXPECT_EQ(p.lines.back(), "M30");
   }
-  const Program none = GenerateProgram([] {
-    auto t = WorkedExampleTexts();
-    t.vAngle = "0";
-    return t;
-  }(), Picture({{kBlack, Grey(100)}}));
+  const Program none = GenerateProgram(
+      [] {
+        auto t = WorkedExampleTexts();
+        t.vAngle = "0";
+        return t;
+      }(),
+      Picture({{kBlack, Grey(100)}}));
   EXPECT_EQ(none.lines[12], "(Lowest point machined is with black pixels at ZINF mm )");
 }
 
@@ -209,24 +225,41 @@ TEST(GenerationRun, HeaderCarriesRawTextsAndParsedNumbers) {
        "(Cutter Vee Angle = 30.0 degrees )"},
       {"feed text with words", [](auto& t) { t.feedrate = "200 mm/min"; }, 6,
        "(Feedrate = 200 mm/min mm/min )"},
-      {"...and the feed parsed from it", [](auto& t) { t.feedrate = "200 mm/min"; }, 22,
-       "F200.00"},
+      {"...and the feed parsed from it", [](auto& t) { t.feedrate = "200 mm/min"; }, 22, "F200.00"},
       {"corner texts copied, unreadable Y taken as 0",
-       [](auto& t) { t.pictureX = "-12.5"; t.pictureY = "abc"; }, 7,
-       "(Picture Bottom Left Corner = X-12.5 Yabc mm )"},
-      {"...X origin moves, top-row Y from Y = 0", [](auto& t) { t.pictureX = "-12.5"; t.pictureY = "abc"; },
+       [](auto& t) {
+         t.pictureX = "-12.5";
+         t.pictureY = "abc";
+       },
+       7, "(Picture Bottom Left Corner = X-12.5 Yabc mm )"},
+      {"...X origin moves, top-row Y from Y = 0",
+       [](auto& t) {
+         t.pictureX = "-12.5";
+         t.pictureY = "abc";
+       },
        21, "G0 X-11.0000 Y2.5000"},
       {"clearance copied", [](auto& t) { t.clearance = "1.50"; }, 8,
        "(Tool Clearance above work for White areas is 1.50 mm )"},
       {"work Z in general form", [](auto& t) { t.workZ = "-0.250"; }, 3,
        "(Z at top of Work = -0.25)"},
       {"regional comma read, full stop written",
-       [](auto& t) { t.decimalSeparator = ','; t.workZ = "0,5"; }, 3,
-       "(Z at top of Work = 0.5)"},
+       [](auto& t) {
+         t.decimalSeparator = ',';
+         t.workZ = "0,5";
+       },
+       3, "(Z at top of Work = 0.5)"},
       {"comma separator: dimension 4,5 and tool 3,0",
-       [](auto& t) { t.decimalSeparator = ','; t.dimension = "4,5"; t.toolDiameter = "3,0"; }, 11,
-       "(Picture Size o/a inc. cutter \xD8= 4.5000W, 4.0000H mm )"},
-      {"height specified: (5 - 3) / 2 rows", [](auto& t) { t.widthSpecified = false; t.dimension = "5"; },
+       [](auto& t) {
+         t.decimalSeparator = ',';
+         t.dimension = "4,5";
+         t.toolDiameter = "3,0";
+       },
+       11, "(Picture Size o/a inc. cutter \xD8= 4.5000W, 4.0000H mm )"},
+      {"height specified: (5 - 3) / 2 rows",
+       [](auto& t) {
+         t.widthSpecified = false;
+         t.dimension = "5";
+       },
        10, "(Picture Size scanned by cutter= 3.0000W, 2.0000H mm )"},
   };
   for (const Case& c : cases) {
@@ -244,9 +277,9 @@ TEST(GenerationRun, UnreadableFieldsTakeTheRunsDefaults) {
   // angle 30, tool end 0.2. Two pixels wide: step 50, top-row Y 50, full
   // plunge (56.4 - 0.2) / tan 15 = 209.741255.
   toolpath::JobTexts texts;
-  for (std::string* field : {&texts.toolDiameter, &texts.feedrate, &texts.pictureX,
-                             &texts.pictureY, &texts.workZ, &texts.clearance, &texts.dimension,
-                             &texts.vAngle, &texts.toolEndDiameter}) {
+  for (std::string* field :
+       {&texts.toolDiameter, &texts.feedrate, &texts.pictureX, &texts.pictureY, &texts.workZ,
+        &texts.clearance, &texts.dimension, &texts.vAngle, &texts.toolEndDiameter}) {
     *field = "?";
   }
   const Program p = GenerateProgram(texts, Picture({{kBlack, kWhite}}));
@@ -278,17 +311,17 @@ TEST(GenerationRun, InchesChangeOnlyTheUnitWords) {
     if (mm.lines[i] != in.lines[i]) changed.insert(i + 1);
   }
   EXPECT_EQ(changed, (std::set<std::size_t>{4, 6, 7, 8, 10, 11, 12, 13, 14, 15}));
-  EXPECT_EQ(TextLines(in.lines.begin() + 3, in.lines.begin() + 15),
-            (TextLines{"(Cutter Diameter = 3 in )", "(Cutter Vee Angle = 30 degrees )",
-                    "(Feedrate = 200 in/min )", "(Picture Bottom Left Corner = X0 Y0 in )",
-                    "(Tool Clearance above work for White areas is 1 in )",
-                    "(Picture Size = 3W, 2H Pixels)",
-                    "(Picture Size scanned by cutter= 1.5000W, 1.0000H in )",
-                    "(Picture Size o/a inc. cutter \xD8= 4.5000W, 4.0000H in )",
-                    "(Step Per Pixel = 0.5000 in )",
-                    "(Lowest point machined is with black pixels at Z-1.3585 in )",
-                    "(XY Plane, Inch, Absolute distance mode, in/min feedrate)",
-                    "G17 G20 G90 G94"}));
+  EXPECT_EQ(
+      TextLines(in.lines.begin() + 3, in.lines.begin() + 15),
+      (TextLines{"(Cutter Diameter = 3 in )", "(Cutter Vee Angle = 30 degrees )",
+                 "(Feedrate = 200 in/min )", "(Picture Bottom Left Corner = X0 Y0 in )",
+                 "(Tool Clearance above work for White areas is 1 in )",
+                 "(Picture Size = 3W, 2H Pixels)",
+                 "(Picture Size scanned by cutter= 1.5000W, 1.0000H in )",
+                 "(Picture Size o/a inc. cutter \xD8= 4.5000W, 4.0000H in )",
+                 "(Step Per Pixel = 0.5000 in )",
+                 "(Lowest point machined is with black pixels at Z-1.3585 in )",
+                 "(XY Plane, Inch, Absolute distance mode, in/min feedrate)", "G17 G20 G90 G94"}));
 }
 
 }  // namespace

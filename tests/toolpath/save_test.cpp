@@ -1,13 +1,12 @@
 // Saving: the program reaches its name complete or not at all, an existing
 // file is never replaced, and failures carry the right message.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
-
-#include <gtest/gtest.h>
 
 #include "tests/toolpath/test_support.h"
 #include "toolpath/generate.h"
@@ -44,32 +43,38 @@ TEST(SaveProgram, FailureLeavesNothingAtTheName) {
       {"folder does not exist", "no-such-folder/out.nc", nullptr, "", {}},
       {"folder is a regular file", "plain-file/out.nc", nullptr, "", {"plain-file"}},
       {"name ends in a slash", "out/", nullptr, "", {}},
-      {"disk full while writing", "out.nc",
+      {"disk full while writing",
+       "out.nc",
        [](toolpath::SaveCalls& c, const std::string&) {
          c.write = [](int, const void*, std::size_t) -> ssize_t { return Fail(ENOSPC); };
        },
-       "No space left on device", {}},
-      {"write error reported at sync", "out.nc",
-       [](toolpath::SaveCalls& c, const std::string&) {
-         c.fsync = [](int) { return Fail(EIO); };
-       },
-       "Input/output error", {}},
-      {"name taken just before the move", "out.nc",
+       "No space left on device",
+       {}},
+      {"write error reported at sync",
+       "out.nc",
+       [](toolpath::SaveCalls& c, const std::string&) { c.fsync = [](int) { return Fail(EIO); }; },
+       "Input/output error",
+       {}},
+      {"name taken just before the move",
+       "out.nc",
        [](toolpath::SaveCalls& c, const std::string& output) {
          c.renameNoReplace = [output, real = c.renameNoReplace](const char* from, const char* to) {
            WriteBytes(output, "keep");
            return real(from, to);
          };
        },
-       "", {"out.nc"}},
-      {"name taken, file system without no-replace rename", "out.nc",
+       "",
+       {"out.nc"}},
+      {"name taken, file system without no-replace rename",
+       "out.nc",
        [](toolpath::SaveCalls& c, const std::string& output) {
          c.renameNoReplace = [output](const char*, const char*) {
            WriteBytes(output, "keep");
            return Fail(EINVAL);
          };
        },
-       "", {"out.nc"}},
+       "",
+       {"out.nc"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,8 +101,8 @@ TEST(SaveProgram, FailureLeavesNothingAtTheName) {
 TEST(SaveProgram, ReadOnlyFolderCannotTakeTheFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   ScratchFolder folder;
-  std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read |
-                                                  std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   RecordingObserver observer;
   const std::string output = folder / "out.nc";
   const toolpath::RunResult result = GenerateWith(output, toolpath::SaveCalls::System(), observer);

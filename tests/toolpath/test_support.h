@@ -150,8 +150,8 @@ inline void ExpectMatchesGolden(const std::string& caseName, const std::string& 
   const std::string actualPath = scratch + "/actual.nc";
   WriteBytes(actualPath, actual);
   std::string diff;
-  const std::string command = "diff -u -a --label expected --label actual '" + golden + "' '" +
-                              actualPath + "' 2>&1";
+  const std::string command =
+      "diff -u -a --label expected --label actual '" + golden + "' '" + actualPath + "' 2>&1";
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char chunk[4096];
     std::size_t n;
@@ -159,8 +159,8 @@ inline void ExpectMatchesGolden(const std::string& caseName, const std::string& 
     // The exit status of diff is 1 for a difference; the text is what matters.
     (void)::pclose(pipe);
   }
-  ADD_FAILURE() << "Output differs from " << golden << " (" << expected.size() << " bytes expected, "
-                << actual.size() << " produced; line ends are CR LF):\n"
+  ADD_FAILURE() << "Output differs from " << golden << " (" << expected.size()
+                << " bytes expected, " << actual.size() << " produced; line ends are CR LF):\n"
                 << diff << "If the new output is right, refresh the file with:\n"
                 << "  UPDATE_GOLDEN=1 ctest -R golden\n";
 }
