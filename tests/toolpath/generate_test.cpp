@@ -325,3 +325,26 @@ TEST(GenerationRun, InchesChangeOnlyTheUnitWords) {
 }
 
 }  // namespace
+
+TEST(GenerationRun, ProgramLargerThanTheWriteBufferArrivesWhole) {
+  // A 400 x 400 checkerboard, black where x + y is even: 80000 blocks, about
+  // 3.5 MB. Step (403 - 3) / 400 = 1, X origin 1.5, top-row Y 401.5; black
+  // goes to -(1.128 - 0.2) / tan 15 = -3.4633.
+  picture::Raster board(400, 400);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 400; ++x) board.setPixel(x, y, (x + y) % 2 == 0 ? kBlack : kWhite);
+  }
+  toolpath::JobTexts texts = WorkedExampleTexts();
+  texts.dimension = "403";
+  const Program p = GenerateProgram(texts, board);
+  ASSERT_EQ(p.result.outcome, toolpath::Outcome::Saved);
+  EXPECT_EQ(p.result.lineCount, 240029);
+  ASSERT_EQ(p.lines.size(), 240029u);
+  const TextLines blocks = p.blocks();
+  // First block: (0, 0). Last block: row 399 runs right to left, ending at (1, 399).
+  EXPECT_EQ(TextLines(blocks.begin(), blocks.begin() + 3),
+            (TextLines{"G0 X1.5000 Y401.5000", "G1 Z-3.4633", "G0 Z1.0000"}));
+  EXPECT_EQ(TextLines(blocks.end() - 3, blocks.end()),
+            (TextLines{"G0 X2.5000 Y2.5000", "G1 Z-3.4633", "G0 Z1.0000"}));
+  EXPECT_EQ(p.lines.back(), "M30");
+}
