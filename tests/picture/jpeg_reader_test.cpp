@@ -111,7 +111,8 @@ TEST(LoadJpeg, GreyscaleUsesOnlyThe236QuantizerLevels) {
   EXPECT_EQ(levels.count(6), 0u);
   EXPECT_EQ(levels.count(254), 1u);
 
-  for (const char* file : {"ljt_testimggray.jpg", "pillow_hopper_gray.jpg", "selfmade_grey_bands.jpg"}) {
+  for (const char* file :
+       {"ljt_testimggray.jpg", "pillow_hopper_gray.jpg", "selfmade_grey_bands.jpg"}) {
     SCOPED_TRACE(file);
     Raster working;
     ASSERT_TRUE(LoadJpeg(ReadFixture(file), working).ok);
