@@ -1,6 +1,7 @@
 #include "app/QtPrompter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -16,7 +17,6 @@ std::optional<QString> RunFileDialog(const FileDialogState& state, QFileDialog::
   // The filter names already spell out their patterns where they want to.
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setNameFilters(state.filters);
   if (!state.filters.isEmpty()) dialog.selectNameFilter(state.filters.front());
   if (!state.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(state.defaultSuffix);
