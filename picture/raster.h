@@ -34,6 +34,32 @@ struct Rgb {
 
 inline constexpr Rgb kWhite{255, 255, 255};
 
+// Pixel memory. Large rasters are placed on 2 MiB-aligned blocks and offered
+// to the kernel for transparent huge pages: a first load of a big picture
+// then costs a few dozen page faults instead of tens of thousands.
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) {}
+  T* allocate(std::size_t n);
+  void deallocate(T* p, std::size_t n);
+  friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
+};
+
+void* AllocatePixels(std::size_t bytes);
+void FreePixels(void* p, std::size_t bytes);
+
+template <class T>
+T* PixelAllocator<T>::allocate(std::size_t n) {
+  return static_cast<T*>(AllocatePixels(n * sizeof(T)));
+}
+template <class T>
+void PixelAllocator<T>::deallocate(T* p, std::size_t n) {
+  FreePixels(p, n * sizeof(T));
+}
+
 class Raster {
  public:
   Raster() = default;
@@ -88,7 +114,7 @@ class Raster {
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint8_t> data_;
+  std::vector<std::uint8_t, PixelAllocator<std::uint8_t>> data_;
 };
 
 }  // namespace picture
