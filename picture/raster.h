@@ -16,7 +16,13 @@
 namespace picture {
 
 // Largest picture accepted by any reader: 2^28 pixels (768 MiB of RGB).
+// Fuzzing builds lower it so that the fuzzers spend their time in the
+// decoders' logic rather than in filling huge rasters.
+#ifdef DOTRELIEF_FUZZ_MAX_PIXELS
+inline constexpr std::int64_t kMaxPixels = DOTRELIEF_FUZZ_MAX_PIXELS;
+#else
 inline constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+#endif
 
 // True when a width and height are both at least 1 and their product stays
 // within kMaxPixels.
