@@ -1,9 +1,40 @@
 #include "picture/emf_player.h"
 
+#include <QImage>
+#include <limits>
+
+#include "picture/emf_header.h"
+#include "picture/emf_playback.h"
+
 namespace picture {
 
-LoadResult LoadEmf(std::span<const std::uint8_t>, Raster&) {
-  return {false, "metafile pictures are not supported yet"};
+LoadResult LoadEmf(std::span<const std::uint8_t> file, Raster& working) {
+  emf::EmfHeader header;
+  std::string error;
+  if (!emf::ReadEmfHeader(file, header, error)) return {false, error};
+
+  const std::int64_t width = emf::NaturalExtent(header.frameLeft, header.frameRight,
+                                                header.devicePixelsX, header.deviceMillimetresX);
+  const std::int64_t height = emf::NaturalExtent(header.frameTop, header.frameBottom,
+                                                 header.devicePixelsY, header.deviceMillimetresY);
+  if (width < 1 || height < 1) {
+    // A frame below one pixel (or a device of 0 mm) is an empty picture.
+    working.Resize(0, 0);
+    return {};
+  }
+  if (!SizeWithinLimit(width, height)) return {false, "metafile picture too large"};
+
+  working.Resize(static_cast<int>(width), static_cast<int>(height));
+  // QPainter draws straight into the working bitmap's rows: Qt's RGB888 is
+  // the same packed R, G, B layout, so nothing is copied.
+  QImage image(working.data(), working.width(), working.height(),
+               static_cast<qsizetype>(working.stride()), QImage::Format_RGB888);
+  if (image.isNull()) return {false, "out of memory"};
+  emf::Playback playback(header, image);
+  // How playing ended does not matter: records up to the first damaged one
+  // are kept, and damage after the header is not a failure.
+  playback.Play(file);
+  return {};
 }
 
 }  // namespace picture

@@ -1,0 +1,134 @@
+// Plays the records of an enhanced metafile onto an image with QPainter, the
+// way the operating system's graphics interface plays them onto a bitmap.
+//
+// Contract:
+// - The image is drawn on in place; pixels that no record paints keep their
+//   colours. Drawing is aliased, as the operating system draws.
+// - The picture frame of the header fills the whole image: the frame's
+//   left-top corner goes to (0, 0) and its right-bottom corner to
+//   (width, height), so that the frame covers pixels 0 .. width - 1 and
+//   0 .. height - 1.
+// - Every record's size is checked against the data before the record is
+//   read, and every count inside a record against the record's size. Play
+//   stops, keeping what was drawn, at EOF, at the end of the data, at the
+//   first malformed record, or when the work limits are reached; none of
+//   these is a failure.
+// - Text is drawn only when a QGuiApplication exists (Qt's fonts need one);
+//   without it, text records are skipped.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRegion>
+#include <QTransform>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "picture/emf_header.h"
+#include "picture/emf_objects.h"
+#include "picture/emf_records.h"
+
+namespace picture::emf {
+
+// Limits on the work one metafile may cause, so that a hostile file cannot
+// make a load run for hours. Real drawings stay far below them.
+inline constexpr std::int64_t kMaxRecords = std::int64_t{1} << 24;
+// Pixels that all drawing records together may cover, as a multiple of the
+// image's own size, plus a constant for tiny images.
+inline constexpr std::int64_t kPaintedAreaFactor = 256;
+inline constexpr std::int64_t kPaintedAreaExtra = std::int64_t{1} << 26;
+// Depth of the SAVEDC stack; deeper saves are ignored.
+inline constexpr std::size_t kMaxSavedStates = 4096;
+// Elements a path may hold; WIDENPATH could otherwise grow it without end.
+inline constexpr int kMaxPathElements = 1 << 22;
+// Device coordinates beyond this are refused by the operating system's
+// graphics engine as well; shapes reaching further are not drawn.
+inline constexpr double kDeviceCoordLimit = 1 << 27;
+
+// True when a rectangle of device coordinates is finite and inside the
+// device coordinate limit.
+bool WithinDeviceLimit(const QRectF& deviceRect);
+
+enum class PlayEnd { Eof, EndOfData, BadRecord, WorkLimit };
+
+class Playback {
+ public:
+  Playback(const EmfHeader& header, QImage& image);
+  Playback(const Playback&) = delete;
+  Playback& operator=(const Playback&) = delete;
+
+  // Plays the records that follow the header in the file's first
+  // header.fileBytes bytes.
+  PlayEnd Play(std::span<const std::uint8_t> file);
+
+ private:
+  // Returns false when playing must stop at this record.
+  bool PlayRecord(const RecordView& record);
+
+  // emf_playback.cpp: state and mapping.
+  QTransform PageTransform() const;
+  QTransform Transform() const;             // logical units to image pixels
+  QPointF ToDevice(QPointF logical) const;  // rounded to whole pixels
+  void SetMapMode(std::uint32_t mode);
+  void FixIsotropicExtents();
+  // Counts work against the limits; false once they are reached, and from
+  // then on nothing more is drawn.
+  bool Charge(const QRectF& deviceBounds);
+  bool ChargeUnits(std::int64_t units);
+
+  // emf_clip.cpp
+  bool PlayClipRecord(const RecordView& record);
+  void ApplyClip();
+  void CombineClip(const QRegion& region, std::uint32_t mode);
+  QRegion LogicalRectRegion(double left, double top, double right, double bottom) const;
+  bool ReadRegion(const RecordView& record, std::size_t offset, std::uint64_t bytes,
+                  const QTransform& transform, QRegion& region) const;
+  QRegion PathRegion(const QPainterPath& path);
+
+  // emf_shapes.cpp: pens, brushes, lines, shapes and paths.
+  QPen DevicePen() const;
+  QBrush DeviceBrush() const;
+  bool SetRasterOperation();  // false when the mix draws nothing
+  void DrawPath(const QPainterPath& path, bool fill, bool stroke);
+  void AddOrDraw(const QPainterPath& figure, bool closedShape, bool fill);
+  bool PlayPoly(const RecordView& record);
+  bool PlayPolyPoly(const RecordView& record);
+  void PlayLineTo(QPointF to);
+  bool PlayBox(const RecordView& record);
+  bool PlayArc(const RecordView& record);
+  bool PlayAngleArc(const RecordView& record);
+  bool PlayPathRecord(const RecordView& record);
+  bool PlayRegionPaint(const RecordView& record);
+  QRectF DeviceBox(double left, double top, double right, double bottom, bool shrinkForPen) const;
+
+  // emf_text.cpp
+  bool PlayText(const RecordView& record);
+
+  // emf_blit.cpp
+  bool PlayBitBlt(const RecordView& record);
+  bool PlayStretchDiBits(const RecordView& record);
+  bool PlaySetDiBitsToDevice(const RecordView& record);
+  bool PlayPatternBrush(const RecordView& record);
+  void FillWithRop(const QRectF& deviceRect, std::uint32_t rop);
+  void DrawSourceWithRop(const QRectF& target, const QImage& source, const QRectF& sourceRect,
+                         std::uint32_t rop);
+  QRectF DeviceRect(double x, double y, double cx, double cy) const;
+
+  EmfHeader header_;
+  QImage& image_;
+  QPainter painter_;
+  QTransform base_;  // reference-device pixels to image pixels
+  DcState dc_;
+  std::vector<DcState> saved_;
+  std::vector<GdiObject> objects_;
+  QPainterPath path_;
+  bool inPath_ = false;
+  bool textEnabled_ = false;
+  std::int64_t areaBudget_ = 0;
+  bool workLimitReached_ = false;
+};
+
+}  // namespace picture::emf
