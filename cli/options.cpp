@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <optional>
 #include <vector>
 
+#include "app/IniFile.h"
 #include "params/parameters.h"
 #include "toolpath/text_encoding.h"
 
@@ -62,6 +64,16 @@ const FieldOption* FindFieldOption(std::string_view name) {
   return it == kFieldOptions.end() ? nullptr : &*it;
 }
 
+// What the arguments set explicitly, to be laid over the starting texts.
+struct Explicit {
+  std::array<std::optional<std::string>, kFieldOptions.size()> fields;
+  std::optional<bool> inches;
+  bool invert = false;
+  bool width = false;
+  bool height = false;
+  std::optional<std::string> settings;
+};
+
 ParseResult BadUsage(std::string problem) {
   ParseResult r;
   r.status = ParseStatus::BadUsage;
@@ -81,12 +93,8 @@ Options DefaultOptions() {
 }
 
 ParseResult ParseArguments(std::span<const std::string_view> args) {
-  ParseResult result;
-  result.options = DefaultOptions();
-  Options& o = result.options;
+  Explicit given;
   std::vector<std::string_view> names;
-  bool width = false;
-  bool height = false;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -105,12 +113,14 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
 
     if (name == "--help" || name == "--invert") {
       if (value) return BadUsage(std::string(name) + " takes no value");
-      if (name == "--help") return {ParseStatus::Help, std::move(o), {}};
-      o.job.invert = true;
+      if (name == "--help") return {ParseStatus::Help, DefaultOptions(), {}};
+      given.invert = true;
       continue;
     }
     const FieldOption* field = FindFieldOption(name);
-    if (!field && name != "--units") return BadUsage("unknown option " + std::string(name));
+    if (!field && name != "--units" && name != "--settings") {
+      return BadUsage("unknown option " + std::string(name));
+    }
     if (!value) {
       if (i + 1 == args.size()) return BadUsage(std::string(name) + " needs a value");
       value = args[++i];
@@ -119,21 +129,59 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
       if (*value != "mm" && *value != "inches") {
         return BadUsage("--units takes mm or inches, not \"" + std::string(*value) + "\"");
       }
-      o.job.inches = *value == "inches";
+      given.inches = *value == "inches";
+      continue;
+    }
+    if (name == "--settings") {
+      given.settings = std::string(*value);
       continue;
     }
     // The program file is single-byte; a text typed in UTF-8 is stored as
     // the window would store it.
-    field->text(o) = toolpath::FieldTextToLatin1(*value);
-    width = width || name == "--width";
-    height = height || name == "--height";
+    given.fields[static_cast<std::size_t>(field - kFieldOptions.data())] =
+        toolpath::FieldTextToLatin1(*value);
+    given.width = given.width || name == "--width";
+    given.height = given.height || name == "--height";
   }
-  if (width && height) return BadUsage("give --width or --height, not both");
-  o.job.widthSpecified = !height;
+  if (given.width && given.height) return BadUsage("give --width or --height, not both");
   if (names.size() != 2) return BadUsage("expected a picture and an output file name");
+
+  ParseResult result;
+  Options& o = result.options;
+  o = DefaultOptions();
+  if (given.settings) {
+    std::string problem;
+    if (!ApplySettingsFile(*given.settings, o, problem)) return BadUsage(problem);
+  }
+  for (std::size_t k = 0; k < kFieldOptions.size(); ++k) {
+    if (given.fields[k]) kFieldOptions[k].text(o) = *given.fields[k];
+  }
+  if (given.width || given.height) o.job.widthSpecified = given.width;
+  if (given.inches) o.job.inches = *given.inches;
+  if (given.invert) o.job.invert = true;
   o.job.pictureName = std::string(names[0]);
   o.job.outputName = std::string(names[1]);
   return result;
+}
+
+bool ApplySettingsFile(const std::string& path, Options& options, std::string& problem) {
+  // Unlike the window, which starts from its defaults when Data.ini is
+  // missing, a file named on the command line must be there.
+  if (!std::ifstream(path, std::ios::binary)) {
+    problem = "cannot read settings file " + path;
+    return false;
+  }
+  constexpr std::string_view kSection = "HalfTone";
+  for (const params::ParameterField& f : params::kParameterFields) {
+    const auto option = std::find_if(kFieldOptions.begin(), kFieldOptions.end(),
+                                     [&f](const FieldOption& o) { return o.control == f.control; });
+    option->text(options) = ini::ReadString(path, kSection, f.settingsKey, f.settingsDefault);
+  }
+  options.job.widthSpecified = ini::ReadInteger(path, kSection, "Width", 1) != 0;
+  options.job.invert = ini::ReadInteger(path, kSection, "InvertColours", 0) != 0;
+  // Any units index but 0 (millimetres) means inches, -1 and out-of-range ones too.
+  options.job.inches = params::IsInches(ini::ReadInteger(path, kSection, "Units", 0));
+  return true;
 }
 
 std::string ShortUsage() {
@@ -158,6 +206,8 @@ std::string HelpText() {
   text +=
       "  --units mm|inches      units of every length and feed (default mm)\n"
       "  --invert               invert the colours before the depths are set\n"
+      "  --settings FILE        start from the fields saved by the window in FILE\n"
+      "                         (its Data.ini); the other options override them\n"
       "  --help                 show this text\n"
       "\n"
       "Exit status: 0 when the program was saved, 1 when the picture, the\n"

@@ -11,8 +11,9 @@
 // options, so that a picture whose name starts with "-" can be given.
 //
 // Fields that no option sets keep the texts that the window shows on a first
-// start without a settings file. A later source of texts (a settings file)
-// fills the same Options before the explicit options are applied.
+// start without a settings file, or, with "--settings FILE", the texts that
+// the window saved in that file (same keys, same reading rules); the explicit
+// options apply on top of either, wherever "--settings" stands.
 #pragma once
 
 #include <span>
@@ -43,8 +44,13 @@ struct ParseResult {
   std::string problem;  // after BadUsage: what was wrong, one line
 };
 
-// Reads the arguments after the program name.
+// Reads the arguments after the program name. A settings file that cannot be
+// read is bad usage.
 ParseResult ParseArguments(std::span<const std::string_view> args);
+
+// Fills `options` from the "HalfTone" section of a settings file written by
+// the window. False, with `problem` set, when the file cannot be read.
+bool ApplySettingsFile(const std::string& path, Options& options, std::string& problem);
 
 // The full help text ("--help"), and the short one shown after bad usage.
 std::string HelpText();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -187,6 +190,42 @@ TEST(ParseArguments, RejectsBadUsageAndAnswersHelp) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.problem, c.problem);
   }
+}
+
+TEST(ParseArguments, StartsFromTheWindowsSettingsFile) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "dotrelief_cli_settings_test.ini").string();
+  std::ofstream(path, std::ios::binary)
+      << "[Other]\r\ntoolD=9\r\n"
+         "[halftone]\r\nTOOLD=4.5\r\nfeedrate=abc\r\nSize=120\r\nVAngle=60\r\n"
+         "Width=0\r\nInvertColours=2\r\nUnits=7\r\nPicX=5\r\n";
+  // --settings applies first wherever it stands; explicit options win.
+  const cli::ParseResult r =
+      Parse({"--x", "-2", "--settings", path, "--v-angle", "45", "p.bmp", "o.nc"});
+  const cli::ParseResult overridden =
+      Parse({"--settings=" + path, "--width", "80", "--units", "mm", "p.bmp", "o.nc"});
+  std::remove(path.c_str());
+  ASSERT_EQ(overridden.status, ParseStatus::Run) << overridden.problem;
+  EXPECT_TRUE(overridden.options.job.widthSpecified);
+  EXPECT_EQ(overridden.options.job.dimension, "80");
+  EXPECT_FALSE(overridden.options.job.inches);
+
+  ASSERT_EQ(r.status, ParseStatus::Run) << r.problem;
+  const toolpath::JobTexts& j = r.options.job;
+  EXPECT_EQ(j.toolDiameter, "4.5");
+  EXPECT_EQ(j.feedrate, "abc");       // texts are not checked
+  EXPECT_EQ(j.dimension, "120");
+  EXPECT_EQ(j.pictureX, "-2");        // explicit beats the file
+  EXPECT_EQ(j.vAngle, "45");
+  EXPECT_EQ(j.toolEndDiameter, "0.2");  // missing key: the settings default
+  EXPECT_EQ(r.options.workThickness, "3.0");
+  EXPECT_FALSE(j.widthSpecified);     // Width=0: height specified
+  EXPECT_TRUE(j.invert);              // any non-zero integer is true
+  EXPECT_TRUE(j.inches);              // Units 7 is taken as 1
+
+  const cli::ParseResult missing = Parse({"--settings", path, "p.bmp", "o.nc"});
+  EXPECT_EQ(missing.status, ParseStatus::BadUsage);  // the file is gone now
+  EXPECT_EQ(missing.problem, "cannot read settings file " + path);
 }
 
 }  // namespace
