@@ -76,6 +76,8 @@ enum : std::uint32_t {
   kLineTo = 54,
   kExtSelectClipRgn = 75,
   kBitBlt = 76,
+  kStretchBlt = 77,
+  kSetDiBitsToDevice = 80,
   kStretchDiBits = 81,
   kExtCreateFontIndirectW = 82,
   kExtTextOutW = 84,
@@ -98,29 +100,13 @@ std::uint32_t FloatBits(float f) {
 class EmfBuilder {
  public:
   EmfBuilder(int width, int height, std::uint16_t handles = 4) {
-    const std::int32_t frameRight = width * 100, frameBottom = height * 100;
-    Words({1,
-           88,
-           0,
-           0,
-           static_cast<std::uint32_t>(width - 1),
-           static_cast<std::uint32_t>(height - 1),
-           0,
-           0,
-           static_cast<std::uint32_t>(frameRight),
-           static_cast<std::uint32_t>(frameBottom),
-           0x464D4520,
-           0x10000,
-           0,
-           0,
-           handles,
-           0,
-           0,
-           0,
-           100,
-           100,
-           100,
-           100});
+    using U = std::uint32_t;
+    const U right = U(width - 1), bottom = U(height - 1);
+    const U frameRight = U(width * 100), frameBottom = U(height * 100);
+    // type, size, bounds, frame, signature, version, nBytes, nRecords,
+    // handles, description, palette, device pixels and millimetres
+    Words({1,       88, 0, 0,       right, bottom, 0, 0,   frameRight, frameBottom, 0x464D4520,
+           0x10000, 0,  0, handles, 0,     0,      0, 100, 100,        100,         100});
   }
 
   // One record from its body's 32-bit words; the size is filled in.
@@ -174,36 +160,32 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint32_t> words) {
   return out;
 }
 
-// A STRETCHDIBITS record drawing a 2 x 2, 24-bit bottom-up bitmap whose
-// top row is red, green and bottom row blue, black.
-std::vector<std::uint8_t> StretchDiBits2x2(std::int32_t x, std::int32_t y, std::int32_t cx,
-                                           std::int32_t cy, std::uint32_t rop) {
-  std::vector<std::uint8_t> r = Bytes({kStretchDiBits,
-                                       136,
-                                       0,
-                                       0,
-                                       0,
-                                       0,
-                                       EmfBuilder::U(x),
-                                       EmfBuilder::U(y),
-                                       0,
-                                       0,
-                                       2,
-                                       2,
-                                       80,
-                                       40,
-                                       120,
-                                       16,
-                                       0,
-                                       rop,
-                                       EmfBuilder::U(cx),
-                                       EmfBuilder::U(cy)});
-  const std::vector<std::uint8_t> info = Bytes({40, 2, 2, 1 | (24 << 16), 0, 16, 0, 0, 0, 0});
-  r.insert(r.end(), info.begin(), info.end());
+// A 2 x 2, 24-bit bottom-up bitmap (info header, then bits) whose top row
+// is red, green and bottom row blue, black.
+std::vector<std::uint8_t> Dib2x2() {
+  std::vector<std::uint8_t> dib = Bytes({40, 2, 2, 1 | (24 << 16), 0, 16, 0, 0, 0, 0});
   // Rows bottom first, pixels as blue, green, red, each row padded to 8.
   const std::uint8_t bits[16] = {255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
-  r.insert(r.end(), bits, bits + 16);
+  dib.insert(dib.end(), bits, bits + 16);
+  return dib;
+}
+
+// A bitmap record: its fixed words (type and size first; the size is filled
+// in) followed by Dib2x2.
+std::vector<std::uint8_t> WithDib(std::initializer_list<std::uint32_t> fixed) {
+  std::vector<std::uint8_t> r = Bytes(fixed);
+  const std::vector<std::uint8_t> dib = Dib2x2();
+  r.insert(r.end(), dib.begin(), dib.end());
+  EmfBuilder::Put(r, 4, static_cast<std::uint32_t>(r.size()));
   return r;
+}
+
+// STRETCHDIBITS of Dib2x2 onto (x, y, cx, cy): info at 80, bits at 120.
+std::vector<std::uint8_t> StretchDiBits2x2(std::int32_t x, std::int32_t y, std::int32_t cx,
+                                           std::int32_t cy, std::uint32_t rop) {
+  using U = std::uint32_t;
+  return WithDib({kStretchDiBits, 0,    0, 0, 0, 0, U(x), U(y), 0, 0, 2, 2, 80, 40, 120, 16, 0, rop,
+                  U(cx),          U(cy)});
 }
 
 int CountPixels(const Raster& r, Rgb colour) {
@@ -607,6 +589,44 @@ TEST(EmfRecords, MirroredTargetFlipsTheBitmap) {
   const Raster r = PlayOnGrey(b);
   ExpectPixels(
       r, {{1, 1, Rgb{0, 255, 0}}, {3, 1, Rgb{255, 0, 0}}, {1, 3, kBlack}, {3, 3, Rgb{0, 0, 255}}});
+}
+
+TEST(EmfRecords, BlitRecordsCopyTheirBitmap) {
+  const std::uint32_t one = FloatBits(1.0f);
+  const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> record;
+    int scale;
+  };
+  const Case cases[] = {
+      // Blits address the source from its top row, however it is stored.
+      {"BITBLT", WithDib({kBitBlt, 0, 0, 0,   0, 0, 1, 1, 2,   2,  0x00CC0020, 0, 0,
+                          one,     0, 0, one, 0, 0, 0, 0, 100, 40, 140,        16}),
+       1},
+      {"STRETCHBLT to twice the size",
+       WithDib({kStretchBlt, 0, 0,   0, 0, 0, 1, 1,   4,  4,   0x00CC0020, 0, 0, one,
+                0,           0, one, 0, 0, 0, 0, 108, 40, 148, 16,         2, 2}),
+       2},
+      {"SETDIBITSTODEVICE of both scan lines",
+       WithDib({kSetDiBitsToDevice, 0, 0, 0, 0, 0, 1, 1, 0, 0, 2, 2, 76, 40, 116, 16, 0, 0, 2}), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfBuilder b(10, 10);
+    b.Raw(c.record);
+    const Raster r = PlayOnGrey(b);
+    const int s = c.scale;
+    ExpectPixels(r, {{1, 1, red},
+                     {1 + s, 1, green},
+                     {1, 1 + s, blue},
+                     {1 + s, 1 + s, kBlack},
+                     {2 * s, 2 * s, kBlack},
+                     {1 + 2 * s, 1, kGrey},
+                     {1, 1 + 2 * s, kGrey},
+                     {0, 0, kGrey}});
+    EXPECT_EQ(CountPixels(r, kGrey), 100 - 4 * s * s);
+  }
 }
 
 TEST(EmfRecords, PatternBlitsUseTheSelectedBrush) {
