@@ -90,14 +90,14 @@ PlayEnd Playback::Play(std::span<const std::uint8_t> file) {
       break;
     }
     if (type == kEof) {
-      result = PlayEnd::Eof;
+      if (result != PlayEnd::BadRecord) result = PlayEnd::Eof;
       break;
     }
+    // A record whose own contents are malformed is skipped, as the system's
+    // player skips a record it cannot play; its size is sound, so the next
+    // record is still found.
     const RecordView record(file.subspan(offset, size));
-    if (size < FixedRecordSize(type) || !PlayRecord(record)) {
-      result = workLimitReached_ ? PlayEnd::WorkLimit : PlayEnd::BadRecord;
-      break;
-    }
+    if (size < FixedRecordSize(type) || !PlayRecord(record)) result = PlayEnd::BadRecord;
     if (workLimitReached_) {
       result = PlayEnd::WorkLimit;
       break;

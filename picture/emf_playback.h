@@ -9,10 +9,10 @@
 //   (width, height), so that the frame covers pixels 0 .. width - 1 and
 //   0 .. height - 1.
 // - Every record's size is checked against the data before the record is
-//   read, and every count inside a record against the record's size. Play
-//   stops, keeping what was drawn, at EOF, at the end of the data, at the
-//   first malformed record, or when the work limits are reached; none of
-//   these is a failure.
+//   read, and every count inside a record against the record's size. A
+//   record whose contents are malformed is skipped. Play stops, keeping what
+//   was drawn, at EOF, at the end of the data, at a record whose size does
+//   not fit, or when the work limits are reached; none of these is a failure.
 // - Text is drawn only when a QGuiApplication exists (Qt's fonts need one);
 //   without it, text records are skipped.
 #pragma once

@@ -833,33 +833,37 @@ TEST(EmfDamage, MalformedHeadersFailAndLeaveTheBitmapAlone) {
   }
 }
 
-TEST(EmfDamage, PlayStopsAtTheFirstMalformedRecordKeepingWhatWasDrawn) {
+// A record whose size does not fit ends play; one whose size fits but whose
+// contents are malformed is skipped, and the records after it still play.
+TEST(EmfDamage, MalformedRecordsAreSkippedAndBadSizesEndPlay) {
   std::vector<std::uint8_t> badText =
       Bytes({kExtTextOutW, 84, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1000, 76, 0, 0, 0, 0, 0, 0, 0, 0});
   struct Case {
     const char* name;
     std::vector<std::uint8_t> record;
+    bool playsOn;
   };
   const Case cases[] = {
-      {"record size 0", Bytes({kLineTo, 0})},
-      {"record size 4", Bytes({kLineTo, 4})},
-      {"record size not a multiple of 4", Bytes({kLineTo, 18, 1, 1, 0})},
-      {"record size beyond the data", Bytes({kLineTo, 0x7FFFFFF0, 1, 1})},
-      {"LINETO shorter than its fields", Bytes({kLineTo, 12, 1})},
+      {"record size 0", Bytes({kLineTo, 0}), false},
+      {"record size 4", Bytes({kLineTo, 4}), false},
+      {"record size not a multiple of 4", Bytes({kLineTo, 18, 1, 1, 0}), false},
+      {"record size beyond the data", Bytes({kLineTo, 0x7FFFFFF0, 1, 1}), false},
+      {"LINETO shorter than its fields", Bytes({kLineTo, 12, 1}), true},
       {"POLYLINE16 count that overflows 32 bits",
-       Bytes({kPolyline16, 36, 0, 0, 0, 0, 0x40000001, 0, 0})},
+       Bytes({kPolyline16, 36, 0, 0, 0, 0, 0x40000001, 0, 0}), true},
       {"POLYPOLYGON16 counts beyond the total",
-       Bytes({kPolyPolygon16, 44, 0, 0, 0, 0, 2, 2, 2, 2, 0, 0})},
+       Bytes({kPolyPolygon16, 48, 0, 0, 0, 0, 2, 2, 2, 2, 0, 0}), true},
       {"POLYPOLYLINE figure count beyond the record",
-       Bytes({kPolyPolyline, 40, 0, 0, 0, 0, 0x10000000, 1, 1, 0})},
-      {"EXTTEXTOUTW string beyond the record", badText},
+       Bytes({kPolyPolyline, 40, 0, 0, 0, 0, 0x10000000, 1, 1, 0}), true},
+      {"EXTTEXTOUTW string beyond the record", badText, true},
       {"EXTTEXTOUTW spacing beyond the record",
-       Bytes({kExtTextOutW, 84, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 76, 0, 0, 0, 0, 0, 5000, 'A', 0})},
+       Bytes({kExtTextOutW, 84, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 76, 0, 0, 0, 0, 0, 5000, 'A', 0}), true},
       {"STRETCHDIBITS bitmap beyond the record",
        Bytes({kStretchDiBits, 80, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0,
-              0x00CC0020,     2,  2})},
+              0x00CC0020,     2,  2}),
+       true},
       {"EXTSELECTCLIPRGN with more rectangles than data",
-       Bytes({kExtSelectClipRgn, 64, 48, 5, 32, 1, 100, 1600, 0, 0, 4, 4, 0, 0, 4, 4})},
+       Bytes({kExtSelectClipRgn, 64, 48, 5, 32, 1, 100, 1600, 0, 0, 4, 4, 0, 0, 4, 4}), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -869,7 +873,8 @@ TEST(EmfDamage, PlayStopsAtTheFirstMalformedRecordKeepingWhatWasDrawn) {
     const auto result = LoadEmf(b.Build(), working);
     EXPECT_TRUE(result.ok) << result.error;
     ASSERT_EQ(working.width(), 10);
-    ExpectPixels(working, {{0, 1, kBlack}, {4, 1, kBlack}, {0, 3, kWhite}, {4, 3, kWhite}});
+    const Rgb after = c.playsOn ? kBlack : kWhite;
+    ExpectPixels(working, {{0, 1, kBlack}, {4, 1, kBlack}, {0, 3, after}, {4, 3, after}});
   }
 }
 
