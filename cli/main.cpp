@@ -1,6 +1,9 @@
 // dotrelief-cli: the window's "Generate Path" in one call, for scripts and
 // headless machines. Exit status: 0 saved, 1 refused or failed, 2 bad usage.
+#include <QGuiApplication>
+
 #include <clocale>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -66,6 +69,16 @@ int Run(cli::Options& options) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
+  // Text in metafiles is drawn with Qt's fonts, which need a GUI application
+  // object; no window is ever shown, so no display is needed. Qt sees only the
+  // program name, never the user's arguments.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Qt's own diagnostics (a missing runtime folder, font notes) are no
+  // business of this tool's output.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  const QGuiApplication gui(qtArgc, qtArgv);
   cli::ParseResult parsed = cli::ParseArguments(args);
   switch (parsed.status) {
     case cli::ParseStatus::Help:
