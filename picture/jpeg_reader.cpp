@@ -26,10 +26,28 @@ enum class DecodeStatus { Ok, Rejected, Unsupported, TooLarge, NoMemory };
 struct ErrorManager {
   jpeg_error_mgr pub;  // first, so libjpeg's pointer to it is a pointer to us
   std::jmp_buf jump;
+  char* message;  // the caller's buffer, for failures libjpeg has no text for
 };
 
 void ExitOnError(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Every scan of a progressive or multi-scan file passes over all the blocks
+// of its components, whether or not the scan carries any data; a file of a
+// few kilobytes made of empty scans keeps the decoder busy for minutes. Real
+// encoders write about ten scans, so a file with more than this many is
+// rejected, as `djpeg -maxscans` and TurboJPEG's scan limit do.
+constexpr int kMaxScans = 500;
+
+// libjpeg calls this before each step of reading the data.
+void LimitScans(j_common_ptr cinfo) {
+  const int scan = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+  if (scan > kMaxScans) {
+    std::snprintf(reinterpret_cast<ErrorManager*>(cinfo->err)->message, JMSG_LENGTH_MAX,
+                  "JPEG has more than %d scans", kMaxScans);
+    ExitOnError(cinfo);
+  }
 }
 
 // Warnings (corrupt but recoverable data) are counted, not printed and not
@@ -55,6 +73,7 @@ DecodeStatus DecodeJpeg(const std::uint8_t* data, std::size_t size, PrepareFn pr
                         void* context, char (&message)[JMSG_LENGTH_MAX]) {
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
+  jpeg_progress_mgr progress;
   // jpeg_destroy_decompress must find a null memory manager if creation
   // itself fails.
   std::memset(&cinfo, 0, sizeof cinfo);
@@ -62,14 +81,20 @@ DecodeStatus DecodeJpeg(const std::uint8_t* data, std::size_t size, PrepareFn pr
   errors.pub.error_exit = ExitOnError;
   errors.pub.emit_message = CountWarning;
   errors.pub.output_message = PrintNothing;
+  errors.message = message;
+  message[0] = '\0';
+  std::memset(&progress, 0, sizeof progress);
+  progress.progress_monitor = LimitScans;
 
   if (setjmp(errors.jump) != 0) {
-    (*cinfo.err->format_message)(reinterpret_cast<j_common_ptr>(&cinfo), message);
+    if (message[0] == '\0')
+      (*cinfo.err->format_message)(reinterpret_cast<j_common_ptr>(&cinfo), message);
     jpeg_destroy_decompress(&cinfo);
     return DecodeStatus::Rejected;
   }
 
   jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, data, size);
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
     std::snprintf(message, sizeof message, "JPEG datastream contains no image");

@@ -15,6 +15,8 @@
 //     files store it, inverted: R = C * K / 255, G = M * K / 255,
 //     B = Y * K / 255, rounded to nearest.
 //   - 2 components and precisions other than 8 bits fail.
+//   - Files of more than 500 scans fail (every scan costs a pass over the
+//     picture, data or not), as `djpeg -maxscans 500` does.
 // - Recoverable damage (libjpeg warnings) does not fail: what could be decoded
 //   is shown.
 // - Once the header is accepted the working bitmap takes the picture's size

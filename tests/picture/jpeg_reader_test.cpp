@@ -89,6 +89,8 @@ TEST(LoadJpeg, DecodesEveryReadablePictureAsDjpegDoes) {
       {"pillow_truncated_jpeg.jpg", "pillow_truncated_jpeg.ppm", 100, 100},
       {"damaged_selfmade/testorig_truncated_half.jpg", "testorig_truncated_half.ppm", 227, 149},
       {"damaged_selfmade/testorig_garbled_entropy.jpg", "testorig_garbled_entropy.ppm", 227, 149},
+      // Progressive, its scans without data: 500 scans are still read.
+      {"damaged_selfmade/grey_500_empty_scans.jpg", "grey_500_empty_scans.pgm", 227, 149},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -195,11 +197,13 @@ TEST(LoadJpeg, OverSizeCapFailsWithoutDecoding) {
 }
 
 TEST(LoadJpeg, DataFailureAfterTheHeaderLeavesTheNewSizeOnly) {
-  // Both headers read (227x149); libjpeg rejects the data: a scan naming
-  // Huffman table 15, and a progressive scan starting at coefficient 80.
+  // The headers read (227x149); the data is rejected: a scan naming Huffman
+  // table 15, a progressive scan starting at coefficient 80, and a 501st scan
+  // (every scan costs a pass over the picture, data or not).
   const FailureCase cases[] = {
       {"damaged_selfmade/testorig_huffman_table_15.jpg", "baseline"},
       {"damaged_selfmade/testimgp_last_scan_ss_80.jpg", "progressive, last scan"},
+      {"damaged_selfmade/grey_501_empty_scans.jpg", "progressive, too many scans"},
   };
   const Rgb old{10, 20, 30};
   for (const FailureCase& c : cases) {
