@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "picture_test_support.h"
+
 #include <QImage>
 #include <QString>
 
@@ -28,9 +30,7 @@ constexpr Rgb kBlue{0, 0, 255};
 constexpr Rgb kYellow{255, 255, 0};
 
 std::vector<std::uint8_t> ReadFixture(const std::string& name) {
-  std::ifstream in(kFixtures + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing fixture " << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return test_support::ReadBytes(kFixtures + name);
 }
 
 Raster EarlierPicture() {
@@ -49,21 +49,7 @@ Raster LoadOk(const std::string& name) {
 // Whole-raster comparison with a PPM made by giflib's gif2rgb
 // (tests/fixtures/gif/reference/make-references.py).
 void ExpectEqualsReference(const Raster& raster, const std::string& reference) {
-  const QImage expected(QString::fromStdString(kFixtures + "reference/" + reference));
-  ASSERT_FALSE(expected.isNull()) << "cannot read " << reference;
-  ASSERT_EQ(raster.width(), expected.width());
-  ASSERT_EQ(raster.height(), expected.height());
-  for (int y = 0; y < raster.height(); ++y) {
-    for (int x = 0; x < raster.width(); ++x) {
-      const QRgb want = expected.pixel(x, y);
-      const Rgb got = raster.pixel(x, y);
-      if (got.r != qRed(want) || got.g != qGreen(want) || got.b != qBlue(want)) {
-        FAIL() << "pixel (" << x << ", " << y << ") is " << int{got.r} << "," << int{got.g} << ","
-               << int{got.b} << ", giflib gives " << qRed(want) << "," << qGreen(want) << ","
-               << qBlue(want);
-      }
-    }
-  }
+  test_support::ExpectEqualsImage(raster, kFixtures + "reference/" + reference, "giflib");
 }
 
 // Every pixel of the rectangle has the colour.

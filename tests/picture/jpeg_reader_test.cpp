@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "picture_test_support.h"
+
 #include <QImage>
 #include <QString>
 
@@ -22,9 +24,7 @@ namespace {
 const std::string kFixtures = DOTRELIEF_FIXTURES "/jpeg/";
 
 std::vector<std::uint8_t> ReadFixture(const std::string& name) {
-  std::ifstream in(kFixtures + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing fixture " << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return test_support::ReadBytes(kFixtures + name);
 }
 
 // A working bitmap that already holds an earlier picture.
@@ -38,21 +38,7 @@ Raster EarlierPicture(int width, int height, Rgb colour) {
 // (tests/fixtures/jpeg/reference/make-references.sh). Reports the first
 // differing pixel only.
 void ExpectEqualsReference(const Raster& raster, const std::string& reference) {
-  const QImage expected(QString::fromStdString(kFixtures + "reference/" + reference));
-  ASSERT_FALSE(expected.isNull()) << "cannot read " << reference;
-  ASSERT_EQ(raster.width(), expected.width());
-  ASSERT_EQ(raster.height(), expected.height());
-  for (int y = 0; y < raster.height(); ++y) {
-    for (int x = 0; x < raster.width(); ++x) {
-      const QRgb want = expected.pixel(x, y);
-      const Rgb got = raster.pixel(x, y);
-      if (got.r != qRed(want) || got.g != qGreen(want) || got.b != qBlue(want)) {
-        FAIL() << "pixel (" << x << ", " << y << ") is " << int{got.r} << "," << int{got.g} << ","
-               << int{got.b} << ", djpeg gives " << qRed(want) << "," << qGreen(want) << ","
-               << qBlue(want);
-      }
-    }
-  }
+  test_support::ExpectEqualsImage(raster, kFixtures + "reference/" + reference, "djpeg");
 }
 
 struct GoodCase {
