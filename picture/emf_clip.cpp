@@ -170,7 +170,8 @@ QRegion Playback::PathRegion(const QPainterPath& path) {
   // covers; the mask's runs become the region.
   if (!WithinDeviceLimit(path.controlPointRect())) return {};
   const QRect box = path.controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1) & image_.rect();
-  if (box.isEmpty() || !Charge(box)) return {};
+  if (box.isEmpty() || !Charge(box) || !ChargeUnits(ScanWork(path, QRectF(box), PathWork::Fill)))
+    return {};
   QImage mask(box.size(), QImage::Format_Grayscale8);
   if (mask.isNull()) return {};
   mask.fill(0);

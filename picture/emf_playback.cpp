@@ -44,6 +44,48 @@ bool WithinDeviceLimit(const QRectF& r) {
          std::abs(n.bottom()) <= kDeviceCoordLimit;
 }
 
+std::int64_t ScanWork(const QPainterPath& path, const QRectF& clip, PathWork kind,
+                      double penReach) {
+  // Large enough to exhaust any budget, small enough that sums cannot overflow.
+  constexpr std::int64_t kSaturated = std::int64_t{1} << 60;
+  const double reach = kind == PathWork::WideStroke ? penReach + 1 : 0;
+  const std::int64_t edgesPerSegment = kind == PathWork::WideStroke ? 4 : 1;
+  std::int64_t work = 0;
+  // One straight edge from a to b: the clipped pixels of a one-pixel line, or
+  // the clipped rows its outline edges cross.
+  auto edge = [&](QPointF a, QPointF b) {
+    if (work >= kSaturated) return;
+    const double top = std::max(std::min(a.y(), b.y()) - reach, clip.top());
+    const double bottom = std::min(std::max(a.y(), b.y()) + reach, clip.bottom());
+    if (!(bottom >= top)) return;  // also false for NaN
+    const double rows = std::floor(bottom) - std::floor(top) + 1;
+    if (kind == PathWork::CosmeticStroke) {
+      const double left = std::max(std::min(a.x(), b.x()), clip.left());
+      const double right = std::min(std::max(a.x(), b.x()), clip.right());
+      if (!(right >= left)) return;
+      const double columns = std::floor(right) - std::floor(left) + 1;
+      work += kLinePixelWork * static_cast<std::int64_t>(std::max(rows, columns));
+    } else {
+      work += kEdgeRowWork * edgesPerSegment * static_cast<std::int64_t>(rows);
+    }
+  };
+  QPointF start;
+  QPointF previous;
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element& e = path.elementAt(i);
+    const QPointF p(e.x, e.y);
+    if (e.isMoveTo()) {
+      if (kind == PathWork::Fill && i > 0) edge(previous, start);
+      start = p;
+    } else {
+      edge(previous, p);
+    }
+    previous = p;
+  }
+  if (kind == PathWork::Fill && path.elementCount() > 0) edge(previous, start);
+  return std::min(work, kSaturated);
+}
+
 Playback::Playback(const EmfHeader& header, QImage& image) : header_(header), image_(image) {
   // The frame, converted to reference-device pixels, is stretched over the
   // whole image. The caller guarantees a non-empty image and a frame whose

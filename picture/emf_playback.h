@@ -52,6 +52,25 @@ inline constexpr double kDeviceCoordLimit = 1 << 27;
 // device coordinate limit.
 bool WithinDeviceLimit(const QRectF& deviceRect);
 
+// Work Qt's raster engine does on a path beyond the pixels it covers, in the
+// units of the painted-area budget (about a nanosecond each, measured with
+// Qt 6.4 drawing aliased into RGB888): a one-pixel pen blends every pixel of
+// a line on its own, and a filled outline costs per row that each edge
+// crosses. Without this charge a polyline of a hundred thousand points zigzag
+// across the picture, a few hundred kilobytes, stayed within the area budget
+// and kept a load busy for many minutes.
+inline constexpr std::int64_t kLinePixelWork = 256;
+inline constexpr std::int64_t kEdgeRowWork = 512;
+enum class PathWork {
+  Fill,            // its edges, each subpath closed
+  CosmeticStroke,  // its lines, pixel by pixel
+  WideStroke,      // its outline: some four edges a segment, widened by the pen
+};
+// `clip` is the device rectangle drawn into; `penReach` is half the width of a
+// wide pen. Curves count as their control polygons, which enclose them.
+std::int64_t ScanWork(const QPainterPath& devicePath, const QRectF& clip, PathWork kind,
+                      double penReach = 0);
+
 enum class PlayEnd { Eof, EndOfData, BadRecord, WorkLimit };
 
 class Playback {

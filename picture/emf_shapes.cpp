@@ -200,10 +200,18 @@ void Playback::DrawPath(const QPainterPath& devicePath, bool fill, bool stroke) 
   if (brush.style() == Qt::NoBrush && pen.style() == Qt::NoPen) return;
   const double reach = pen.style() == Qt::NoPen ? 1 : pen.widthF() + 1;
   const QRectF bounds = devicePath.controlPointRect().adjusted(-reach, -reach, reach, reach);
-  if (!WithinDeviceLimit(bounds) || !Charge(bounds) || !ChargeUnits(devicePath.elementCount()) ||
-      !SetRasterOperation()) {
+  if (!WithinDeviceLimit(bounds) || !Charge(bounds) || !ChargeUnits(devicePath.elementCount())) {
     return;
   }
+  const QRectF drawn(image_.rect());
+  std::int64_t work = 0;
+  if (brush.style() != Qt::NoBrush) work += ScanWork(devicePath, drawn, PathWork::Fill);
+  if (pen.style() != Qt::NoPen) {
+    work += pen.widthF() == 0
+                ? ScanWork(devicePath, drawn, PathWork::CosmeticStroke)
+                : ScanWork(devicePath, drawn, PathWork::WideStroke, pen.widthF() / 2);
+  }
+  if (!ChargeUnits(work) || !SetRasterOperation()) return;
   QPainterPath path = devicePath;
   path.setFillRule(dc_.polyFillMode == kWinding ? Qt::WindingFill : Qt::OddEvenFill);
   if (brush.style() != Qt::NoBrush) {
@@ -531,6 +539,7 @@ bool Playback::PlayRegionPaint(const RecordView& r) {
   if (region.isEmpty() || !Charge(region.boundingRect())) return true;
   QPainterPath path;
   path.addRegion(region);
+  if (!ChargeUnits(ScanWork(path, QRectF(image_.rect()), PathWork::Fill))) return true;
   if (type == kInvertRgn) {
     painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
     painter_.fillPath(path, Qt::black);

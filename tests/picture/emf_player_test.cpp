@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +53,7 @@ Raster Filled(int width, int height, Rgb colour) {
 
 // Record types and constants used by the hand-built metafiles.
 enum : std::uint32_t {
+  kPolygon16 = 86,
   kPolyline16 = 87,
   kPolyPolygon16 = 91,
   kPolyPolyline = 7,
@@ -71,6 +73,7 @@ enum : std::uint32_t {
   kSetWorldTransform = 35,
   kModifyWorldTransform = 36,
   kSelectObject = 37,
+  kCreatePen = 38,
   kCreateBrushIndirect = 39,
   kRectangle = 43,
   kLineTo = 54,
@@ -84,6 +87,7 @@ enum : std::uint32_t {
   kWhiteBrush = 0x80000000,
   kBlackBrush = 0x80000004,
   kWhitePen = 0x80000006,
+  kBlackPen = 0x80000007,
   kNullPen = 0x80000008,
 };
 
@@ -906,17 +910,71 @@ TEST(EmfDamage, HugeCoordinatesAndSizesAreHarmless) {
   EXPECT_EQ(working.width(), 10);
 }
 
-// Drawing that covers the picture hundreds of times over stops: here 400
-// full-picture fills on 1000 x 1000 pixels, after which the last line is
-// not drawn. Real drawings stay far below the limit.
+// A POLYLINE16 or POLYGON16 record through the given points.
+std::vector<std::uint8_t> Poly16(std::uint32_t type, const std::vector<QPoint>& points) {
+  std::vector<std::uint8_t> r =
+      Bytes({type, 0, 0, 0, 0, 0, static_cast<std::uint32_t>(points.size())});
+  for (const QPoint& p : points) {
+    const std::vector<std::uint8_t> xy =
+        Bytes({(static_cast<std::uint32_t>(p.y()) << 16) | static_cast<std::uint16_t>(p.x())});
+    r.insert(r.end(), xy.begin(), xy.end());
+  }
+  EmfBuilder::Put(r, 4, static_cast<std::uint32_t>(r.size()));
+  return r;
+}
+
+// Points alternating between the top and the bottom row of a 1000-pixel-high
+// picture, one column apart: every segment crosses every row.
+std::vector<QPoint> Zigzag(int count) {
+  std::vector<QPoint> points;
+  for (int i = 0; i < count; ++i) points.emplace_back(i % 1000, i % 2 == 0 ? 0 : 999);
+  return points;
+}
+
+// Drawing that costs the raster engine hundreds of times the work of filling
+// the picture stops: the record that would pass the limit and everything
+// after it, here a last line across the middle, are not drawn. Thin lines
+// cost per pixel of their length, filled and wide outlines per row that each
+// edge crosses, beyond the area they cover. Real drawings stay far below the
+// limit.
 TEST(EmfLimits, PaintingBeyondTheWorkLimitStops) {
-  EmfBuilder b(1000, 1000);
-  b.Select(kNullPen).Select(kWhiteBrush);
-  for (int i = 0; i < 400; ++i) b.Record(kRectangle, {0, 0, 1001, 1001});
-  b.Line(0, 500, 1000, 500);
-  Raster working;
-  ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
-  EXPECT_EQ(working.pixel(10, 500), kWhite);
+  const std::vector<std::uint8_t> nullPen = Bytes({kSelectObject, 12, kNullPen});
+  auto pen = [](std::uint32_t width) {
+    std::vector<std::uint8_t> r = Bytes({kCreatePen, 28, 1, 0, width, 0, 0});
+    const std::vector<std::uint8_t> select = Bytes({kSelectObject, 12, 1});
+    r.insert(r.end(), select.begin(), select.end());
+    return r;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::uint8_t>> records;
+    Rgb lastLine;  // at (900, 500), away from every zigzag drawn
+  };
+  std::vector<std::vector<std::uint8_t>> fills{nullPen};
+  for (int i = 0; i < 400; ++i) fills.push_back(Bytes({kRectangle, 24, 0, 0, 1001, 1001}));
+  const Case cases[] = {
+      {"400 fills of the whole picture", fills, kWhite},
+      {"thin polyline of 2000 points, each segment over all rows",
+       {pen(0), Poly16(kPolyline16, Zigzag(2000))},
+       kWhite},
+      {"thin polyline of 200 points: within the limit",
+       {pen(0), Poly16(kPolyline16, Zigzag(200))},
+       kBlack},
+      {"3-pixel polyline of 400 points", {pen(3), Poly16(kPolyline16, Zigzag(400))}, kWhite},
+      {"filled polygon of 1000 edges, each over all rows",
+       {nullPen, Poly16(kPolygon16, Zigzag(1000))},
+       kWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfBuilder b(1000, 1000);
+    b.Select(kWhiteBrush);
+    for (const auto& record : c.records) b.Raw(record);
+    b.Select(kBlackPen).Line(0, 500, 1000, 500);
+    Raster working;
+    ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
+    EXPECT_EQ(working.pixel(900, 500), c.lastLine);
+  }
 }
 
 }  // namespace
