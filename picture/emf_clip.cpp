@@ -83,10 +83,19 @@ bool Playback::PlayClipRecord(const RecordView& r) {
 void Playback::ApplyClip() {
   std::optional<QRegion> effective = dc_.clip;
   if (dc_.metaClip) effective = effective ? (*effective & *dc_.metaClip) : *dc_.metaClip;
+  clipSpans_ = 1;
   if (effective) {
     // Setting a region costs in proportion to its rectangles.
     ChargeUnits(effective->rectCount());
     painter_.setClipRegion(*effective);
+    // The rectangles come in rows (bands) sharing their top edge.
+    std::int64_t inRow = 0;
+    int rowTop = 0;
+    for (const QRect& r : *effective) {
+      inRow = (inRow > 0 && r.top() == rowTop) ? inRow + 1 : 1;
+      rowTop = r.top();
+      clipSpans_ = std::max(clipSpans_, inRow);
+    }
   } else {
     painter_.setClipping(false);
   }

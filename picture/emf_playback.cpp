@@ -455,7 +455,10 @@ void Playback::FixIsotropicExtents() {
 bool Playback::Charge(const QRectF& deviceBounds) {
   const QRectF visible = deviceBounds.normalized().adjusted(-1, -1, 1, 1) & QRectF(image_.rect());
   const double area = visible.isEmpty() ? 0 : visible.width() * visible.height();
-  return ChargeUnits(1 + static_cast<std::int64_t>(area));
+  const double rows = visible.isEmpty() ? 0 : visible.height();
+  const std::int64_t clipped =
+      clipSpans_ > 1 ? static_cast<std::int64_t>(rows) * clipSpans_ * kClipSpanWork : 0;
+  return ChargeUnits(1 + static_cast<std::int64_t>(area) + clipped);
 }
 
 bool Playback::ChargeUnits(std::int64_t units) {

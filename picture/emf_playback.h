@@ -61,6 +61,8 @@ bool WithinDeviceLimit(const QRectF& deviceRect);
 // and kept a load busy for many minutes.
 inline constexpr std::int64_t kLinePixelWork = 256;
 inline constexpr std::int64_t kEdgeRowWork = 512;
+// Each piece of a row that a clip region of several rectangles cuts off.
+inline constexpr std::int64_t kClipSpanWork = 128;
 enum class PathWork {
   Fill,            // its edges, each subpath closed
   CosmeticStroke,  // its lines, pixel by pixel
@@ -147,6 +149,9 @@ class Playback {
   bool inPath_ = false;
   bool textEnabled_ = false;
   std::int64_t areaBudget_ = 0;
+  // Most rectangles the clip region has in one row: Qt blends every piece of
+  // a drawn row between them on its own, so each drawn row costs that many.
+  std::int64_t clipSpans_ = 1;
   bool workLimitReached_ = false;
 };
 

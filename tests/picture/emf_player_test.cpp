@@ -931,12 +931,26 @@ std::vector<QPoint> Zigzag(int count) {
   return points;
 }
 
+// EXTSELECTCLIPRGN copying a region of one-pixel columns at x = 0, 2, 4 ...
+// over the whole height of a 1000-pixel-high picture.
+std::vector<std::uint8_t> StripsClip(std::uint32_t count) {
+  std::vector<std::uint8_t> r =
+      Bytes({kExtSelectClipRgn, 0, 32 + 16 * count, 5, 32, 1, count, 16 * count, 0, 0, 2 * count,
+             1000});
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::vector<std::uint8_t> strip = Bytes({2 * i, 0, 2 * i + 1, 1000});
+    r.insert(r.end(), strip.begin(), strip.end());
+  }
+  EmfBuilder::Put(r, 4, static_cast<std::uint32_t>(r.size()));
+  return r;
+}
+
 // Drawing that costs the raster engine hundreds of times the work of filling
 // the picture stops: the record that would pass the limit and everything
 // after it, here a last line across the middle, are not drawn. Thin lines
 // cost per pixel of their length, filled and wide outlines per row that each
-// edge crosses, beyond the area they cover. Real drawings stay far below the
-// limit.
+// edge crosses, and every drawn row as many pieces as the clip region cuts it
+// into, beyond the area they cover. Real drawings stay far below the limit.
 TEST(EmfLimits, PaintingBeyondTheWorkLimitStops) {
   const std::vector<std::uint8_t> nullPen = Bytes({kSelectObject, 12, kNullPen});
   auto pen = [](std::uint32_t width) {
@@ -950,8 +964,11 @@ TEST(EmfLimits, PaintingBeyondTheWorkLimitStops) {
     std::vector<std::vector<std::uint8_t>> records;
     Rgb lastLine;  // at (900, 500), away from every zigzag drawn
   };
+  const std::vector<std::uint8_t> fill = Bytes({kRectangle, 24, 0, 0, 1001, 1001});
   std::vector<std::vector<std::uint8_t>> fills{nullPen};
-  for (int i = 0; i < 400; ++i) fills.push_back(Bytes({kRectangle, 24, 0, 0, 1001, 1001}));
+  for (int i = 0; i < 400; ++i) fills.push_back(fill);
+  std::vector<std::vector<std::uint8_t>> clippedFills{StripsClip(500), nullPen};
+  for (int i = 0; i < 10; ++i) clippedFills.push_back(fill);
   const Case cases[] = {
       {"400 fills of the whole picture", fills, kWhite},
       {"thin polyline of 2000 points, each segment over all rows",
@@ -964,6 +981,7 @@ TEST(EmfLimits, PaintingBeyondTheWorkLimitStops) {
       {"filled polygon of 1000 edges, each over all rows",
        {nullPen, Poly16(kPolygon16, Zigzag(1000))},
        kWhite},
+      {"10 fills through a clip of 500 one-pixel columns", clippedFills, kWhite},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
