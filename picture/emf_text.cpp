@@ -218,8 +218,15 @@ bool Playback::PlayText(const RecordView& r) {
   if (!hasDx) {
     painter_.drawText(QPointF(x0, baseline), text);
   } else {
+    // The spacing may pile glyphs onto one another, so each one is charged
+    // for a cell of its own, not only for its share of the string's box.
+    const double cellWidth = std::max(metrics.maxWidth(), 1.0);
     double x = x0;
     for (qsizetype i = 0; i < text.size(); ++i) {
+      if (!Charge(placement.mapRect(QRectF(x, box.top(), cellWidth, box.height())))) {
+        painter_.restore();
+        return false;
+      }
       // A surrogate pair is one character with two spacing entries.
       const bool pair =
           text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();

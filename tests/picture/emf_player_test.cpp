@@ -945,12 +945,32 @@ std::vector<std::uint8_t> StripsClip(std::uint32_t count) {
   return r;
 }
 
+// A 1000-pixel font selected as object 1, then EXTTEXTOUTW of `count` full
+// stops at (0, 0) with all spacing 0, so that every glyph lands on the first.
+std::vector<std::uint8_t> PiledText(std::uint32_t count) {
+  std::vector<std::uint8_t> r = Bytes({kExtCreateFontIndirectW, 104, 1, EmfBuilder::U(-1000), 0, 0,
+                                       0, 400, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                       0, kSelectObject, 12, 1});
+  const std::uint32_t stringBytes = (2 * count + 3) / 4 * 4;
+  const std::vector<std::uint8_t> text =
+      Bytes({kExtTextOutW, 76 + stringBytes + 4 * count, 0, 0, 0, 0, 1, FloatBits(1), FloatBits(1),
+             0, 0, count, 76, 0, 0, 0, 0, 0, 76 + stringBytes});
+  r.insert(r.end(), text.begin(), text.end());
+  for (std::uint32_t i = 0; i < stringBytes / 2; ++i) {
+    r.push_back(i < count ? '.' : 0);
+    r.push_back(0);
+  }
+  r.insert(r.end(), 4 * count, 0);
+  return r;
+}
+
 // Drawing that costs the raster engine hundreds of times the work of filling
 // the picture stops: the record that would pass the limit and everything
 // after it, here a last line across the middle, are not drawn. Thin lines
 // cost per pixel of their length, filled and wide outlines per row that each
-// edge crosses, and every drawn row as many pieces as the clip region cuts it
-// into, beyond the area they cover. Real drawings stay far below the limit.
+// edge crosses, every drawn row as many pieces as the clip region cuts it
+// into, and each glyph a cell of its own, beyond the area they cover. Real
+// drawings stay far below the limit.
 TEST(EmfLimits, PaintingBeyondTheWorkLimitStops) {
   const std::vector<std::uint8_t> nullPen = Bytes({kSelectObject, 12, kNullPen});
   auto pen = [](std::uint32_t width) {
@@ -982,6 +1002,7 @@ TEST(EmfLimits, PaintingBeyondTheWorkLimitStops) {
        {nullPen, Poly16(kPolygon16, Zigzag(1000))},
        kWhite},
       {"10 fills through a clip of 500 one-pixel columns", clippedFills, kWhite},
+      {"1000 glyphs of a 1000-pixel font piled on one another", {PiledText(1000)}, kWhite},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
