@@ -13,6 +13,33 @@ namespace picture::emf {
 namespace {
 
 constexpr double kMaxPenWidth = 32767;
+constexpr double kDashWork = 16384;
+
+// Length of a path's lines (curves by their control polygons) inside a
+// rectangle, each segment clipped to it.
+double VisibleLength(const QPainterPath& path, const QRectF& clip) {
+  double length = 0;
+  for (int i = 1; i < path.elementCount(); ++i) {
+    const QPainterPath::Element& e = path.elementAt(i);
+    if (e.isMoveTo()) continue;
+    const QPointF a = path.elementAt(i - 1);
+    const QPointF d = QPointF(e) - a;
+    // Liang-Barsky: the part t0..t1 of a + t d inside the rectangle.
+    double t0 = 0, t1 = 1;
+    auto edge = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      const double t = q / p;
+      if (p < 0) t0 = std::max(t0, t);
+      if (p > 0) t1 = std::min(t1, t);
+      return t0 <= t1;
+    };
+    if (edge(-d.x(), a.x() - clip.left()) && edge(d.x(), clip.right() - a.x()) &&
+        edge(-d.y(), a.y() - clip.top()) && edge(d.y(), clip.bottom() - a.y())) {
+      length += (t1 - t0) * std::hypot(d.x(), d.y());
+    }
+  }
+  return std::isfinite(length) ? length : 0;
+}
 
 QPointF ReadPoint(const RecordView& r, std::size_t offset, bool small) {
   if (small) return QPointF(r.i16(offset), r.i16(offset + 2));
@@ -210,6 +237,20 @@ void Playback::DrawPath(const QPainterPath& devicePath, bool fill, bool stroke) 
     work += pen.widthF() == 0
                 ? ScanWork(devicePath, drawn, PathWork::CosmeticStroke)
                 : ScanWork(devicePath, drawn, PathWork::WideStroke, pen.widthF() / 2);
+  }
+  if (pen.style() == Qt::CustomDashLine && pen.widthF() > 0) {
+    // Each dash of a wide pen is an outline of its own: four edges over the
+    // rows of the pen's width at least, and some sixteen microseconds of
+    // dashing and outlining whatever its size.
+    double period = 0;
+    for (qreal d : pen.dashPattern()) period += d;
+    period *= pen.widthF();
+    const double w = pen.widthF();
+    const double periods =
+        VisibleLength(devicePath, drawn.adjusted(-w, -w, w, w)) / std::max(period, 1.0);
+    const double dashes = periods * static_cast<double>(pen.dashPattern().size()) / 2 + 1;
+    work += static_cast<std::int64_t>(
+        std::min(dashes * (4 * kEdgeRowWork * (w + 2) + kDashWork), 1e18));
   }
   if (!ChargeUnits(work) || !SetRasterOperation()) return;
   QPainterPath path = devicePath;

@@ -75,6 +75,7 @@ enum : std::uint32_t {
   kSelectObject = 37,
   kCreatePen = 38,
   kCreateBrushIndirect = 39,
+  kExtCreatePen = 95,
   kRectangle = 43,
   kLineTo = 54,
   kExtSelectClipRgn = 75,
@@ -968,9 +969,10 @@ std::vector<std::uint8_t> PiledText(std::uint32_t count) {
 // the picture stops: the record that would pass the limit and everything
 // after it, here a last line across the middle, are not drawn. Thin lines
 // cost per pixel of their length, filled and wide outlines per row that each
-// edge crosses, every drawn row as many pieces as the clip region cuts it
-// into, and each glyph a cell of its own, beyond the area they cover. Real
-// drawings stay far below the limit.
+// edge crosses, each dash of a wide pen an outline of its own, every drawn
+// row as many pieces as the clip region cuts it into, and each glyph a cell
+// of its own, beyond the area they cover. Real drawings stay far below the
+// limit.
 TEST(EmfLimits, PaintingBeyondTheWorkLimitStops) {
   const std::vector<std::uint8_t> nullPen = Bytes({kSelectObject, 12, kNullPen});
   auto pen = [](std::uint32_t width) {
@@ -987,6 +989,14 @@ TEST(EmfLimits, PaintingBeyondTheWorkLimitStops) {
   const std::vector<std::uint8_t> fill = Bytes({kRectangle, 24, 0, 0, 1001, 1001});
   std::vector<std::vector<std::uint8_t>> fills{nullPen};
   for (int i = 0; i < 400; ++i) fills.push_back(fill);
+  // A 40-pixel pen with the shortest dashes and gaps, over twenty lines.
+  std::vector<std::vector<std::uint8_t>> dashedLines{
+      Bytes({kExtCreatePen, 60, 1, 0, 0, 0, 0, 0x10007, 40, 0, 0, 0, 2, 1, 1}),
+      Bytes({kSelectObject, 12, 1})};
+  for (int i = 0; i < 20; ++i) {
+    dashedLines.push_back(Bytes({kMoveToEx, 16, 0, 100}));
+    dashedLines.push_back(Bytes({kLineTo, 16, 1000, 100}));
+  }
   std::vector<std::vector<std::uint8_t>> clippedFills{StripsClip(500), nullPen};
   for (int i = 0; i < 10; ++i) clippedFills.push_back(fill);
   const Case cases[] = {
@@ -1001,6 +1011,7 @@ TEST(EmfLimits, PaintingBeyondTheWorkLimitStops) {
       {"filled polygon of 1000 edges, each over all rows",
        {nullPen, Poly16(kPolygon16, Zigzag(1000))},
        kWhite},
+      {"20 lines of a 40-pixel pen dashed every 2 pixels", dashedLines, kWhite},
       {"10 fills through a clip of 500 one-pixel columns", clippedFills, kWhite},
       {"1000 glyphs of a 1000-pixel font piled on one another", {PiledText(1000)}, kWhite},
   };
