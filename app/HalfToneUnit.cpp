@@ -71,9 +71,9 @@ const params::ParameterField& FieldLabelled(std::string_view label) {
 
 // The name up to and including its last separator ("/", "\" or ":").
 QString FolderOf(const QString& name) {
-  const qsizetype separator = std::max({name.lastIndexOf(QLatin1Char('/')),
-                                        name.lastIndexOf(QLatin1Char('\\')),
-                                        name.lastIndexOf(QLatin1Char(':'))});
+  const qsizetype separator =
+      std::max({name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')),
+                name.lastIndexOf(QLatin1Char(':'))});
   return name.left(separator + 1);
 }
 
@@ -217,7 +217,8 @@ void THalfToneForm::BuildControls() {
     field->setObjectName(QLatin1String(name));
     field->setGeometry(box);
     const std::string_view control(name);
-    if (control != "Edit1" && control != "Edit2") field->setText(Latin1(FieldNamed(control).designText));
+    if (control != "Edit1" && control != "Edit2")
+      field->setText(Latin1(FieldNamed(control).designText));
     return field;
   };
   auto button = [](QWidget* parent, const char* name, const QString& caption, QRect box) {
@@ -282,13 +283,15 @@ void THalfToneForm::BuildControls() {
   Edit9 = edit(GroupBox1, "Edit9", {200, 48, 121, 21});
   Label10 = MakeLabel(GroupBox1, "Label10", caption("Label10"), {200, 24, 49, 13}, ToText);
 
-  RadioGroup1 = new RadioGroup(QStringLiteral(" Units "), {QStringLiteral("mm"), QStringLiteral("inches")}, this);
+  RadioGroup1 = new RadioGroup(QStringLiteral(" Units "),
+                               {QStringLiteral("mm"), QStringLiteral("inches")}, this);
   RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
   RadioGroup1->setGeometry(416, 296, 161, 65);
   RadioGroup1->arrangeItems();
   RadioGroup1->setItemIndex(0);
 
-  GenerateButton = button(this, "GenerateButton", QStringLiteral("Generate Path"), {16, 472, 89, 25});
+  GenerateButton =
+      button(this, "GenerateButton", QStringLiteral("Generate Path"), {16, 472, 89, 25});
   CloseButton = button(this, "CloseButton", QStringLiteral("Close"), {144, 472, 75, 25});
   HelpButton = button(this, "HelpButton", QStringLiteral("Help"), {504, 472, 75, 25});
 
@@ -311,10 +314,29 @@ void THalfToneForm::BuildControls() {
 
   // The tab sequence jumps from "Help" back to the max-depth field and the
   // controls added after it, not to the top.
-  const std::array<QWidget*, 23> tabOrder{
-      Edit1, PictureButton, Edit2, NewGCodeButton, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit10,
-      RadioButton1, RadioButton2, Edit9, RadioGroup1->item(0), RadioGroup1->item(1),
-      GenerateButton, CloseButton, HelpButton, Edit11, Edit12, Edit13, CheckBox1};
+  const std::array<QWidget*, 23> tabOrder{Edit1,
+                                          PictureButton,
+                                          Edit2,
+                                          NewGCodeButton,
+                                          Edit3,
+                                          Edit4,
+                                          Edit5,
+                                          Edit6,
+                                          Edit7,
+                                          Edit8,
+                                          Edit10,
+                                          RadioButton1,
+                                          RadioButton2,
+                                          Edit9,
+                                          RadioGroup1->item(0),
+                                          RadioGroup1->item(1),
+                                          GenerateButton,
+                                          CloseButton,
+                                          HelpButton,
+                                          Edit11,
+                                          Edit12,
+                                          Edit13,
+                                          CheckBox1};
   for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
   Edit1->setFocus();
 
@@ -335,13 +357,16 @@ void THalfToneForm::BindEvents() {
       if (selected) Guarded([this] { Edit12Change(); });
     });
   }
-  connect(PictureButton, &QPushButton::clicked, this, [this] { Guarded([this] { PictureButtonClick(); }); });
+  connect(PictureButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { PictureButtonClick(); }); });
   connect(NewGCodeButton, &QPushButton::clicked, this,
           [this] { Guarded([this] { NewGCodeButtonClick(); }); });
   connect(GenerateButton, &QPushButton::clicked, this,
           [this] { Guarded([this] { GenerateButtonClick(); }); });
-  connect(CloseButton, &QPushButton::clicked, this, [this] { Guarded([this] { CloseButtonClick(); }); });
-  connect(HelpButton, &QPushButton::clicked, this, [this] { Guarded([this] { HelpButtonClick(); }); });
+  connect(CloseButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { CloseButtonClick(); }); });
+  connect(HelpButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { HelpButtonClick(); }); });
   AttachRadioGroup1Click();
 }
 
@@ -356,7 +381,8 @@ void THalfToneForm::DetachRadioGroup1Click() { disconnect(radioGroup1Click_); }
 // Failures and shared helpers
 
 void THalfToneForm::ShowErrorBox(const QString& message) {
-  prompter_.showMessage(QLatin1String(kApplicationTitle), WithFullStop(message), MessageIcon::Error);
+  prompter_.showMessage(QLatin1String(kApplicationTitle), WithFullStop(message),
+                        MessageIcon::Error);
 }
 
 void THalfToneForm::SetStatus(const QString& text) { Label3->setText(text); }
@@ -461,8 +487,10 @@ void THalfToneForm::RadioGroup1Click() {
   const bool inches = params::IsInches(RadioGroup1->itemIndex());
   if (inches != previousUnits_) {
     // Each rewritten bound field runs the check on its own, in this order.
-    for (QLineEdit* field : {Edit3, Edit4, Edit13, Edit5, Edit6, Edit7, Edit8, Edit10, Edit11, Edit9}) {
-      field->setText(Latin1(params::ConvertUnitText(FieldText(field), !previousUnits_, decimalSeparator_)));
+    for (QLineEdit* field :
+         {Edit3, Edit4, Edit13, Edit5, Edit6, Edit7, Edit8, Edit10, Edit11, Edit9}) {
+      field->setText(
+          Latin1(params::ConvertUnitText(FieldText(field), !previousUnits_, decimalSeparator_)));
     }
   }
   previousUnits_ = inches;
@@ -470,10 +498,11 @@ void THalfToneForm::RadioGroup1Click() {
 }
 
 void THalfToneForm::UpdateUnitCaptions(bool inches) {
-  for (QLabel* label : {Label11, Label4, Label15, Label5, Label6, Label7, Label8, Label9, Label12, Label10}) {
+  for (QLabel* label :
+       {Label11, Label4, Label15, Label5, Label6, Label7, Label8, Label9, Label12, Label10}) {
     const params::ParameterField& field = FieldLabelled(label->objectName().toStdString());
-    SetCaption(label, Latin1(params::UnitCaption(field.caption, field.unitClass == params::UnitClass::Feed,
-                                                 inches)));
+    SetCaption(label, Latin1(params::UnitCaption(
+                          field.caption, field.unitClass == params::UnitClass::Feed, inches)));
   }
 }
 
@@ -517,9 +546,10 @@ void THalfToneForm::NewGCodeButtonClick() {
 
 void THalfToneForm::SetLocked(bool locked) {
   const std::array<QWidget*, 21> controls{
-      GenerateButton, PictureButton, NewGCodeButton, HelpButton, CloseButton, Edit1, Edit2,
-      Edit3,          Edit4,         Edit5,          Edit6,      Edit7,       Edit8, Edit9,
-      Edit10,         Edit11,        Edit12,         Edit13,     RadioGroup1, RadioButton1, RadioButton2};
+      GenerateButton, PictureButton, NewGCodeButton, HelpButton, CloseButton, Edit1,
+      Edit2,          Edit3,         Edit4,          Edit5,      Edit6,       Edit7,
+      Edit8,          Edit9,         Edit10,         Edit11,     Edit12,      Edit13,
+      RadioGroup1,    RadioButton1,  RadioButton2};
   for (QWidget* control : controls) control->setEnabled(!locked);
 }
 

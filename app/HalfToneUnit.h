@@ -79,7 +79,8 @@ class THalfToneForm : public QWidget {
   };
 
   void BuildControls();
-  QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QRect box, LabelFit fit);
+  QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QRect box,
+                    LabelFit fit);
   void SetCaption(QLabel* label, const QString& caption);
   void FitLabel(const LabelBox& box);
   void SetStatus(const QString& text);

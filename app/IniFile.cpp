@@ -54,7 +54,8 @@ std::vector<Line> SplitLines(const std::string& content) {
     }
     std::size_t textEnd = newline;
     if (textEnd > start && content[textEnd - 1] == '\r') --textEnd;
-    lines.push_back({content.substr(start, textEnd - start), content.substr(textEnd, newline + 1 - textEnd)});
+    lines.push_back(
+        {content.substr(start, textEnd - start), content.substr(textEnd, newline + 1 - textEnd)});
     start = newline + 1;
   }
   return lines;
@@ -82,9 +83,9 @@ std::optional<std::string_view> SectionName(std::string_view line) {
 
 // Where a key stands in the file: the lines are indices into the split file.
 struct Location {
-  std::optional<std::size_t> section;        // the section's header line
-  std::optional<std::size_t> key;            // the key's line
-  std::size_t lastNonBlank = 0;              // last non-blank line of the section
+  std::optional<std::size_t> section;  // the section's header line
+  std::optional<std::size_t> key;      // the key's line
+  std::size_t lastNonBlank = 0;        // last non-blank line of the section
 };
 
 Location Find(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
@@ -265,7 +266,8 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
   const std::string encoded = EncodeValue(value);
   if (where.key) {
     Line& line = lines[*where.key];
-    const std::string_view keyText = Trim(std::string_view(line.text).substr(0, line.text.find('=')));
+    const std::string_view keyText =
+        Trim(std::string_view(line.text).substr(0, line.text.find('=')));
     line.text = std::string(keyText) + "=" + encoded;
   } else {
     std::size_t insertAt = lines.size();

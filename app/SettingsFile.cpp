@@ -20,7 +20,8 @@ std::string LocalPath(const QString& path) { return QFile::encodeName(path).toSt
 
 QString SettingsPathIn(const QString& folder) {
   return folder + QLatin1Char('/') +
-         QString::fromLatin1(kSettingsFileName.data(), static_cast<qsizetype>(kSettingsFileName.size()));
+         QString::fromLatin1(kSettingsFileName.data(),
+                             static_cast<qsizetype>(kSettingsFileName.size()));
 }
 
 QString ChooseSettingsPath(const QString& exeFolder, const QString& configFolder) {
@@ -55,8 +56,9 @@ void SettingsFile::WriteText(std::string_view key, const QString& text) const {
   const QString folder = QFileInfo(path_).absolutePath();
   if (!QFileInfo::exists(folder)) QDir().mkpath(folder);
   const QByteArray bytes = text.toLatin1();
-  if (!ini::WriteString(LocalPath(path_), kSettingsSection, key,
-                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+  if (!ini::WriteString(
+          LocalPath(path_), kSettingsSection, key,
+          std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
     throw SettingsWriteError("Unable to write to " + path_.toStdString());
   }
 }

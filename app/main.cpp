@@ -21,7 +21,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("dotrelief"));
   // The window quits once its settings are saved, not when it is hidden.
   QApplication::setQuitOnLastWindowClosed(false);
-  if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(classic);
+  if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows")))
+    QApplication::setStyle(classic);
 
   app::QtPrompter prompter;
   try {
@@ -30,7 +31,8 @@ int main(int argc, char* argv[]) {
     QApplication::exec();
   } catch (const std::exception& failure) {
     prompter.showMessage(QLatin1String(app::kApplicationTitle),
-                         app::WithFullStop(QString::fromUtf8(failure.what())), app::MessageIcon::Error);
+                         app::WithFullStop(QString::fromUtf8(failure.what())),
+                         app::MessageIcon::Error);
   }
   return 0;
 }

@@ -10,14 +10,14 @@ namespace params {
 
 enum class CheckRule {
   Passed,
-  LoadImage,             // 1: no picture in the working bitmap
-  ToolEndTooLarge,       // 2
-  VeeAngleTooSmall,      // 3
-  VeeAngleTooLarge,      // 4
-  ResolutionTooLow,      // 5
-  ResolutionTooHigh,     // 6
-  MaxDepthTooSmall,      // 7
-  MaxDepthAboveThickness // 8
+  LoadImage,              // 1: no picture in the working bitmap
+  ToolEndTooLarge,        // 2
+  VeeAngleTooSmall,       // 3
+  VeeAngleTooLarge,       // 4
+  ResolutionTooLow,       // 5
+  ResolutionTooHigh,      // 6
+  MaxDepthTooSmall,       // 7
+  MaxDepthAboveThickness  // 8
 };
 
 struct CheckInput {
@@ -29,8 +29,8 @@ struct CheckInput {
   std::string_view workThickness;    // Edit10
   int pictureWidth = 0;              // working bitmap; 0 x 0 when empty
   int pictureHeight = 0;
-  bool widthSpecified = true;        // RadioButton1 selected
-  bool inches = false;               // the inches test of the units choice
+  bool widthSpecified = true;  // RadioButton1 selected
+  bool inches = false;         // the inches test of the units choice
   char decimalSeparator = '.';
 };
 

@@ -131,8 +131,8 @@ Decimal EighteenDigits(double value) {
   }
   char buffer[64];
   // Scientific with 17 digits after the point: d.ddddddddddddddddde+XX.
-  const auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 17);
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                       std::chars_format::scientific, 17);
   (void)ec;  // 64 bytes always hold the 24 characters of this form
   const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
   const std::size_t e = text.find('e');
@@ -179,7 +179,8 @@ void AppendIntegerPart(std::string& out, const Decimal& d) {
     return;
   }
   for (int i = 0; i < d.exponent; ++i) {
-    out += static_cast<std::size_t>(i) < d.digits.size() ? d.digits[static_cast<std::size_t>(i)] : '0';
+    out +=
+        static_cast<std::size_t>(i) < d.digits.size() ? d.digits[static_cast<std::size_t>(i)] : '0';
   }
 }
 
@@ -239,7 +240,8 @@ std::string FormatFixed(double value, int decimals, char decimalSeparator) {
   if (decimals > 18) decimals = 18;
 
   Decimal d = EighteenDigits(value);
-  const int keep = d.exponent + decimals < kMaxSignificant ? d.exponent + decimals : kMaxSignificant;
+  const int keep =
+      d.exponent + decimals < kMaxSignificant ? d.exponent + decimals : kMaxSignificant;
   CutDigits(d, keep);
   if (d.exponent > kMaxSignificant) return GeneralText(d, decimalSeparator);
 

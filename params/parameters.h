@@ -10,14 +10,14 @@ namespace params {
 enum class UnitClass { Length, Feed, Angle };
 
 struct ParameterField {
-  std::string_view control;       // object name of the edit box, e.g. "Edit3"
-  std::string_view caption;       // base caption of its label, without unit
-  std::string_view label;         // object name of that label
-  std::string_view designText;    // text the edit box has when the window is built
-  std::string_view settingsKey;   // key in the settings file
+  std::string_view control;          // object name of the edit box, e.g. "Edit3"
+  std::string_view caption;          // base caption of its label, without unit
+  std::string_view label;            // object name of that label
+  std::string_view designText;       // text the edit box has when the window is built
+  std::string_view settingsKey;      // key in the settings file
   std::string_view settingsDefault;  // text restored when the key is missing
   UnitClass unitClass;
-  bool runsCheck;                 // a change of its text runs the parameter check
+  bool runsCheck;  // a change of its text runs the parameter check
 };
 
 // Edit3 to Edit13, in settings-key order (toolD ... toolendD).
@@ -33,7 +33,8 @@ inline constexpr std::array<ParameterField, 11> kParameterFields{{
     {"Edit10", "Work Thickness", "Label9", "2.5", "WorkThickness", "3.0", UnitClass::Length, true},
     {"Edit11", "Max Depth of Cut", "Label12", "2", "MaxDepthofCut", "2.5", UnitClass::Length, true},
     {"Edit12", "V Tool included angle", "Label13", "30", "VAngle", "30", UnitClass::Angle, true},
-    {"Edit13", "Diameter of Tool End", "Label15", "0.2", "toolendD", "0.2", UnitClass::Length, true},
+    {"Edit13", "Diameter of Tool End", "Label15", "0.2", "toolendD", "0.2", UnitClass::Length,
+     true},
 }};
 
 // The inches test: any selected units index but 0 (mm) means inches, -1 too.

@@ -234,9 +234,8 @@ void Playback::DrawPath(const QPainterPath& devicePath, bool fill, bool stroke) 
   std::int64_t work = 0;
   if (brush.style() != Qt::NoBrush) work += ScanWork(devicePath, drawn, PathWork::Fill);
   if (pen.style() != Qt::NoPen) {
-    work += pen.widthF() == 0
-                ? ScanWork(devicePath, drawn, PathWork::CosmeticStroke)
-                : ScanWork(devicePath, drawn, PathWork::WideStroke, pen.widthF() / 2);
+    work += pen.widthF() == 0 ? ScanWork(devicePath, drawn, PathWork::CosmeticStroke)
+                              : ScanWork(devicePath, drawn, PathWork::WideStroke, pen.widthF() / 2);
   }
   if (pen.style() == Qt::CustomDashLine && pen.widthF() > 0) {
     // Each dash of a wide pen is an outline of its own: four edges over the

@@ -27,8 +27,7 @@ struct MemoryReader {
 int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
   auto* reader = static_cast<MemoryReader*>(gif->UserData);
   if (count <= 0) return 0;
-  const std::size_t n =
-      std::min(static_cast<std::size_t>(count), reader->size - reader->position);
+  const std::size_t n = std::min(static_cast<std::size_t>(count), reader->size - reader->position);
   if (n > 0) std::memcpy(buffer, reader->data + reader->position, n);
   reader->position += n;
   return static_cast<int>(n);

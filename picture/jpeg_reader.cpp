@@ -104,8 +104,7 @@ DecodeStatus DecodeJpeg(const std::uint8_t* data, std::size_t size, PrepareFn pr
 
   const int components = cinfo.num_components;
   const bool fourComponents =
-      components == 4 &&
-      (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK);
+      components == 4 && (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK);
   if (cinfo.data_precision != 8 || !(components == 1 || components == 3 || fourComponents)) {
     std::snprintf(message, sizeof message, "unsupported JPEG: %d components, %d-bit", components,
                   cinfo.data_precision);

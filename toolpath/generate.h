@@ -75,7 +75,7 @@ enum class Outcome { Saved, UniformPicture, SaveFailed };
 struct RunResult {
   Outcome outcome = Outcome::Saved;
   std::int64_t lineCount = 0;  // lines in the saved file; 0 after the uniform stop
-  std::string error;           // after SaveFailed: "Cannot create file <name>" or the system's reason
+  std::string error;  // after SaveFailed: "Cannot create file <name>" or the system's reason
 };
 
 // The run after the lock: survey, build, save, report. The program text is

@@ -120,10 +120,7 @@ void BM_LoadJpegIntoEmptyBitmap(benchmark::State& state) {
     benchmark::DoNotOptimize(working.data());
   }
 }
-BENCHMARK(BM_LoadJpegIntoEmptyBitmap)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5);
+BENCHMARK(BM_LoadJpegIntoEmptyBitmap)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 void BM_DjpegToDevNull(benchmark::State& state) {
   const std::string path = LargePicture().path.string();
@@ -146,8 +143,8 @@ void BM_DjpegToDevNull(benchmark::State& state) {
     }
   }
   // The CPU column counts this process only; the child's own time goes here.
-  state.counters["child_cpu_ms"] = benchmark::Counter(
-      childCpuSeconds * 1e3 / static_cast<double>(state.iterations()));
+  state.counters["child_cpu_ms"] =
+      benchmark::Counter(childCpuSeconds * 1e3 / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_DjpegToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 

@@ -38,7 +38,8 @@ class IniFileTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   std::size_t FilesInFolder() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
 
   fs::path folder_;
@@ -133,8 +134,8 @@ TEST_F(IniFileTest, ReadsIntegersWithTheirOwnRules) {
     const char* value;
     std::int32_t expected;
   };
-  const Case cases[] = {{"1", 1}, {"-1", -1}, {"7", 7}, {" 2 ", 2}, {"0x10", 16}, {"$F", 15},
-                        {"word", 9}, {"", 9}, {"1.0", 9}, {"4294967297", 9}};
+  const Case cases[] = {{"1", 1},   {"-1", -1},  {"7", 7}, {" 2 ", 2}, {"0x10", 16},
+                        {"$F", 15}, {"word", 9}, {"", 9},  {"1.0", 9}, {"4294967297", 9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("value \"") + c.value + "\"");
     Write(std::string("[HalfTone]\r\nUnits=") + c.value + "\r\n");
@@ -162,7 +163,8 @@ TEST_F(IniFileTest, WritingChangesOnlyTheKeysLineOrAddsItAtTheEndOfItsSection) {
       {"replaced in place among other sections",
        "; notes\r\n[A]\r\nx=1\r\n[HalfTone]\r\ntoolD=1\r\nSize=2\r\n[B]\r\ny=2\r\n", "Size", "9",
        "; notes\r\n[A]\r\nx=1\r\n[HalfTone]\r\ntoolD=1\r\nSize=9\r\n[B]\r\ny=2\r\n"},
-      {"key found whatever its case", "[halftone]\r\nSIZE = 2\r\n", "Size", "9", "[halftone]\r\nSIZE=9\r\n"},
+      {"key found whatever its case", "[halftone]\r\nSIZE = 2\r\n", "Size", "9",
+       "[halftone]\r\nSIZE=9\r\n"},
       {"missing key before blank lines and the next section",
        "[HalfTone]\r\ntoolD=1\r\n\r\n[B]\r\ny=2\r\n", "Units", "0",
        "[HalfTone]\r\ntoolD=1\r\nUnits=0\r\n\r\n[B]\r\ny=2\r\n"},

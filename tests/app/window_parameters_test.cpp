@@ -79,7 +79,8 @@ void WindowParameters::cleanup() {
 
 // No settings file: the fields hold the example's values.
 void WindowParameters::start() {
-  form_ = std::make_unique<app::THalfToneForm>(prompter_, folder_->filePath(QStringLiteral("Data.ini")));
+  form_ = std::make_unique<app::THalfToneForm>(prompter_,
+                                               folder_->filePath(QStringLiteral("Data.ini")));
 }
 
 void WindowParameters::loadExamplePicture() {
@@ -92,11 +93,12 @@ void WindowParameters::loadExamplePicture() {
 
 void WindowParameters::checkRunsOnlyForItsSixFieldsAndTheSideChoice_data() {
   QTest::addColumn<bool>("runsCheck");
-  for (const char* name : {"Edit3", "Edit9", "Edit10", "Edit11", "Edit12", "Edit13", "RadioButton2"}) {
+  for (const char* name :
+       {"Edit3", "Edit9", "Edit10", "Edit11", "Edit12", "Edit13", "RadioButton2"}) {
     QTest::newRow(name) << true;
   }
-  for (const char* name : {"Edit1", "Edit2", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "CheckBox1",
-                           "RadioButton1"}) {
+  for (const char* name : {"Edit1", "Edit2", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8",
+                           "CheckBox1", "RadioButton1"}) {
     QTest::newRow(name) << false;
   }
 }
@@ -133,21 +135,34 @@ void WindowParameters::statusAndButtonFollowTheFirstBrokenRule_data() {
   QTest::addColumn<QString>("status");
   QTest::addColumn<bool>("generateEnabled");
 
-  QTest::newRow("all rules hold") << "Edit9" << "100.0" << kExampleSummary << true;
+  QTest::newRow("all rules hold") << "Edit9"
+                                  << "100.0" << kExampleSummary << true;
   QTest::newRow("tool end as wide as the tool")
-      << "Edit13" << "3.0" << "Tool End Larger Diameter than Tool Diameter" << false;
-  QTest::newRow("no V angle") << "Edit12" << "x" << "Tool Vee angle too small." << false;
+      << "Edit13"
+      << "3.0"
+      << "Tool End Larger Diameter than Tool Diameter" << false;
+  QTest::newRow("no V angle") << "Edit12"
+                              << "x"
+                              << "Tool Vee angle too small." << false;
   QTest::newRow("picture too large for the tool")
-      << "Edit9" << "1000" << "Either image too low resolution or machined picture too large." << false;
+      << "Edit9"
+      << "1000"
+      << "Either image too low resolution or machined picture too large." << false;
   QTest::newRow("max depth below the full plunge")
-      << "Edit11" << "1"
-      << "Either 'Max depth of Cut' too small or 'Vee Angle' too small for full plunge depth." << false;
+      << "Edit11"
+      << "1"
+      << "Either 'Max depth of Cut' too small or 'Vee Angle' too small for full plunge depth."
+      << false;
   QTest::newRow("max depth equal to the thickness")
-      << "Edit10" << "2.5" << "Max depth of Cut' larger than 'Work Thickness'." << false;
+      << "Edit10"
+      << "2.5"
+      << "Max depth of Cut' larger than 'Work Thickness'." << false;
   // Height specified: step 97 / 120, full plunge depth about 2.66 > 2.5.
   QTest::newRow("height specified")
-      << "RadioButton2" << ""
-      << "Either 'Max depth of Cut' too small or 'Vee Angle' too small for full plunge depth." << false;
+      << "RadioButton2"
+      << ""
+      << "Either 'Max depth of Cut' too small or 'Vee Angle' too small for full plunge depth."
+      << false;
 }
 
 void WindowParameters::statusAndButtonFollowTheFirstBrokenRule() {
@@ -191,16 +206,18 @@ void WindowParameters::switchingToInchesConvertsTheFieldsAndRelabels() {
   QCOMPARE(edit("Edit4")->text(), QStringLiteral("7.8740"));
   QCOMPARE(edit("Edit8")->text(), QStringLiteral("0.0394"));
   QCOMPARE(edit("Edit12")->text(), QStringLiteral("30"));
-  QCOMPARE(status()->text(), QStringLiteral("Dotrelief = 3.94in W x 2.98in H. Step per pixel = 0.02in."));
+  QCOMPARE(status()->text(),
+           QStringLiteral("Dotrelief = 3.94in W x 2.98in H. Step per pixel = 0.02in."));
   QVERIFY(generate()->isEnabled());
 
-  const char* const labels[] = {"Label11", "Label4", "Label15", "Label5", "Label6", "Label7",
-                                "Label8", "Label9", "Label12", "Label10", "Label13", "Label14"};
-  const char* const captions[] = {
-      "Tool Diameter (in)",  "Plunge Feedrate (in/min)", "Diameter of Tool End (in)",
-      "Picture Bottom Left X (in)", "Picture Bottom Left Y (in)", "Work Z (in)",
-      "Clearance from Work (in)", "Work Thickness (in)", "Max Depth of Cut (in)",
-      "Dimension (in)", "V Tool included angle", "Degrees"};
+  const char* const labels[] = {"Label11", "Label4", "Label15", "Label5",  "Label6",  "Label7",
+                                "Label8",  "Label9", "Label12", "Label10", "Label13", "Label14"};
+  const char* const captions[] = {"Tool Diameter (in)",         "Plunge Feedrate (in/min)",
+                                  "Diameter of Tool End (in)",  "Picture Bottom Left X (in)",
+                                  "Picture Bottom Left Y (in)", "Work Z (in)",
+                                  "Clearance from Work (in)",   "Work Thickness (in)",
+                                  "Max Depth of Cut (in)",      "Dimension (in)",
+                                  "V Tool included angle",      "Degrees"};
   for (std::size_t i = 0; i < std::size(labels); ++i) {
     QCOMPARE(Control<QLabel>(form_.get(), labels[i])->text(), QLatin1String(captions[i]));
   }
@@ -210,14 +227,30 @@ void WindowParameters::switchingBackAndForthDrifts_data() {
   QTest::addColumn<QString>("millimetres");
   QTest::addColumn<QString>("inches");
   QTest::addColumn<QString>("back");
-  QTest::newRow("0.2") << "0.2" << "0.0079" << "0.2007";
-  QTest::newRow("3") << "3" << "0.1181" << "2.9997";
-  QTest::newRow("2.5") << "2.5" << "0.0984" << "2.4994";
-  QTest::newRow("100") << "100" << "3.9370" << "99.9998";
-  QTest::newRow("200") << "200" << "7.8740" << "199.9996";
-  QTest::newRow("0") << "0" << "0.0000" << "0.0000";
-  QTest::newRow("not a number counts as 3") << "abc" << "0.1181" << "2.9997";
-  QTest::newRow("empty counts as 3") << "" << "0.1181" << "2.9997";
+  QTest::newRow("0.2") << "0.2"
+                       << "0.0079"
+                       << "0.2007";
+  QTest::newRow("3") << "3"
+                     << "0.1181"
+                     << "2.9997";
+  QTest::newRow("2.5") << "2.5"
+                       << "0.0984"
+                       << "2.4994";
+  QTest::newRow("100") << "100"
+                       << "3.9370"
+                       << "99.9998";
+  QTest::newRow("200") << "200"
+                       << "7.8740"
+                       << "199.9996";
+  QTest::newRow("0") << "0"
+                     << "0.0000"
+                     << "0.0000";
+  QTest::newRow("not a number counts as 3") << "abc"
+                                            << "0.1181"
+                                            << "2.9997";
+  QTest::newRow("empty counts as 3") << ""
+                                     << "0.1181"
+                                     << "2.9997";
 }
 
 void WindowParameters::switchingBackAndForthDrifts() {
@@ -265,14 +298,16 @@ void WindowParameters::restoredUnitDecidesWhatTheFirstSwitchConverts() {
   QFETCH(int, storedUnits);
   QFETCH(int, chosenItem);
   QFETCH(QString, toolDiameter);
-  app_test::WriteBytes(folder_->filePath(QStringLiteral("Data.ini")),
-                       "[HalfTone]\r\ntoolD=3\r\nUnits=" + QByteArray::number(storedUnits) + "\r\n");
+  app_test::WriteBytes(
+      folder_->filePath(QStringLiteral("Data.ini")),
+      "[HalfTone]\r\ntoolD=3\r\nUnits=" + QByteArray::number(storedUnits) + "\r\n");
   start();
   QCOMPARE(edit("Edit3")->text(), QStringLiteral("3"));
   chooseUnit(chosenItem);
   QCOMPARE(edit("Edit3")->text(), toolDiameter);
   QCOMPARE(Control<QLabel>(form_.get(), "Label11")->text(),
-           chosenItem == 0 ? QStringLiteral("Tool Diameter (mm)") : QStringLiteral("Tool Diameter (in)"));
+           chosenItem == 0 ? QStringLiteral("Tool Diameter (mm)")
+                           : QStringLiteral("Tool Diameter (in)"));
 }
 
 QTEST_MAIN(WindowParameters)

@@ -22,14 +22,15 @@ using app_test::ReadBytes;
 
 namespace {
 
-const QString kLoadedSummary = QStringLiteral("Dotrelief = 100.00mm W x 75.75mm H. Step per pixel = 0.61mm.");
+const QString kLoadedSummary =
+    QStringLiteral("Dotrelief = 100.00mm W x 75.75mm H. Step per pixel = 0.61mm.");
 
 // The 21 controls that a run locks, in locking order.
 const char* const kLockedControls[] = {
-    "GenerateButton", "PictureButton", "NewGCodeButton", "HelpButton", "CloseButton", "Edit1", "Edit2",
-    "Edit3",          "Edit4",         "Edit5",          "Edit6",      "Edit7",       "Edit8", "Edit9",
-    "Edit10",         "Edit11",        "Edit12",         "Edit13",     "RadioGroup1", "RadioButton1",
-    "RadioButton2"};
+    "GenerateButton", "PictureButton", "NewGCodeButton", "HelpButton", "CloseButton", "Edit1",
+    "Edit2",          "Edit3",         "Edit4",          "Edit5",      "Edit6",       "Edit7",
+    "Edit8",          "Edit9",         "Edit10",         "Edit11",     "Edit12",      "Edit13",
+    "RadioGroup1",    "RadioButton1",  "RadioButton2"};
 
 // The example program of 3 x 2 pixels, from its third line on (the second
 // carries the credit text).
@@ -172,8 +173,9 @@ void WindowRun::start() {
 // grey, white, black.
 QString WindowRun::writeExamplePicture() {
   const QString path = inFolder("example.bmp");
-  app_test::WriteBmp24(path, 3, 2,
-                       {{0, 0, 0}, {255, 255, 255}, {128, 128, 128}, {64, 64, 64}, {255, 255, 255}, {0, 0, 0}});
+  app_test::WriteBmp24(
+      path, 3, 2,
+      {{0, 0, 0}, {255, 255, 255}, {128, 128, 128}, {64, 64, 64}, {255, 255, 255}, {0, 0, 0}});
   return path;
 }
 
@@ -207,8 +209,9 @@ void WindowRun::choosingAPictureProposesTheOutputAndSetsBothFolders() {
   QCOMPARE(prompter_.openDialogs[0].initialFolder, QString());
   QCOMPARE(prompter_.openDialogs[0].title, QString());
   QCOMPARE(prompter_.openDialogs[0].filters,
-           QStringList({"All Available Formats (*.bmp *.jpg *.jpeg *.gif *.emf)", "Windows Bitmaps (*.bmp) (*.bmp)",
-                        "JPEG Files (*.jpg *.jpeg)", "GIF Images (*.gif)", "Enhanced Metafiles (*.emf)"}));
+           QStringList({"All Available Formats (*.bmp *.jpg *.jpeg *.gif *.emf)",
+                        "Windows Bitmaps (*.bmp) (*.bmp)", "JPEG Files (*.jpg *.jpeg)",
+                        "GIF Images (*.gif)", "Enhanced Metafiles (*.emf)"}));
   QCOMPARE(prompter_.openDialogs[1].initialFolder, folder_->path() + QLatin1Char('/'));
   QCOMPARE(prompter_.openDialogs[1].fileName, picture);
   QCOMPARE(prompter_.saveDialogs.size(), std::size_t{1});
@@ -226,11 +229,16 @@ void WindowRun::choosingAPictureProposesTheOutputAndSetsBothFolders() {
 void WindowRun::proposedOutputNameReplacesTheExtension_data() {
   QTest::addColumn<QString>("chosen");
   QTest::addColumn<QString>("proposed");
-  QTest::newRow("upper-case extension") << "/pics/Rose.JPG" << "/pics/Rose.nc";
-  QTest::newRow("dot only in the folder") << "/my.pics/Rose" << "/my.pics/Rose.nc";
-  QTest::newRow("trailing dot") << "/pics/Rose." << "/pics/Rose.nc";
-  QTest::newRow("two dots") << "/pics/Rose.old.gif" << "/pics/Rose.old.nc";
-  QTest::newRow("backslash folders") << "C:\\My.Pics\\Rose" << "C:\\My.Pics\\Rose.nc";
+  QTest::newRow("upper-case extension") << "/pics/Rose.JPG"
+                                        << "/pics/Rose.nc";
+  QTest::newRow("dot only in the folder") << "/my.pics/Rose"
+                                          << "/my.pics/Rose.nc";
+  QTest::newRow("trailing dot") << "/pics/Rose."
+                                << "/pics/Rose.nc";
+  QTest::newRow("two dots") << "/pics/Rose.old.gif"
+                            << "/pics/Rose.old.nc";
+  QTest::newRow("backslash folders") << "C:\\My.Pics\\Rose"
+                                     << "C:\\My.Pics\\Rose.nc";
 }
 
 void WindowRun::proposedOutputNameReplacesTheExtension() {
@@ -270,7 +278,8 @@ void WindowRun::aFailedLoadReportsOnlyInTheStatusLine() {
   // The earlier picture is still there, but the run needs a good load.
   clickGenerate();
   QCOMPARE(prompter_.messages.size(), std::size_t{1});
-  QCOMPARE(prompter_.messages[0].text, QStringLiteral("Please Choose a Picture\n\nConversion Aborted."));
+  QCOMPARE(prompter_.messages[0].text,
+           QStringLiteral("Please Choose a Picture\n\nConversion Aborted."));
 }
 
 void WindowRun::aNameOfNoPictureTypeKeepsTheEarlierPicture() {
@@ -315,14 +324,19 @@ void WindowRun::choosingTheOutputChangesOnlyItsName() {
 void WindowRun::refusedRunsShowTheirBoxAndLockNothing_data() {
   QTest::addColumn<QString>("situation");
   QTest::addColumn<QString>("message");
-  QTest::newRow("no picture name") << "no picture name" << "Need two file names\n\nConversion Aborted.";
-  QTest::newRow("no output name") << "no output name" << "Need two file names\n\nConversion Aborted.";
-  QTest::newRow("same names but for case") << "same names" << "Both file names the same\n\nConversion Aborted.";
-  QTest::newRow("last load failed") << "load failed" << "Please Choose a Picture\n\nConversion Aborted.";
-  QTest::newRow("picture deleted") << "picture deleted" << "The picture file does not exist.\n\nPlease check";
-  QTest::newRow("output exists")
-      << "output exists"
-      << "An existing converted file will get overwritten.\n\nPlease delete file or change converted file name";
+  QTest::newRow("no picture name") << "no picture name"
+                                   << "Need two file names\n\nConversion Aborted.";
+  QTest::newRow("no output name") << "no output name"
+                                  << "Need two file names\n\nConversion Aborted.";
+  QTest::newRow("same names but for case") << "same names"
+                                           << "Both file names the same\n\nConversion Aborted.";
+  QTest::newRow("last load failed") << "load failed"
+                                    << "Please Choose a Picture\n\nConversion Aborted.";
+  QTest::newRow("picture deleted") << "picture deleted"
+                                   << "The picture file does not exist.\n\nPlease check";
+  QTest::newRow("output exists") << "output exists"
+                                 << "An existing converted file will get overwritten.\n\nPlease "
+                                    "delete file or change converted file name";
 }
 
 void WindowRun::refusedRunsShowTheirBoxAndLockNothing() {
@@ -363,7 +377,8 @@ void WindowRun::aRunLocksShowsEachPhaseSavesAndUnlocks() {
   edit("Edit3")->setText(QStringLiteral("3"));
   edit("Edit9")->setText(QStringLiteral("4.5"));
   choosePicture(writeExamplePicture());
-  const QString summary = QStringLiteral("Dotrelief = 4.50mm W x 4.00mm H. Step per pixel = 0.50mm.");
+  const QString summary =
+      QStringLiteral("Dotrelief = 4.50mm W x 4.00mm H. Step per pixel = 0.50mm.");
   QCOMPARE(status()->text(), summary);
   QCoreApplication::processEvents();  // paints what is pending before the run
   RunRecorder recorder(form_.get(), status());
@@ -371,8 +386,8 @@ void WindowRun::aRunLocksShowsEachPhaseSavesAndUnlocks() {
   clickGenerate();
 
   QCOMPARE(recorder.statuses,
-           QStringList({summary, "Checking image brightness values", "Writing toolpath", "Saving File",
-                        "Clearing Memory", "Finished, 41 Lines of G Code saved."}));
+           QStringList({summary, "Checking image brightness values", "Writing toolpath",
+                        "Saving File", "Clearing Memory", "Finished, 41 Lines of G Code saved."}));
   QCOMPARE(recorder.waitCursorAtStatus, QList<bool>({true, true, true, true, true, true}));
   QCOMPARE(recorder.enabledChanges, LockThenUnlock());
   QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -399,7 +414,8 @@ void WindowRun::aUniformPictureStopsWithZeroLines() {
   bool waitCursorDuringBox = false;
   prompter_.onMessage = [&](const app_test::ShownMessage&) {
     for (const char* name : kLockedControls) {
-      if (Control<QWidget>(form_.get(), name)->isEnabled()) enabledDuringBox.push_back(QLatin1String(name));
+      if (Control<QWidget>(form_.get(), name)->isEnabled())
+        enabledDuringBox.push_back(QLatin1String(name));
     }
     const QCursor* cursor = QApplication::overrideCursor();
     waitCursorDuringBox = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
@@ -410,12 +426,14 @@ void WindowRun::aUniformPictureStopsWithZeroLines() {
   QCOMPARE(prompter_.messages.size(), std::size_t{1});
   QCOMPARE(prompter_.messages[0].caption, QStringLiteral("Error"));
   QCOMPARE(prompter_.messages[0].text,
-           QStringLiteral("Picture is all the same colour - no detail is visible.\n\nMachining aborted"));
+           QStringLiteral(
+               "Picture is all the same colour - no detail is visible.\n\nMachining aborted"));
   QCOMPARE(prompter_.messages[0].icon, app::MessageIcon::Error);
   QCOMPARE(enabledDuringBox, QStringList());
   QVERIFY(waitCursorDuringBox);
-  QCOMPARE(recorder.statuses.mid(1), QStringList({"Checking image brightness values", "Clearing Memory",
-                                                  "Finished, 0 Lines of G Code saved."}));
+  QCOMPARE(recorder.statuses.mid(1),
+           QStringList({"Checking image brightness values", "Clearing Memory",
+                        "Finished, 0 Lines of G Code saved."}));
   QCOMPARE(recorder.enabledChanges, LockThenUnlock());
   QCOMPARE(QApplication::overrideCursor(), nullptr);
   QVERIFY(!QFile::exists(inFolder("white.nc")));
@@ -432,7 +450,8 @@ void WindowRun::aFailedSaveUnlocksBeforeTheErrorBox() {
   bool cursorRestoredDuringBox = false;
   prompter_.onMessage = [&](const app_test::ShownMessage&) {
     for (const char* name : kLockedControls) {
-      if (!Control<QWidget>(form_.get(), name)->isEnabled()) lockedDuringBox.push_back(QLatin1String(name));
+      if (!Control<QWidget>(form_.get(), name)->isEnabled())
+        lockedDuringBox.push_back(QLatin1String(name));
     }
     cursorRestoredDuringBox = QApplication::overrideCursor() == nullptr;
   };
@@ -441,7 +460,8 @@ void WindowRun::aFailedSaveUnlocksBeforeTheErrorBox() {
 
   QCOMPARE(prompter_.messages.size(), std::size_t{1});
   QCOMPARE(prompter_.messages[0].caption, QStringLiteral("Dotrelief Generator"));
-  QCOMPARE(prompter_.messages[0].text, QStringLiteral("Cannot create file ") + output + QLatin1Char('.'));
+  QCOMPARE(prompter_.messages[0].text,
+           QStringLiteral("Cannot create file ") + output + QLatin1Char('.'));
   QCOMPARE(prompter_.messages[0].icon, app::MessageIcon::Error);
   QCOMPARE(lockedDuringBox, QStringList());
   QVERIFY(cursorRestoredDuringBox);

@@ -87,7 +87,9 @@ void WindowStartup::cleanup() {
   folder_.reset();
 }
 
-void WindowStartup::start() { form_ = std::make_unique<app::THalfToneForm>(prompter_, settingsPath_); }
+void WindowStartup::start() {
+  form_ = std::make_unique<app::THalfToneForm>(prompter_, settingsPath_);
+}
 
 void WindowStartup::controlsHaveTheirNamesPlacesAndCaptions_data() {
   QTest::addColumn<QString>("className");
@@ -111,15 +113,19 @@ void WindowStartup::controlsHaveTheirNamesPlacesAndCaptions_data() {
   QTest::newRow("Edit7") << "QLineEdit" << form << QRect(112, 272, 161, 21) << "0";
   QTest::newRow("Edit8") << "QLineEdit" << form << QRect(416, 272, 161, 21) << "1";
   QTest::newRow("Edit10") << "QLineEdit" << form << QRect(112, 304, 161, 21) << "3.0";
-  QTest::newRow("RadioGroup1") << "app::RadioGroup" << form << QRect(416, 296, 161, 65) << " Units ";
+  QTest::newRow("RadioGroup1") << "app::RadioGroup" << form << QRect(416, 296, 161, 65)
+                               << " Units ";
   QTest::newRow("CheckBox1") << "QCheckBox" << form << QRect(296, 320, 97, 17) << "Invert Colours";
   QTest::newRow("Edit11") << "QLineEdit" << form << QRect(112, 336, 161, 21) << "2.5";
   QTest::newRow("GroupBox1") << "QGroupBox" << form << QRect(16, 368, 561, 81) << " Picture Size ";
-  QTest::newRow("GenerateButton") << "QPushButton" << form << QRect(16, 472, 89, 25) << "Generate Path";
+  QTest::newRow("GenerateButton") << "QPushButton" << form << QRect(16, 472, 89, 25)
+                                  << "Generate Path";
   QTest::newRow("CloseButton") << "QPushButton" << form << QRect(144, 472, 75, 25) << "Close";
   QTest::newRow("HelpButton") << "QPushButton" << form << QRect(504, 472, 75, 25) << "Help";
-  QTest::newRow("RadioButton1") << "QRadioButton" << group << QRect(24, 24, 113, 17) << "Width Specified";
-  QTest::newRow("RadioButton2") << "QRadioButton" << group << QRect(24, 48, 113, 17) << "Height Specified";
+  QTest::newRow("RadioButton1") << "QRadioButton" << group << QRect(24, 24, 113, 17)
+                                << "Width Specified";
+  QTest::newRow("RadioButton2") << "QRadioButton" << group << QRect(24, 48, 113, 17)
+                                << "Height Specified";
   QTest::newRow("Edit9") << "QLineEdit" << group << QRect(200, 48, 121, 21) << "100";
 }
 
@@ -200,17 +206,28 @@ void WindowStartup::tabVisitsTheControlsInOrderAndHelpLeadsToMaxDepth() {
   auto* units = Control<app::RadioGroup>(form_.get(), "RadioGroup1");
 
   const QList<QWidget*> sequence{
-      Control<QWidget>(form_.get(), "Edit1"),          Control<QWidget>(form_.get(), "PictureButton"),
-      Control<QWidget>(form_.get(), "Edit2"),          Control<QWidget>(form_.get(), "NewGCodeButton"),
-      Control<QWidget>(form_.get(), "Edit3"),          Control<QWidget>(form_.get(), "Edit4"),
-      Control<QWidget>(form_.get(), "Edit5"),          Control<QWidget>(form_.get(), "Edit6"),
-      Control<QWidget>(form_.get(), "Edit7"),          Control<QWidget>(form_.get(), "Edit8"),
-      Control<QWidget>(form_.get(), "Edit10"),         Control<QWidget>(form_.get(), "RadioButton1"),
-      Control<QWidget>(form_.get(), "Edit9"),          units->item(0),
-      Control<QWidget>(form_.get(), "GenerateButton"), Control<QWidget>(form_.get(), "CloseButton"),
-      Control<QWidget>(form_.get(), "HelpButton"),     Control<QWidget>(form_.get(), "Edit11"),
-      Control<QWidget>(form_.get(), "Edit12"),         Control<QWidget>(form_.get(), "Edit13"),
-      Control<QWidget>(form_.get(), "CheckBox1"),      Control<QWidget>(form_.get(), "Edit1"),
+      Control<QWidget>(form_.get(), "Edit1"),
+      Control<QWidget>(form_.get(), "PictureButton"),
+      Control<QWidget>(form_.get(), "Edit2"),
+      Control<QWidget>(form_.get(), "NewGCodeButton"),
+      Control<QWidget>(form_.get(), "Edit3"),
+      Control<QWidget>(form_.get(), "Edit4"),
+      Control<QWidget>(form_.get(), "Edit5"),
+      Control<QWidget>(form_.get(), "Edit6"),
+      Control<QWidget>(form_.get(), "Edit7"),
+      Control<QWidget>(form_.get(), "Edit8"),
+      Control<QWidget>(form_.get(), "Edit10"),
+      Control<QWidget>(form_.get(), "RadioButton1"),
+      Control<QWidget>(form_.get(), "Edit9"),
+      units->item(0),
+      Control<QWidget>(form_.get(), "GenerateButton"),
+      Control<QWidget>(form_.get(), "CloseButton"),
+      Control<QWidget>(form_.get(), "HelpButton"),
+      Control<QWidget>(form_.get(), "Edit11"),
+      Control<QWidget>(form_.get(), "Edit12"),
+      Control<QWidget>(form_.get(), "Edit13"),
+      Control<QWidget>(form_.get(), "CheckBox1"),
+      Control<QWidget>(form_.get(), "Edit1"),
   };
   QCOMPARE(QApplication::focusWidget(), sequence.front());
   for (qsizetype i = 1; i < sequence.size(); ++i) {
@@ -222,7 +239,7 @@ void WindowStartup::tabVisitsTheControlsInOrderAndHelpLeadsToMaxDepth() {
 
 void WindowStartup::firstStartShowsTheFileDefaultsAndLoadImage() {
   start();
-  const char* const names[] = {"Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8",
+  const char* const names[] = {"Edit3", "Edit4",  "Edit5",  "Edit6",  "Edit7", "Edit8",
                                "Edit9", "Edit10", "Edit11", "Edit12", "Edit13"};
   const char* const texts[] = {"3.0", "200", "0", "0", "0", "1", "100", "3.0", "2.5", "30", "0.2"};
   for (std::size_t i = 0; i < std::size(names); ++i) {
@@ -254,31 +271,35 @@ void WindowStartup::restoresTheStoredSettings_data() {
   const QString in = QStringLiteral("Tool Diameter (in)");
   const QString load = QStringLiteral("Load Image");
   QTest::newRow("design texts and width: no check runs")
-      << kDesignTexts + "Width=1\r\n" << "3" << true << false << 0 << mm << "" << true;
+      << kDesignTexts + "Width=1\r\n"
+      << "3" << true << false << 0 << mm << "" << true;
   QTest::newRow("height specified runs the check")
-      << kDesignTexts + "Width=0\r\n" << "3" << false << false << 0 << mm << load << false;
+      << kDesignTexts + "Width=0\r\n"
+      << "3" << false << false << 0 << mm << load << false;
   QTest::newRow("inches: captions only, nothing converted")
-      << kDesignTexts + "Units=1\r\n" << "3" << true << false << 1 << in << "" << true;
-  QTest::newRow("units 7 is limited to 1") << kDesignTexts + "Units=7\r\n" << "3" << true << false << 1 << in << ""
-                                           << true;
+      << kDesignTexts + "Units=1\r\n"
+      << "3" << true << false << 1 << in << "" << true;
+  QTest::newRow("units 7 is limited to 1") << kDesignTexts + "Units=7\r\n"
+                                           << "3" << true << false << 1 << in << "" << true;
   QTest::newRow("units -3 selects no unit, counted as inches")
-      << kDesignTexts + "Units=-3\r\n" << "3" << true << false << -1 << in << "" << true;
-  QTest::newRow("units as a word is millimetres")
-      << kDesignTexts + "Units=inches\r\n" << "3" << true << false << 0 << mm << "" << true;
-  QTest::newRow("units empty is millimetres") << kDesignTexts + "Units=\r\n" << "3" << true << false << 0 << mm << ""
-                                              << true;
-  QTest::newRow("units in hexadecimal") << kDesignTexts + "Units=$1\r\n" << "3" << true << false << 1 << in << ""
-                                        << true;
-  QTest::newRow("invert 2 is ticked") << kDesignTexts + "InvertColours=2\r\n" << "3" << true << true << 0 << mm << ""
-                                      << true;
-  QTest::newRow("invert as a word is the default")
-      << kDesignTexts + "InvertColours=yes\r\n" << "3" << true << false << 0 << mm << "" << true;
+      << kDesignTexts + "Units=-3\r\n"
+      << "3" << true << false << -1 << in << "" << true;
+  QTest::newRow("units as a word is millimetres") << kDesignTexts + "Units=inches\r\n"
+                                                  << "3" << true << false << 0 << mm << "" << true;
+  QTest::newRow("units empty is millimetres") << kDesignTexts + "Units=\r\n"
+                                              << "3" << true << false << 0 << mm << "" << true;
+  QTest::newRow("units in hexadecimal") << kDesignTexts + "Units=$1\r\n"
+                                        << "3" << true << false << 1 << in << "" << true;
+  QTest::newRow("invert 2 is ticked") << kDesignTexts + "InvertColours=2\r\n"
+                                      << "3" << true << true << 0 << mm << "" << true;
+  QTest::newRow("invert as a word is the default") << kDesignTexts + "InvertColours=yes\r\n"
+                                                   << "3" << true << false << 0 << mm << "" << true;
   QTest::newRow("a text that is no number")
-      << QByteArray("[HalfTone]\r\ntoolD=abc\r\nWorkThickness=2.5\r\nMaxDepthofCut=2\r\n") << "abc" << true << false
-      << 0 << mm << load << false;
+      << QByteArray("[HalfTone]\r\ntoolD=abc\r\nWorkThickness=2.5\r\nMaxDepthofCut=2\r\n") << "abc"
+      << true << false << 0 << mm << load << false;
   QTest::newRow("names in any case")
-      << QByteArray("[halftone]\r\nTOOLD=3\r\nworkthickness=2.5\r\nMAXDEPTHOFCUT=2\r\nunits=1\r\n") << "3" << true
-      << false << 1 << in << "" << true;
+      << QByteArray("[halftone]\r\nTOOLD=3\r\nworkthickness=2.5\r\nMAXDEPTHOFCUT=2\r\nunits=1\r\n")
+      << "3" << true << false << 1 << in << "" << true;
 }
 
 void WindowStartup::restoresTheStoredSettings() {
@@ -328,22 +349,26 @@ void WindowStartup::closingSavesTheFourteenKeysInOrder() {
 }
 
 void WindowStartup::otherSectionsAndKeysSurviveARun() {
-  WriteBytes(settingsPath_,
-             "; kept\r\n[Other]\r\nfoo=bar\r\n[halftone]\r\nUNITS=-3\r\nextra=keep\r\ntoolD=abc\r\n\r\n"
-             "[Tail]\r\nx=1\r\n");
+  WriteBytes(
+      settingsPath_,
+      "; kept\r\n[Other]\r\nfoo=bar\r\n[halftone]\r\nUNITS=-3\r\nextra=keep\r\ntoolD=abc\r\n\r\n"
+      "[Tail]\r\nx=1\r\n");
   start();
   form_->close();
-  QCOMPARE(ReadBytes(settingsPath_),
-           QByteArray("; kept\r\n[Other]\r\nfoo=bar\r\n[halftone]\r\nUNITS=-1\r\nextra=keep\r\ntoolD=abc\r\n"
-                      "feedrate=200\r\nPicX=0\r\nPicY=0\r\nWorkZ=0\r\nFullBrightnessClearance=1\r\nSize=100\r\n"
-                      "WorkThickness=3.0\r\nMaxDepthofCut=2.5\r\nVAngle=30\r\ntoolendD=0.2\r\nWidth=1\r\n"
-                      "InvertColours=0\r\n\r\n[Tail]\r\nx=1\r\n"));
+  QCOMPARE(
+      ReadBytes(settingsPath_),
+      QByteArray(
+          "; kept\r\n[Other]\r\nfoo=bar\r\n[halftone]\r\nUNITS=-1\r\nextra=keep\r\ntoolD=abc\r\n"
+          "feedrate=200\r\nPicX=0\r\nPicY=0\r\nWorkZ=0\r\nFullBrightnessClearance=1\r\nSize=100\r\n"
+          "WorkThickness=3.0\r\nMaxDepthofCut=2.5\r\nVAngle=30\r\ntoolendD=0.2\r\nWidth=1\r\n"
+          "InvertColours=0\r\n\r\n[Tail]\r\nx=1\r\n"));
 }
 
 void WindowStartup::aReadOnlySettingsFileIsReportedAndKept() {
   const QByteArray stored = kDesignTexts + "Width=0\r\nInvertColours=1\r\n";
   WriteBytes(settingsPath_, stored);
-  QVERIFY(QFile::setPermissions(settingsPath_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  QVERIFY(
+      QFile::setPermissions(settingsPath_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
   start();
   QVERIFY(Control<QRadioButton>(form_.get(), "RadioButton2")->isChecked());
   Control<QLineEdit>(form_.get(), "Edit4")->setText(QStringLiteral("300"));
@@ -352,7 +377,8 @@ void WindowStartup::aReadOnlySettingsFileIsReportedAndKept() {
 
   QCOMPARE(prompter_.messages.size(), std::size_t{1});
   QCOMPARE(prompter_.messages[0].caption, QStringLiteral("Dotrelief Generator"));
-  QCOMPARE(prompter_.messages[0].text, QStringLiteral("Unable to write to ") + settingsPath_ + QLatin1Char('.'));
+  QCOMPARE(prompter_.messages[0].text,
+           QStringLiteral("Unable to write to ") + settingsPath_ + QLatin1Char('.'));
   QCOMPARE(prompter_.messages[0].icon, app::MessageIcon::Error);
   QCOMPARE(ReadBytes(settingsPath_), stored);
 }
@@ -368,7 +394,8 @@ void WindowStartup::settingsFolderIsCreatedOnFirstClose() {
 void WindowStartup::settingsLiveBesideTheProgramUnlessItsFolderIsUnusable() {
   const QString programFolder = folder_->path();
   const QString configFolder = folder_->filePath(QStringLiteral("config"));
-  QCOMPARE(app::ChooseSettingsPath(programFolder, configFolder), programFolder + QStringLiteral("/Data.ini"));
+  QCOMPARE(app::ChooseSettingsPath(programFolder, configFolder),
+           programFolder + QStringLiteral("/Data.ini"));
   QCOMPARE(app::ChooseSettingsPath(programFolder + QStringLiteral("/gone"), configFolder),
            configFolder + QStringLiteral("/Data.ini"));
   QCOMPARE(app::SettingsPathIn(QStringLiteral("/")), QStringLiteral("//Data.ini"));
@@ -380,20 +407,22 @@ void WindowStartup::helpShowsTheElevenPiecesAndChangesNothing() {
   QTest::mouseClick(Control<QPushButton>(form_.get(), "HelpButton"), Qt::LeftButton);
 
   QCOMPARE(prompter_.messages.size(), std::size_t{1});
-  QCOMPARE(prompter_.messages[0].caption, QStringLiteral("Help on Dotrelief Toolpath Generation Program"));
+  QCOMPARE(prompter_.messages[0].caption,
+           QStringLiteral("Help on Dotrelief Toolpath Generation Program"));
   QCOMPARE(prompter_.messages[0].icon, app::MessageIcon::Information);
   QCOMPARE(prompter_.messages[0].text,
-           QStringLiteral("This program takes a Picture (.bmp, .jpeg, .gif or .emf), and\n"
-                          "generates a toolpath to machine a simulated halftone picture.\n\n"
-                          "To operate, select picture file name, toolpath filename,\n"
-                          "fill in all the details, then press the 'Generate' button.\n\n"
-                          "The toolpath moves to the top left of the picture and runs\n"
-                          "horizontal scanlines across the picture. Where the picture\n"
-                          "is white, the tool retracts by the set clearance.\n\n"
-                          "A V shaped tool is assumed, plunging in deep enough to\n"
-                          "fill the pixel area proportional to the darkness of the pixel.\n"
-                          "After machining, fill the holes with a dark material (wax/paint etc).\n\n"
-                          "Use the 'Invert Colours' box when creating a light image on a dark background."));
+           QStringLiteral(
+               "This program takes a Picture (.bmp, .jpeg, .gif or .emf), and\n"
+               "generates a toolpath to machine a simulated halftone picture.\n\n"
+               "To operate, select picture file name, toolpath filename,\n"
+               "fill in all the details, then press the 'Generate' button.\n\n"
+               "The toolpath moves to the top left of the picture and runs\n"
+               "horizontal scanlines across the picture. Where the picture\n"
+               "is white, the tool retracts by the set clearance.\n\n"
+               "A V shaped tool is assumed, plunging in deep enough to\n"
+               "fill the pixel area proportional to the darkness of the pixel.\n"
+               "After machining, fill the holes with a dark material (wax/paint etc).\n\n"
+               "Use the 'Invert Colours' box when creating a light image on a dark background."));
   QCOMPARE(status->text(), QStringLiteral("Load Image"));
   QVERIFY(!QFile::exists(settingsPath_));
 }
@@ -401,15 +430,24 @@ void WindowStartup::helpShowsTheElevenPiecesAndChangesNothing() {
 void WindowStartup::errorBoxAppendsAFullStopAfterLetters_data() {
   QTest::addColumn<QString>("message");
   QTest::addColumn<QString>("shown");
-  QTest::newRow("empty") << "" << "";
-  QTest::newRow("letter") << "Cannot create file out" << "Cannot create file out.";
-  QTest::newRow("digit") << "Error 5" << "Error 5.";
-  QTest::newRow("full stop") << "Done." << "Done.";
-  QTest::newRow("blank") << "Done " << "Done ";
-  QTest::newRow("bracket") << "Failed (disk)" << "Failed (disk)";
-  QTest::newRow("comma") << "Failed," << "Failed,";
-  QTest::newRow("hyphen, below the full stop") << "Failed -" << "Failed -";
-  QTest::newRow("slash, above the full stop") << "Failed in /tmp/" << "Failed in /tmp/.";
+  QTest::newRow("empty") << ""
+                         << "";
+  QTest::newRow("letter") << "Cannot create file out"
+                          << "Cannot create file out.";
+  QTest::newRow("digit") << "Error 5"
+                         << "Error 5.";
+  QTest::newRow("full stop") << "Done."
+                             << "Done.";
+  QTest::newRow("blank") << "Done "
+                         << "Done ";
+  QTest::newRow("bracket") << "Failed (disk)"
+                           << "Failed (disk)";
+  QTest::newRow("comma") << "Failed,"
+                         << "Failed,";
+  QTest::newRow("hyphen, below the full stop") << "Failed -"
+                                               << "Failed -";
+  QTest::newRow("slash, above the full stop") << "Failed in /tmp/"
+                                              << "Failed in /tmp/.";
 }
 
 void WindowStartup::errorBoxAppendsAFullStopAfterLetters() {

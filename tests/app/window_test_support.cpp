@@ -37,7 +37,8 @@ void FakePrompter::showMessage(const QString& caption, const QString& text, app:
   if (onMessage) onMessage(messages.back());
 }
 
-void WriteBmp24(const QString& path, int width, int height, const std::vector<picture::Rgb>& pixels) {
+void WriteBmp24(const QString& path, int width, int height,
+                const std::vector<picture::Rgb>& pixels) {
   const int stride = (3 * width + 3) / 4 * 4;
   const int headerSize = 14 + 40;
   QByteArray bytes(headerSize + stride * height, '\0');
@@ -64,7 +65,8 @@ void WriteBmp24(const QString& path, int width, int height, const std::vector<pi
 }
 
 void WriteUniformBmp24(const QString& path, int width, int height, picture::Rgb colour) {
-  WriteBmp24(path, width, height, std::vector<picture::Rgb>(static_cast<std::size_t>(width * height), colour));
+  WriteBmp24(path, width, height,
+             std::vector<picture::Rgb>(static_cast<std::size_t>(width * height), colour));
 }
 
 QByteArray ReadBytes(const QString& path) {

@@ -41,7 +41,8 @@ class FakePrompter final : public app::Prompter {
 
 // Writes an uncompressed bottom-up 24-bit Windows bitmap; `pixels` holds the
 // rows top to bottom, `width` pixels each.
-void WriteBmp24(const QString& path, int width, int height, const std::vector<picture::Rgb>& pixels);
+void WriteBmp24(const QString& path, int width, int height,
+                const std::vector<picture::Rgb>& pixels);
 
 // A bitmap of one colour.
 void WriteUniformBmp24(const QString& path, int width, int height, picture::Rgb colour);

@@ -213,15 +213,15 @@ TEST(ParseArguments, StartsFromTheWindowsSettingsFile) {
   ASSERT_EQ(r.status, ParseStatus::Run) << r.problem;
   const toolpath::JobTexts& j = r.options.job;
   EXPECT_EQ(j.toolDiameter, "4.5");
-  EXPECT_EQ(j.feedrate, "abc");       // texts are not checked
+  EXPECT_EQ(j.feedrate, "abc");  // texts are not checked
   EXPECT_EQ(j.dimension, "120");
-  EXPECT_EQ(j.pictureX, "-2");        // explicit beats the file
+  EXPECT_EQ(j.pictureX, "-2");  // explicit beats the file
   EXPECT_EQ(j.vAngle, "45");
   EXPECT_EQ(j.toolEndDiameter, "0.2");  // missing key: the settings default
   EXPECT_EQ(r.options.workThickness, "3.0");
-  EXPECT_FALSE(j.widthSpecified);     // Width=0: height specified
-  EXPECT_TRUE(j.invert);              // any non-zero integer is true
-  EXPECT_TRUE(j.inches);              // Units 7 is taken as 1
+  EXPECT_FALSE(j.widthSpecified);  // Width=0: height specified
+  EXPECT_TRUE(j.invert);           // any non-zero integer is true
+  EXPECT_TRUE(j.inches);           // Units 7 is taken as 1
 
   const cli::ParseResult missing = Parse({"--settings", path, "p.bmp", "o.nc"});
   EXPECT_EQ(missing.status, ParseStatus::BadUsage);  // the file is gone now

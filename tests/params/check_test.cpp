@@ -66,7 +66,10 @@ TEST(ParameterCheck, ReportsTheFirstBrokenRule) {
       {"no picture", [](CheckInput& in) { in.pictureWidth = in.pictureHeight = 0; },
        CheckRule::LoadImage, "Load Image"},
       {"no picture beats every other rule",
-       [](CheckInput& in) { in.pictureWidth = in.pictureHeight = 0; in.vAngle = "0"; },
+       [](CheckInput& in) {
+         in.pictureWidth = in.pictureHeight = 0;
+         in.vAngle = "0";
+       },
        CheckRule::LoadImage, "Load Image"},
       {"tip equal to tool", [](CheckInput& in) { in.toolEndDiameter = "3"; },
        CheckRule::ToolEndTooLarge, "Tool End Larger Diameter than Tool Diameter"},
@@ -78,11 +81,18 @@ TEST(ParameterCheck, ReportsTheFirstBrokenRule) {
        "Tool Vee angle too small."},
       {"angle 180", [](CheckInput& in) { in.vAngle = "180"; }, CheckRule::VeeAngleTooLarge,
        "Tool Vee angle too large."},
-      {"25 x 20 pixels: step 3.88", [](CheckInput& in) { in.pictureWidth = 25; in.pictureHeight = 20; },
+      {"25 x 20 pixels: step 3.88",
+       [](CheckInput& in) {
+         in.pictureWidth = 25;
+         in.pictureHeight = 20;
+       },
        CheckRule::ResolutionTooLow,
        "Either image too low resolution or machined picture too large."},
       {"400 x 300 pixels: step 0.2425",
-       [](CheckInput& in) { in.pictureWidth = 400; in.pictureHeight = 300; },
+       [](CheckInput& in) {
+         in.pictureWidth = 400;
+         in.pictureHeight = 300;
+       },
        CheckRule::ResolutionTooHigh,
        "Either image too high resolution or machined picture too small."},
       {"dimension below the tool gives a negative step", [](CheckInput& in) { in.dimension = "2"; },

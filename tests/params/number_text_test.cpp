@@ -65,7 +65,7 @@ TEST(ParseNumber, KeepsTheSignOfZero) {
 
 TEST(ParseNumber, UsesTheRegionalSeparator) {
   EXPECT_EQ(ParseNumber("2,5", 7, ','), 2.5);
-  EXPECT_EQ(ParseNumber("2.5", 7, ','), 7);   // the retry keeps the full stop
+  EXPECT_EQ(ParseNumber("2.5", 7, ','), 7);  // the retry keeps the full stop
   EXPECT_EQ(ParseNumber(" 1,5e2 ", 7, ','), 150);
   EXPECT_EQ(ParseNumber("1 5", 7, ','), 15);
 }

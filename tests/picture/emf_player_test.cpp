@@ -862,7 +862,8 @@ TEST(EmfDamage, MalformedRecordsAreSkippedAndBadSizesEndPlay) {
        Bytes({kPolyPolyline, 40, 0, 0, 0, 0, 0x10000000, 1, 1, 0}), true},
       {"EXTTEXTOUTW string beyond the record", badText, true},
       {"EXTTEXTOUTW spacing beyond the record",
-       Bytes({kExtTextOutW, 84, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 76, 0, 0, 0, 0, 0, 5000, 'A', 0}), true},
+       Bytes({kExtTextOutW, 84, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 76, 0, 0, 0, 0, 0, 5000, 'A', 0}),
+       true},
       {"STRETCHDIBITS bitmap beyond the record",
        Bytes({kStretchDiBits, 80, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0,
               0x00CC0020,     2,  2}),
@@ -935,9 +936,8 @@ std::vector<QPoint> Zigzag(int count) {
 // EXTSELECTCLIPRGN copying a region of one-pixel columns at x = 0, 2, 4 ...
 // over the whole height of a 1000-pixel-high picture.
 std::vector<std::uint8_t> StripsClip(std::uint32_t count) {
-  std::vector<std::uint8_t> r =
-      Bytes({kExtSelectClipRgn, 0, 32 + 16 * count, 5, 32, 1, count, 16 * count, 0, 0, 2 * count,
-             1000});
+  std::vector<std::uint8_t> r = Bytes(
+      {kExtSelectClipRgn, 0, 32 + 16 * count, 5, 32, 1, count, 16 * count, 0, 0, 2 * count, 1000});
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::vector<std::uint8_t> strip = Bytes({2 * i, 0, 2 * i + 1, 1000});
     r.insert(r.end(), strip.begin(), strip.end());
@@ -949,9 +949,35 @@ std::vector<std::uint8_t> StripsClip(std::uint32_t count) {
 // A 1000-pixel font selected as object 1, then EXTTEXTOUTW of `count` full
 // stops at (0, 0) with all spacing 0, so that every glyph lands on the first.
 std::vector<std::uint8_t> PiledText(std::uint32_t count) {
-  std::vector<std::uint8_t> r = Bytes({kExtCreateFontIndirectW, 104, 1, EmfBuilder::U(-1000), 0, 0,
-                                       0, 400, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                       0, kSelectObject, 12, 1});
+  std::vector<std::uint8_t> r = Bytes({kExtCreateFontIndirectW,
+                                       104,
+                                       1,
+                                       EmfBuilder::U(-1000),
+                                       0,
+                                       0,
+                                       0,
+                                       400,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       kSelectObject,
+                                       12,
+                                       1});
   const std::uint32_t stringBytes = (2 * count + 3) / 4 * 4;
   const std::vector<std::uint8_t> text =
       Bytes({kExtTextOutW, 76 + stringBytes + 4 * count, 0, 0, 0, 0, 1, FloatBits(1), FloatBits(1),

@@ -168,10 +168,10 @@ TEST(LoadGif, DamagedFilesFailCleanlyOrKeepWhatWasRead) {
       {"damaged_selfmade/treescap_cut_in_colortable.gif", false, 0, 0, nullptr},
       {"damaged_selfmade/treescap_cut_after_image_descriptor.gif", false, 0, 0, nullptr},
       {"damaged_selfmade/not_a_gif_bmp_content.gif", false, 0, 0, nullptr},
-      {"pillow_zero_width.gif", false, 0, 0, nullptr},             // ends in the descriptor
-      {"pillow_decompression_bomb.gif", false, 0, 0, nullptr},     // ends after the screen
-      {"pillow_issue_2811.gif", false, 0, 0, nullptr},             // LZW code size 11
-      {"pillow_no_palette.gif", false, 0, 0, nullptr},             // no colour table at all
+      {"pillow_zero_width.gif", false, 0, 0, nullptr},                  // ends in the descriptor
+      {"pillow_decompression_bomb.gif", false, 0, 0, nullptr},          // ends after the screen
+      {"pillow_issue_2811.gif", false, 0, 0, nullptr},                  // LZW code size 11
+      {"pillow_no_palette.gif", false, 0, 0, nullptr},                  // no colour table at all
       {"pillow_decompression_bomb_extents.gif", false, 0, 0, nullptr},  // frame at 65535,65535
   };
   for (const DamagedCase& c : cases) {
@@ -230,8 +230,8 @@ struct Frame {
   int top = 0;
   int width = 1;
   int height = 1;
-  int transparent = -1;               // control block's transparent index, -1 for none
-  std::vector<std::uint8_t> lzw;      // code size 2: clear 4, end 5, 3-bit codes
+  int transparent = -1;           // control block's transparent index, -1 for none
+  std::vector<std::uint8_t> lzw;  // code size 2: clear 4, end 5, 3-bit codes
 };
 
 void Put16(std::vector<std::uint8_t>& out, int value) {
@@ -273,10 +273,10 @@ std::vector<std::uint8_t> MakeGif(int screenWidth, int screenHeight,
 }
 
 // LZW streams, 3-bit codes packed from the low bit: clear (4), pixels, end (5).
-const std::vector<std::uint8_t> kPixel0 = {0x44, 0x01};     // 4, 0, 5
-const std::vector<std::uint8_t> kPixel1 = {0x4C, 0x01};     // 4, 1, 5
-const std::vector<std::uint8_t> kPixel3 = {0x5C, 0x01};     // 4, 3, 5
-const std::vector<std::uint8_t> kNoPixels = {0x2C};         // 4, 5
+const std::vector<std::uint8_t> kPixel0 = {0x44, 0x01};  // 4, 0, 5
+const std::vector<std::uint8_t> kPixel1 = {0x4C, 0x01};  // 4, 1, 5
+const std::vector<std::uint8_t> kPixel3 = {0x5C, 0x01};  // 4, 3, 5
+const std::vector<std::uint8_t> kNoPixels = {0x2C};      // 4, 5
 
 struct MadeCase {
   const char* name;
@@ -289,22 +289,37 @@ struct MadeCase {
 TEST(LoadGif, HandMadeStreamsFollowTheRasterRules) {
   const MadeCase cases[] = {
       {"frame at the largest offset widens the raster to 65536",
-       MakeGif(1, 1, {Frame{.left = 65535, .lzw = kPixel1}}), 65536, 1,
+       MakeGif(1, 1, {Frame{.left = 65535, .lzw = kPixel1}}),
+       65536,
+       1,
        {{0, kWhite}, {65534, kWhite}, {65535, kGreen}}},
-      {"index beyond a 2-entry table is black", MakeGif(1, 1, {Frame{.lzw = kPixel3}}, true), 1, 1,
+      {"index beyond a 2-entry table is black",
+       MakeGif(1, 1, {Frame{.lzw = kPixel3}}, true),
+       1,
+       1,
        {{0, kBlack}}},
       {"data ending early fill with the transparent index's colour",
-       MakeGif(2, 1, {Frame{.width = 2, .transparent = 2, .lzw = kPixel0}}), 2, 1,
+       MakeGif(2, 1, {Frame{.width = 2, .transparent = 2, .lzw = kPixel0}}),
+       2,
+       1,
        {{0, kRed}, {1, kBlue}}},
       {"data ending early fill with entry 0 without a transparent index",
-       MakeGif(2, 1, {Frame{.width = 2, .lzw = kPixel1}}), 2, 1, {{0, kGreen}, {1, kRed}}},
+       MakeGif(2, 1, {Frame{.width = 2, .lzw = kPixel1}}),
+       2,
+       1,
+       {{0, kGreen}, {1, kRed}}},
       {"zero-width frame far out does not enlarge the raster",
        MakeGif(2, 1,
                {Frame{.width = 0, .lzw = kNoPixels},
                 Frame{.left = 60000, .width = 0, .lzw = kNoPixels}}),
-       2, 1, {{0, kWhite}, {1, kWhite}}},
+       2,
+       1,
+       {{0, kWhite}, {1, kWhite}}},
       {"only the first frame draws",
-       MakeGif(1, 1, {Frame{.lzw = kPixel1}, Frame{.lzw = kPixel3}}), 1, 1, {{0, kGreen}}},
+       MakeGif(1, 1, {Frame{.lzw = kPixel1}, Frame{.lzw = kPixel3}}),
+       1,
+       1,
+       {{0, kGreen}}},
   };
   for (const MadeCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -52,8 +52,8 @@ TEST(LoadJpeg, DecodesEveryReadablePictureAsDjpegDoes) {
   const GoodCase cases[] = {
       {"ljt_testorig.jpg", "ljt_testorig.ppm", 227, 149},
       {"ljt_testimgint.jpg", "ljt_testimgint.ppm", 227, 149},
-      {"ljt_testimgp.jpg", "ljt_testimgp.ppm", 227, 149},              // progressive
-      {"ljt_testimgari.jpg", "ljt_testimgari.ppm", 227, 149},          // arithmetic coding
+      {"ljt_testimgp.jpg", "ljt_testimgp.ppm", 227, 149},      // progressive
+      {"ljt_testimgari.jpg", "ljt_testimgari.ppm", 227, 149},  // arithmetic coding
       {"pillow_app13-multiple.jpg", "pillow_app13-multiple.ppm", 256, 160},
       {"pillow_flower.jpg", "pillow_flower.ppm", 480, 360},
       {"pillow_hopper.jpg", "pillow_hopper.ppm", 128, 128},
