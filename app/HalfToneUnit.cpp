@@ -25,6 +25,8 @@
 #include "params/parameters.h"
 #include "params/units.h"
 #include "picture/loader.h"
+#include "settings/job_settings.h"
+#include "toolpath/before_run.h"
 #include "toolpath/generate.h"
 
 namespace app {
@@ -51,15 +53,10 @@ constexpr int kOuterHeight = 559;
 constexpr int kClientWidth = 600;
 constexpr int kClientHeight = 520;
 
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
 QString Latin1(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-const params::ParameterField& FieldNamed(std::string_view control) {
-  for (const params::ParameterField& field : params::kParameterFields) {
-    if (field.control == control) return field;
-  }
-  throw std::logic_error("no parameter field " + std::string(control));
 }
 
 const params::ParameterField& FieldLabelled(std::string_view label) {
@@ -137,7 +134,7 @@ void THalfToneForm::Guarded(Handler&& handler) {
 }
 
 THalfToneForm::THalfToneForm(Prompter& prompter, const QString& settingsPath, QWidget* parent)
-    : QWidget(parent), prompter_(prompter), settings_(settingsPath) {
+    : QWidget(parent), prompter_(prompter), settingsPath_(settingsPath) {
   const QString point = QLocale::system().decimalPoint();
   if (point.size() == 1 && point.front().unicode() < 0x80) {
     decimalSeparator_ = static_cast<char>(point.front().unicode());
@@ -216,9 +213,9 @@ void THalfToneForm::BuildControls() {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QLatin1String(name));
     field->setGeometry(box);
-    const std::string_view control(name);
-    if (control != "Edit1" && control != "Edit2")
-      field->setText(Latin1(FieldNamed(control).designText));
+    if (const params::ParameterField* row = params::FieldForControl(name)) {
+      field->setText(Latin1(row->designText));
+    }
     return field;
   };
   auto button = [](QWidget* parent, const char* name, const QString& caption, QRect box) {
@@ -349,8 +346,10 @@ void THalfToneForm::BuildControls() {
 }
 
 void THalfToneForm::BindEvents() {
-  for (QLineEdit* field : {Edit3, Edit9, Edit10, Edit11, Edit12, Edit13}) {
-    connect(field, &QLineEdit::textChanged, this, [this] { Guarded([this] { Edit12Change(); }); });
+  for (const params::ParameterField& field : params::kParameterFields) {
+    if (!field.runsCheck) continue;
+    connect(FieldEdit(field), &QLineEdit::textChanged, this,
+            [this] { Guarded([this] { Edit12Change(); }); });
   }
   for (QRadioButton* choice : {RadioButton1, RadioButton2}) {
     connect(choice, &QRadioButton::toggled, this, [this](bool selected) {
@@ -396,6 +395,24 @@ std::string THalfToneForm::FileNameText(const QLineEdit* field) const {
   return QFile::encodeName(field->text()).toStdString();
 }
 
+QLineEdit* THalfToneForm::FieldEdit(const params::ParameterField& field) const {
+  return findChild<QLineEdit*>(Latin1(field.control));
+}
+
+params::Job THalfToneForm::CurrentJob() const {
+  params::Job job;
+  job.pictureName = FileNameText(Edit1);
+  job.outputName = FileNameText(Edit2);
+  for (const params::ParameterField& field : params::kParameterFields) {
+    job.*field.text = FieldText(FieldEdit(field));
+  }
+  job.widthSpecified = RadioButton1->isChecked();
+  job.inches = params::IsInches(RadioGroup1->itemIndex());
+  job.invert = CheckBox1->isChecked();
+  job.decimalSeparator = decimalSeparator_;
+  return job;
+}
+
 void THalfToneForm::closeEvent(QCloseEvent* event) {
   // Nothing vetoes closing; the window is hidden before the settings are
   // saved, so a failure to save shows on its own.
@@ -420,18 +437,18 @@ void THalfToneForm::FormCreate() {
 }
 
 void THalfToneForm::RestoreSettings() {
+  const settings::StoredJob stored = settings::ReadJob(LocalPath(settingsPath_));
   // Restoring a text that differs from the field's runs the check, as typing
   // it would.
   for (const params::ParameterField& field : params::kParameterFields) {
-    auto* edit = findChild<QLineEdit*>(Latin1(field.control));
-    edit->setText(settings_.ReadText(field.settingsKey, field.settingsDefault));
+    FieldEdit(field)->setText(Latin1(stored.job.*field.text));
   }
-  SetRadioChecked(RadioButton1, settings_.ReadBool("Width", true));
+  SetRadioChecked(RadioButton1, stored.job.widthSpecified);
   SetRadioChecked(RadioButton2, !RadioButton1->isChecked());
-  CheckBox1->setChecked(settings_.ReadBool("InvertColours", false));
+  CheckBox1->setChecked(stored.job.invert);
   // The stored texts are already in the stored unit: nothing is converted.
   DetachRadioGroup1Click();
-  RadioGroup1->setItemIndex(settings_.ReadInteger("Units", 0));
+  RadioGroup1->setItemIndex(stored.unitsIndex);
   AttachRadioGroup1Click();
 }
 
@@ -441,12 +458,9 @@ void THalfToneForm::FormDestroy() {
 }
 
 void THalfToneForm::SaveSettings() {
-  for (const params::ParameterField& field : params::kParameterFields) {
-    settings_.WriteText(field.settingsKey, findChild<QLineEdit*>(Latin1(field.control))->text());
+  if (!settings::WriteJob(LocalPath(settingsPath_), CurrentJob(), RadioGroup1->itemIndex())) {
+    throw std::runtime_error(settings::UnableToWriteMessage(settingsPath_.toStdString()));
   }
-  settings_.WriteBool("Width", RadioButton1->isChecked());
-  settings_.WriteBool("InvertColours", CheckBox1->isChecked());
-  settings_.WriteInteger("Units", RadioGroup1->itemIndex());
 }
 
 void THalfToneForm::HelpButtonClick() {
@@ -460,25 +474,9 @@ void THalfToneForm::CloseButtonClick() { close(); }
 // Parameter check and units
 
 void THalfToneForm::Edit12Change() {
-  const std::string toolDiameter = FieldText(Edit3);
-  const std::string toolEndDiameter = FieldText(Edit13);
-  const std::string vAngle = FieldText(Edit12);
-  const std::string dimension = FieldText(Edit9);
-  const std::string maxDepthOfCut = FieldText(Edit11);
-  const std::string workThickness = FieldText(Edit10);
-  const params::CheckResult result = params::CheckParameters({
-      .toolDiameter = toolDiameter,
-      .toolEndDiameter = toolEndDiameter,
-      .vAngle = vAngle,
-      .dimension = dimension,
-      .maxDepthOfCut = maxDepthOfCut,
-      .workThickness = workThickness,
-      .pictureWidth = workingBitmap_ ? workingBitmap_->width() : 0,
-      .pictureHeight = workingBitmap_ ? workingBitmap_->height() : 0,
-      .widthSpecified = RadioButton1->isChecked(),
-      .inches = params::IsInches(RadioGroup1->itemIndex()),
-      .decimalSeparator = decimalSeparator_,
-  });
+  const params::CheckResult result =
+      params::CheckParameters(CurrentJob(), {workingBitmap_ ? workingBitmap_->width() : 0,
+                                             workingBitmap_ ? workingBitmap_->height() : 0});
   GenerateButton->setEnabled(result.generateEnabled);
   SetStatus(Latin1(result.status));
 }
@@ -554,23 +552,7 @@ void THalfToneForm::SetLocked(bool locked) {
 }
 
 void THalfToneForm::GenerateButtonClick() {
-  toolpath::JobTexts job{
-      .pictureName = FileNameText(Edit1),
-      .outputName = FileNameText(Edit2),
-      .toolDiameter = FieldText(Edit3),
-      .feedrate = FieldText(Edit4),
-      .pictureX = FieldText(Edit5),
-      .pictureY = FieldText(Edit6),
-      .workZ = FieldText(Edit7),
-      .clearance = FieldText(Edit8),
-      .dimension = FieldText(Edit9),
-      .vAngle = FieldText(Edit12),
-      .toolEndDiameter = FieldText(Edit13),
-      .widthSpecified = RadioButton1->isChecked(),
-      .inches = params::IsInches(RadioGroup1->itemIndex()),
-      .invert = CheckBox1->isChecked(),
-      .decimalSeparator = decimalSeparator_,
-  };
+  const params::Job job = CurrentJob();
   if (const auto refusal = toolpath::CheckBeforeRun(job, pictureLoaded_)) {
     prompter_.showMessage(Latin1(refusal->message.caption), Latin1(refusal->message.text),
                           MessageIcon::Error);

@@ -31,7 +31,8 @@
 #include <QWidget>
 
 #include "app/Prompter.h"
-#include "app/SettingsFile.h"
+#include "params/job.h"
+#include "params/parameters.h"
 #include "picture/raster.h"
 
 class QCheckBox;
@@ -111,9 +112,12 @@ class THalfToneForm : public QWidget {
 
   std::string FieldText(const QLineEdit* field) const;
   std::string FileNameText(const QLineEdit* field) const;
+  QLineEdit* FieldEdit(const params::ParameterField& field) const;
+  // The job as the controls hold it now.
+  params::Job CurrentJob() const;
 
   Prompter& prompter_;
-  SettingsFile settings_;
+  QString settingsPath_;
   char decimalSeparator_ = '.';
 
   // Controls, in declaration order of the form.

@@ -12,6 +12,7 @@
 #include "cli/options.h"
 #include "params/check.h"
 #include "picture/loader.h"
+#include "toolpath/before_run.h"
 #include "toolpath/generate.h"
 
 namespace {
@@ -36,8 +37,7 @@ char UserDecimalSeparator() {
   return separator;
 }
 
-int Run(cli::Options& options) {
-  toolpath::JobTexts& job = options.job;
+int Run(params::Job& job) {
   job.decimalSeparator = UserDecimalSeparator();
 
   picture::Raster working;
@@ -45,10 +45,8 @@ int Run(cli::Options& options) {
     std::cerr << "Picture did not load\n";
     return 1;
   }
-  const params::CheckResult check = params::CheckParameters(
-      {job.toolDiameter, job.toolEndDiameter, job.vAngle, job.dimension, options.maxDepthOfCut,
-       options.workThickness, working.width(), working.height(), job.widthSpecified, job.inches,
-       job.decimalSeparator});
+  const params::CheckResult check =
+      params::CheckParameters(job, {working.width(), working.height()});
   if (check.rule != params::CheckRule::Passed) {
     std::cerr << check.status << '\n';
     return 1;
@@ -91,7 +89,7 @@ int main(int argc, char** argv) {
       break;
   }
   try {
-    return Run(parsed.options);
+    return Run(parsed.job);
   } catch (const std::exception& e) {
     std::cerr << "dotrelief-cli: " << e.what() << '\n';
     return 1;

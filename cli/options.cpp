@@ -6,56 +6,44 @@
 #include <optional>
 #include <vector>
 
-#include "app/IniFile.h"
 #include "params/parameters.h"
+#include "settings/job_settings.h"
 #include "toolpath/text_encoding.h"
 
 namespace cli {
 
 namespace {
 
-// One value option: its name, the field whose text it carries, and where that
-// text goes.
+// One value option: its name, the field whose text it carries (a row of the
+// parameter table) and its help.
 struct FieldOption {
   std::string_view name;
   std::string_view control;
   std::string_view help;
-  std::string& (*text)(Options&);
 };
 
 constexpr std::array<FieldOption, 12> kFieldOptions{{
-    {"--tool-diameter", "Edit3", "diameter of the V tool",
-     [](Options& o) -> std::string& { return o.job.toolDiameter; }},
-    {"--feedrate", "Edit4", "plunge feed rate per minute",
-     [](Options& o) -> std::string& { return o.job.feedrate; }},
-    {"--x", "Edit5", "X of the picture's bottom-left corner",
-     [](Options& o) -> std::string& { return o.job.pictureX; }},
-    {"--y", "Edit6", "Y of the picture's bottom-left corner",
-     [](Options& o) -> std::string& { return o.job.pictureY; }},
-    {"--work-z", "Edit7", "Z of the top of the work",
-     [](Options& o) -> std::string& { return o.job.workZ; }},
-    {"--clearance", "Edit8", "clearance above the work",
-     [](Options& o) -> std::string& { return o.job.clearance; }},
-    {"--width", "Edit9", "overall width of the picture on the work",
-     [](Options& o) -> std::string& { return o.job.dimension; }},
-    {"--height", "Edit9", "overall height instead of the width",
-     [](Options& o) -> std::string& { return o.job.dimension; }},
-    {"--thickness", "Edit10", "thickness of the work",
-     [](Options& o) -> std::string& { return o.workThickness; }},
-    {"--max-depth", "Edit11", "maximum depth of cut",
-     [](Options& o) -> std::string& { return o.maxDepthOfCut; }},
-    {"--v-angle", "Edit12", "included angle of the V tool, degrees",
-     [](Options& o) -> std::string& { return o.job.vAngle; }},
-    {"--tip-diameter", "Edit13", "diameter of the tool end",
-     [](Options& o) -> std::string& { return o.job.toolEndDiameter; }},
+    {"--tool-diameter", "Edit3", "diameter of the V tool"},
+    {"--feedrate", "Edit4", "plunge feed rate per minute"},
+    {"--x", "Edit5", "X of the picture's bottom-left corner"},
+    {"--y", "Edit6", "Y of the picture's bottom-left corner"},
+    {"--work-z", "Edit7", "Z of the top of the work"},
+    {"--clearance", "Edit8", "clearance above the work"},
+    {"--width", "Edit9", "overall width of the picture on the work"},
+    {"--height", "Edit9", "overall height instead of the width"},
+    {"--thickness", "Edit10", "thickness of the work"},
+    {"--max-depth", "Edit11", "maximum depth of cut"},
+    {"--v-angle", "Edit12", "included angle of the V tool, degrees"},
+    {"--tip-diameter", "Edit13", "diameter of the tool end"},
 }};
 
-// The text that the window shows on a first start: the settings default.
-std::string_view FirstStartText(std::string_view control) {
-  for (const params::ParameterField& f : params::kParameterFields) {
-    if (f.control == control) return f.settingsDefault;
-  }
-  return {};
+// The field's row; every option names one.
+const params::ParameterField& FieldOf(const FieldOption& option) {
+  return *params::FieldForControl(option.control);
+}
+
+std::string& TextOf(const FieldOption& option, params::Job& job) {
+  return job.*FieldOf(option).text;
 }
 
 const FieldOption* FindFieldOption(std::string_view name) {
@@ -83,13 +71,13 @@ ParseResult BadUsage(std::string problem) {
 
 }  // namespace
 
-Options DefaultOptions() {
-  Options o;
-  for (const FieldOption& f : kFieldOptions) f.text(o) = std::string(FirstStartText(f.control));
-  o.job.widthSpecified = true;
-  o.job.inches = false;
-  o.job.invert = false;
-  return o;
+params::Job DefaultJob() {
+  // The texts that the window shows on a first start: the settings defaults.
+  params::Job job;
+  for (const params::ParameterField& f : params::kParameterFields) {
+    job.*f.text = std::string(f.settingsDefault);
+  }
+  return job;
 }
 
 ParseResult ParseArguments(std::span<const std::string_view> args) {
@@ -113,7 +101,7 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
 
     if (name == "--help" || name == "--invert") {
       if (value) return BadUsage(std::string(name) + " takes no value");
-      if (name == "--help") return {ParseStatus::Help, DefaultOptions(), {}};
+      if (name == "--help") return {ParseStatus::Help, DefaultJob(), {}};
       given.invert = true;
       continue;
     }
@@ -147,40 +135,35 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
   if (names.size() != 2) return BadUsage("expected a picture and an output file name");
 
   ParseResult result;
-  Options& o = result.options;
-  o = DefaultOptions();
+  params::Job& o = result.job;
+  o = DefaultJob();
   if (given.settings) {
     std::string problem;
     if (!ApplySettingsFile(*given.settings, o, problem)) return BadUsage(problem);
   }
   for (std::size_t k = 0; k < kFieldOptions.size(); ++k) {
-    if (given.fields[k]) kFieldOptions[k].text(o) = *given.fields[k];
+    if (given.fields[k]) TextOf(kFieldOptions[k], o) = *given.fields[k];
   }
-  if (given.width || given.height) o.job.widthSpecified = given.width;
-  if (given.inches) o.job.inches = *given.inches;
-  if (given.invert) o.job.invert = true;
-  o.job.pictureName = std::string(names[0]);
-  o.job.outputName = std::string(names[1]);
+  if (given.width || given.height) o.widthSpecified = given.width;
+  if (given.inches) o.inches = *given.inches;
+  if (given.invert) o.invert = true;
+  o.pictureName = std::string(names[0]);
+  o.outputName = std::string(names[1]);
   return result;
 }
 
-bool ApplySettingsFile(const std::string& path, Options& options, std::string& problem) {
+bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& problem) {
   // Unlike the window, which starts from its defaults when Data.ini is
   // missing, a file named on the command line must be there.
   if (!std::ifstream(path, std::ios::binary)) {
     problem = "cannot read settings file " + path;
     return false;
   }
-  constexpr std::string_view kSection = "HalfTone";
-  for (const params::ParameterField& f : params::kParameterFields) {
-    const auto option = std::find_if(kFieldOptions.begin(), kFieldOptions.end(),
-                                     [&f](const FieldOption& o) { return o.control == f.control; });
-    option->text(options) = ini::ReadString(path, kSection, f.settingsKey, f.settingsDefault);
-  }
-  options.job.widthSpecified = ini::ReadInteger(path, kSection, "Width", 1) != 0;
-  options.job.invert = ini::ReadInteger(path, kSection, "InvertColours", 0) != 0;
-  // Any units index but 0 (millimetres) means inches, -1 and out-of-range ones too.
-  options.job.inches = params::IsInches(ini::ReadInteger(path, kSection, "Units", 0));
+  const settings::StoredJob stored = settings::ReadJob(path);
+  for (const params::ParameterField& f : params::kParameterFields) job.*f.text = stored.job.*f.text;
+  job.widthSpecified = stored.job.widthSpecified;
+  job.invert = stored.job.invert;
+  job.inches = stored.job.inches;
   return true;
 }
 
@@ -200,7 +183,7 @@ std::string HelpText() {
     std::string line = "  " + std::string(f.name) + " TEXT";
     line.resize(std::max<std::size_t>(line.size() + 1, 25), ' ');
     line += f.help;
-    if (f.name != "--height") line += " (default " + std::string(FirstStartText(f.control)) + ")";
+    if (f.name != "--height") line += " (default " + std::string(FieldOf(f).settingsDefault) + ")";
     text += line + "\n";
   }
   text +=

@@ -20,27 +20,21 @@
 #include <string>
 #include <string_view>
 
-#include "toolpath/generate.h"
+#include "params/job.h"
 
 namespace cli {
-
-struct Options {
-  toolpath::JobTexts job;     // file names, field texts, width or height, units, invert
-  std::string workThickness;  // Edit10, read by the parameter check only
-  std::string maxDepthOfCut;  // Edit11, read by the parameter check only
-};
 
 // The window's texts on a first start: tool diameter "3.0", feedrate "200",
 // x, y and work Z "0", clearance "1", width "100", thickness "3.0", max depth
 // "2.5", V angle "30", tip diameter "0.2"; millimetres, width specified, not
 // inverted.
-Options DefaultOptions();
+params::Job DefaultJob();
 
 enum class ParseStatus { Run, Help, BadUsage };
 
 struct ParseResult {
   ParseStatus status = ParseStatus::Run;
-  Options options;
+  params::Job job;      // file names, field texts, width or height, units, invert
   std::string problem;  // after BadUsage: what was wrong, one line
 };
 
@@ -48,9 +42,10 @@ struct ParseResult {
 // read is bad usage.
 ParseResult ParseArguments(std::span<const std::string_view> args);
 
-// Fills `options` from the "HalfTone" section of a settings file written by
-// the window. False, with `problem` set, when the file cannot be read.
-bool ApplySettingsFile(const std::string& path, Options& options, std::string& problem);
+// Fills `options` from a settings file written by the window
+// (settings/job_settings.h). False, with `problem` set, when the file cannot
+// be read.
+bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& problem);
 
 // The full help text ("--help"), and the short one shown after bad usage.
 std::string HelpText();

@@ -1,5 +1,6 @@
 #include "params/check.h"
 
+#include "params/geometry.h"
 #include "params/number_text.h"
 
 namespace params {
@@ -51,42 +52,39 @@ std::string_view CheckMessage(CheckRule rule) {
   return "";
 }
 
-CheckResult CheckParameters(const CheckInput& in) {
-  const char sep = in.decimalSeparator;
-  const bool pictureLoaded = in.pictureWidth >= 1 && in.pictureHeight >= 1;
+CheckResult CheckParameters(const Job& job, PictureSize picture) {
+  const char sep = job.decimalSeparator;
+  const bool pictureLoaded = picture.width >= 1 && picture.height >= 1;
 
-  // The fields are read in this order, each with its own default; the tool
-  // end diameter defaults to the tool diameter just read.
-  const double toolDiameter = ParseNumber(in.toolDiameter, 0, sep);
-  const double toolEnd = ParseNumber(in.toolEndDiameter, toolDiameter, sep);
-  const double vAngle = ParseNumber(in.vAngle, 0, sep);
+  // The fields are read with the check's own defaults; the tool end diameter
+  // defaults to the tool diameter just read.
+  const double toolDiameter = ParseNumber(job.toolDiameter, 0, sep);
+  const double toolEnd = ParseNumber(job.toolEndDiameter, toolDiameter, sep);
+  const double vAngle = ParseNumber(job.vAngle, 0, sep);
   double step = 1;
   if (pictureLoaded) {
-    const double dimension = ParseNumber(in.dimension, 100, sep);
-    const double tool = ParseNumber(in.toolDiameter, 0, sep);
-    step = (dimension - tool) / (in.widthSpecified ? in.pictureWidth : in.pictureHeight);
+    step = Step(ParseNumber(job.dimension, 100, sep), toolDiameter,
+                job.widthSpecified ? picture.width : picture.height);
   }
-  const double maxDepth = ParseNumber(in.maxDepthOfCut, 0, sep);
-  const double thickness = ParseNumber(in.workThickness, 0, sep);
-
-  // Products and the quotient in extended precision; the depth is held as a
-  // double before it is compared.
-  const double fullPlungeDepth = static_cast<double>(
-      (1.128L * step - toolEnd) / static_cast<long double>(TanDegrees(vAngle * 0.5)));
+  const double maxDepth = ParseNumber(job.maxDepthOfCut, 0, sep);
+  const double thickness = ParseNumber(job.workThickness, 0, sep);
+  const double fullPlungeDepth =
+      ClassicLaw({.step = step, .toolEndDiameter = toolEnd, .vAngle = vAngle, .inches = job.inches})
+          .FullPlungeDepth();
 
   if (!pictureLoaded) return Fail(CheckRule::LoadImage);
   if (!(toolEnd < toolDiameter)) return Fail(CheckRule::ToolEndTooLarge);
   if (!(vAngle > 0)) return Fail(CheckRule::VeeAngleTooSmall);
   if (!(vAngle <= 179.9)) return Fail(CheckRule::VeeAngleTooLarge);
+  // Products in extended precision, as the depth is computed.
   if (!(step <= 0.886L * toolDiameter)) return Fail(CheckRule::ResolutionTooLow);
   if (!(step >= 1.5L * toolEnd)) return Fail(CheckRule::ResolutionTooHigh);
   if (!(fullPlungeDepth <= maxDepth)) return Fail(CheckRule::MaxDepthTooSmall);
   if (!(maxDepth < thickness)) return Fail(CheckRule::MaxDepthAboveThickness);
 
-  const double tool = ParseNumber(in.toolDiameter, 0, sep);
-  const double width = in.pictureWidth * step + tool;
-  const double height = in.pictureHeight * step + tool;
-  return {CheckRule::Passed, true, SizeSummary(width, height, step, in.inches, sep)};
+  const double width = picture.width * step + toolDiameter;
+  const double height = picture.height * step + toolDiameter;
+  return {CheckRule::Passed, true, SizeSummary(width, height, step, job.inches, sep)};
 }
 
 }  // namespace params

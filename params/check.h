@@ -1,10 +1,16 @@
 // The live parameter check: the eight rules that decide whether a toolpath can
 // be made from the loaded picture, and the size summary shown when they hold.
-// A pure function of the field texts, the picture size and the choices.
+//
+// Contract: a pure function of the job's field texts and choices and the
+// picture's size in pixels (0 x 0 when no picture is loaded). It never fails:
+// a broken rule is its result, named by CheckRule, with the rule's one
+// message as the status text.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "params/job.h"
 
 namespace params {
 
@@ -20,20 +26,6 @@ enum class CheckRule {
   MaxDepthAboveThickness  // 8
 };
 
-struct CheckInput {
-  std::string_view toolDiameter;     // Edit3
-  std::string_view toolEndDiameter;  // Edit13
-  std::string_view vAngle;           // Edit12
-  std::string_view dimension;        // Edit9
-  std::string_view maxDepthOfCut;    // Edit11
-  std::string_view workThickness;    // Edit10
-  int pictureWidth = 0;              // working bitmap; 0 x 0 when empty
-  int pictureHeight = 0;
-  bool widthSpecified = true;  // RadioButton1 selected
-  bool inches = false;         // the inches test of the units choice
-  char decimalSeparator = '.';
-};
-
 struct CheckResult {
   CheckRule rule = CheckRule::Passed;
   bool generateEnabled = false;
@@ -43,6 +35,12 @@ struct CheckResult {
 // The message of a rule ("" for Passed).
 std::string_view CheckMessage(CheckRule rule);
 
-CheckResult CheckParameters(const CheckInput& input);
+// The picture's size: the working bitmap's width and height in pixels.
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
+CheckResult CheckParameters(const Job& job, PictureSize picture);
 
 }  // namespace params

@@ -1,19 +1,15 @@
 #include "toolpath/gcode_writer.h"
 
-#include <algorithm>
-#include <cstring>
-#include <stdexcept>
+#include <initializer_list>
 
 #include "params/number_text.h"
-#include "toolpath/generate.h"
+#include "toolpath/internal/block_table.h"
+#include "toolpath/internal/program_buffer.h"
 
 namespace toolpath {
 
 namespace {
 
-// G-code numbers always carry a full stop, whatever the user's separator.
-std::string F4(double v) { return params::FormatFixed(v, 4, '.'); }
-std::string F2(double v) { return params::FormatFixed(v, 2, '.'); }
 std::string General(double v) { return params::FormatGeneral(v, '.'); }
 
 struct UnitWords {
@@ -36,13 +32,36 @@ std::string Join(std::initializer_list<std::string_view> pieces) {
   return line;
 }
 
-std::string StartPosition(const ProgramValues& v) {
-  return Join({"G0 X", F4(v.xOrigin), " Y", F4(v.topRowY)});
+// Appends the block of every machined pixel in serpentine order: even rows
+// left to right, odd rows right to left. Stops early when the sink failed.
+void WriteBlocks(const Plan& plan, const picture::Raster& picture, ProgramBuffer& out) {
+  const BlockTable& blocks = *plan.blocks;
+  const bool invert = plan.invert;
+  const int w = picture.width();
+  std::int64_t machinedCount = 0;
+  auto handle = [&](const std::uint8_t* row, int x, int y) {
+    const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
+    int b = p[0] + p[1] + p[2];
+    if (invert) b = params::kWhiteBrightness - b;
+    if (!plan.machined[static_cast<std::size_t>(b)]) return;
+    out.Commit(blocks.Put(out.Reserve(BlockTable::kRoomNeeded), x, y, b));
+    ++machinedCount;
+  };
+  for (int y = 0; y < picture.height() && !out.error(); ++y) {
+    const std::uint8_t* row = picture.row(y);
+    if (y % 2 == 0) {
+      for (int x = 0; x < w; ++x) handle(row, x, y);
+    } else {
+      for (int x = w - 1; x >= 0; --x) handle(row, x, y);
+    }
+  }
+  out.CountLines(kBlockLineCount * machinedCount);
 }
 
 }  // namespace
 
-std::array<std::string, kHeaderLineCount> HeaderLines(const JobTexts& t, const ProgramValues& v) {
+std::array<std::string, kHeaderLineCount> HeaderLines(const params::Job& t,
+                                                      const ProgramValues& v) {
   const UnitWords& u = v.inches ? kInches : kMillimetres;
   const double w = v.width;
   const double h = v.height;
@@ -69,67 +88,32 @@ std::array<std::string, kHeaderLineCount> HeaderLines(const JobTexts& t, const P
       "(Tool 0, Spindle 1000 rpm. Edit if needed.)",
       "T0 S1000",
       "(Move to retract plane)",
-      Join({"G0 Z", F4(v.retractZ)}),
+      Join({kRapidZ, F4(v.retractZ)}),
       "(Move to start position)",
-      StartPosition(v),
+      RapidTo(v.xOrigin, v.topRowY),
       Join({"F", F2(v.feed)}),
       "(Move to standard clearance height)",
-      Join({"G0 Z", F4(v.clearanceZ)}),
+      Join({kRapidZ, F4(v.clearanceZ)}),
   };
 }
 
 std::array<std::string, kTrailerLineCount> TrailerLines(const ProgramValues& v) {
   return {
       "(Move to retract plane)",
-      Join({"G0 Z", F4(v.retractZ)}),
+      Join({kRapidZ, F4(v.retractZ)}),
       "(Move to start position)",
-      StartPosition(v),
+      RapidTo(v.xOrigin, v.topRowY),
       "M30",
   };
 }
 
-ProgramBuffer::ProgramBuffer(ByteSink& sink, std::size_t capacity)
-    : sink_(sink), buffer_(capacity) {}
-
-void ProgramBuffer::AppendLine(std::string_view line) {
-  const std::size_t size = line.size() + kLineEnd.size();
-  if (size > buffer_.size()) {
-    // A line longer than the buffer (a huge raw field text) goes out directly.
-    Flush();
-    if (!error_) error_ = sink_.Write(line);
-    if (!error_) error_ = sink_.Write(kLineEnd);
-  } else {
-    char* out = Reserve(size);
-    out = std::copy(line.begin(), line.end(), out);
-    out = std::copy(kLineEnd.begin(), kLineEnd.end(), out);
-    Commit(out);
-  }
-  ++lineCount_;
-}
-
-void ProgramBuffer::Flush() {
-  if (used_ > 0 && !error_) error_ = sink_.Write(std::string_view(buffer_.data(), used_));
-  used_ = 0;
-}
-
-template <std::size_t Slot>
-void BlockTable::Slots<Slot>::Add(std::string_view piece) {
-  // Cannot happen with FormatFixed's forms; a longer piece would overrun.
-  if (piece.size() > Slot) throw std::length_error("G-code number too long: " + std::string(piece));
-  const std::size_t at = bytes.size();
-  bytes.resize(at + Slot, ' ');
-  std::memcpy(bytes.data() + at, piece.data(), piece.size());
-  lengths.push_back(static_cast<std::uint8_t>(piece.size()));
-}
-
-BlockTable::BlockTable(const std::vector<double>& xs, const std::vector<double>& ys,
-                       const std::array<double, 766>& zs, double clearanceZ) {
-  columns_.bytes.reserve(xs.size() * 32);
-  for (double x : xs) columns_.Add(Join({"G0 X", F4(x), " Y"}));
-  rows_.bytes.reserve(ys.size() * 32);
-  for (double y : ys) rows_.Add(Join({F4(y), kLineEnd, "G1 Z"}));
-  const std::string tail = Join({kLineEnd, "G0 Z", F4(clearanceZ), kLineEnd});
-  for (double z : zs) depths_.Add(Join({F4(z), tail}));
+WriteResult WriteProgram(const Plan& plan, const picture::Raster& picture, ByteSink& sink) {
+  ProgramBuffer out(sink);
+  for (const std::string& line : plan.header) out.AppendLine(line);
+  WriteBlocks(plan, picture, out);
+  for (const std::string& line : plan.trailer) out.AppendLine(line);
+  out.Flush();
+  return {out.lineCount(), out.error()};
 }
 
 }  // namespace toolpath

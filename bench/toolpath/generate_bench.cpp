@@ -1,3 +1,6 @@
+// The program text into memory (no file, so no disk noise): the plan, the
+// writing, and both together as a run does them.
+//
 // Generation speed against the disk: each picture size is generated into a
 // scratch folder, and then the same number of bytes is written there by one
 // plain buffered write loop. Both end with fsync, as the save does. After the
@@ -23,7 +26,10 @@
 #include <vector>
 
 #include "picture/raster.h"
+#include "toolpath/byte_sink.h"
+#include "toolpath/gcode_writer.h"
 #include "toolpath/generate.h"
+#include "toolpath/plan.h"
 
 namespace {
 
@@ -58,8 +64,8 @@ picture::Raster NoisePicture(int width, int height) {
   return r;
 }
 
-toolpath::JobTexts BenchTexts(const std::string& output) {
-  toolpath::JobTexts t;
+params::Job BenchTexts(const std::string& output) {
+  params::Job t;
   t.outputName = output;
   t.toolDiameter = "3.0";
   t.feedrate = "200";
@@ -110,6 +116,34 @@ void BM_Generate(benchmark::State& state) {
   state.counters["s_per_MP"] = benchmark::Counter(
       megapixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void BM_PlanRun(benchmark::State& state) {
+  const picture::Raster picture =
+      NoisePicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const params::Job job = BenchTexts("unused.nc");
+  for (auto _ : state) benchmark::DoNotOptimize(toolpath::PlanRun(job, picture));
+}
+
+void BM_ProgramIntoMemory(benchmark::State& state) {
+  const picture::Raster picture =
+      NoisePicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const params::Job job = BenchTexts("unused.nc");
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    toolpath::CountingSink sink;
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
+    const toolpath::WriteResult written = toolpath::WriteProgram(*plan, picture, sink);
+    benchmark::DoNotOptimize(written);
+    bytes = sink.size;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+
+BENCHMARK(BM_PlanRun)->Args({1000, 1000})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramIntoMemory)
+    ->Args({1000, 1000})
+    ->Args({4000, 3000})
+    ->Unit(benchmark::kMillisecond);
 
 // The same byte count as the program of this size, written from one 1 MiB
 // buffer with write(2), then fsync and close.

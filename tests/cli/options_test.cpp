@@ -21,7 +21,7 @@ cli::ParseResult Parse(const std::vector<std::string_view>& args) {
 TEST(ParseArguments, UnsetFieldsShowTheFirstStartTexts) {
   const cli::ParseResult r = Parse({"rose.bmp", "rose.nc"});
   ASSERT_EQ(r.status, ParseStatus::Run);
-  const toolpath::JobTexts& j = r.options.job;
+  const params::Job& j = r.job;
   EXPECT_EQ(j.pictureName, "rose.bmp");
   EXPECT_EQ(j.outputName, "rose.nc");
   EXPECT_EQ(j.toolDiameter, "3.0");
@@ -31,8 +31,8 @@ TEST(ParseArguments, UnsetFieldsShowTheFirstStartTexts) {
   EXPECT_EQ(j.workZ, "0");
   EXPECT_EQ(j.clearance, "1");
   EXPECT_EQ(j.dimension, "100");
-  EXPECT_EQ(r.options.workThickness, "3.0");
-  EXPECT_EQ(r.options.maxDepthOfCut, "2.5");
+  EXPECT_EQ(r.job.workThickness, "3.0");
+  EXPECT_EQ(r.job.maxDepthOfCut, "2.5");
   EXPECT_EQ(j.vAngle, "30");
   EXPECT_EQ(j.toolEndDiameter, "0.2");
   EXPECT_TRUE(j.widthSpecified);
@@ -44,10 +44,10 @@ TEST(ParseArguments, ValuesAreTakenAsGiven) {
   struct Case {
     const char* name;
     std::vector<std::string_view> args;
-    std::function<std::string(const cli::Options&)> field;
+    std::function<std::string(const params::Job&)> field;
     const char* value;
   };
-  auto x = [](const cli::Options& o) { return o.job.pictureX; };
+  auto x = [](const params::Job& o) { return o.pictureX; };
   const Case cases[] = {
       {"negative value as next argument", {"--x", "-12.5", "p.bmp", "o.nc"}, x, "-12.5"},
       {"value after =", {"--x=-12.5", "p.bmp", "o.nc"}, x, "-12.5"},
@@ -55,70 +55,67 @@ TEST(ParseArguments, ValuesAreTakenAsGiven) {
       {"= inside the value", {"--x=a=b", "p.bmp", "o.nc"}, x, "a=b"},
       {"value that looks like an option",
        {"p.bmp", "--v-angle", "--5", "o.nc"},
-       [](const cli::Options& o) { return o.job.vAngle; },
+       [](const params::Job& o) { return o.vAngle; },
        "--5"},
       {"empty value",
        {"--tool-diameter", "", "p.bmp", "o.nc"},
-       [](const cli::Options& o) { return o.job.toolDiameter; },
+       [](const params::Job& o) { return o.toolDiameter; },
        ""},
       {"blanks kept",
        {"--tool-diameter", " 3 ", "p.bmp", "o.nc"},
-       [](const cli::Options& o) { return o.job.toolDiameter; },
+       [](const params::Job& o) { return o.toolDiameter; },
        " 3 "},
       {"later option wins",
        {"--feedrate", "100", "--feedrate", "150", "p.bmp", "o.nc"},
-       [](const cli::Options& o) { return o.job.feedrate; },
+       [](const params::Job& o) { return o.feedrate; },
        "150"},
-      {"--y",
-       {"--y", "7", "p.bmp", "o.nc"},
-       [](const cli::Options& o) { return o.job.pictureY; },
-       "7"},
+      {"--y", {"--y", "7", "p.bmp", "o.nc"}, [](const params::Job& o) { return o.pictureY; }, "7"},
       {"--work-z",
        {"--work-z", "-1", "p.bmp", "o.nc"},
-       [](const cli::Options& o) { return o.job.workZ; },
+       [](const params::Job& o) { return o.workZ; },
        "-1"},
       {"--clearance",
        {"--clearance", "2", "p.bmp", "o.nc"},
-       [](const cli::Options& o) { return o.job.clearance; },
+       [](const params::Job& o) { return o.clearance; },
        "2"},
       {"--thickness",
        {"--thickness", "6", "p.bmp", "o.nc"},
-       [](const cli::Options& o) { return o.workThickness; },
+       [](const params::Job& o) { return o.workThickness; },
        "6"},
       {"--max-depth",
        {"--max-depth", "4", "p.bmp", "o.nc"},
-       [](const cli::Options& o) { return o.maxDepthOfCut; },
+       [](const params::Job& o) { return o.maxDepthOfCut; },
        "4"},
       {"--tip-diameter",
        {"--tip-diameter", "0.1", "p.bmp", "o.nc"},
-       [](const cli::Options& o) { return o.job.toolEndDiameter; },
+       [](const params::Job& o) { return o.toolEndDiameter; },
        "0.1"},
       {"UTF-8 text stored as Latin-1",
        {"--tool-diameter", "3 \xC2\xBD", "p.bmp", "o.nc"},
-       [](const cli::Options& o) { return o.job.toolDiameter; },
+       [](const params::Job& o) { return o.toolDiameter; },
        "3 \xBD"},
       {"character outside Latin-1",
        {"--tool-diameter", "3\xE2\x82\xAC", "p.bmp", "o.nc"},
-       [](const cli::Options& o) { return o.job.toolDiameter; },
+       [](const params::Job& o) { return o.toolDiameter; },
        "3?"},
       {"bytes that are not UTF-8 kept",
        {"--tool-diameter", "3 \xBD", "p.bmp", "o.nc"},
-       [](const cli::Options& o) { return o.job.toolDiameter; },
+       [](const params::Job& o) { return o.toolDiameter; },
        "3 \xBD"},
       {"picture name after --",
        {"--", "-rose.bmp", "o.nc"},
-       [](const cli::Options& o) { return o.job.pictureName; },
+       [](const params::Job& o) { return o.pictureName; },
        "-rose.bmp"},
       {"a lone - is a name",
        {"-", "o.nc"},
-       [](const cli::Options& o) { return o.job.pictureName; },
+       [](const params::Job& o) { return o.pictureName; },
        "-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const cli::ParseResult r = Parse(c.args);
     ASSERT_EQ(r.status, ParseStatus::Run) << r.problem;
-    EXPECT_EQ(c.field(r.options), c.value);
+    EXPECT_EQ(c.field(r.job), c.value);
   }
 }
 
@@ -142,10 +139,10 @@ TEST(ParseArguments, ChoicesSetWidthOrHeightUnitsAndInvert) {
     SCOPED_TRACE(c.name);
     const cli::ParseResult r = Parse(c.args);
     ASSERT_EQ(r.status, ParseStatus::Run) << r.problem;
-    EXPECT_EQ(r.options.job.dimension, c.dimension);
-    EXPECT_EQ(r.options.job.widthSpecified, c.widthSpecified);
-    EXPECT_EQ(r.options.job.inches, c.inches);
-    EXPECT_EQ(r.options.job.invert, c.invert);
+    EXPECT_EQ(r.job.dimension, c.dimension);
+    EXPECT_EQ(r.job.widthSpecified, c.widthSpecified);
+    EXPECT_EQ(r.job.inches, c.inches);
+    EXPECT_EQ(r.job.invert, c.invert);
   }
 }
 
@@ -206,19 +203,19 @@ TEST(ParseArguments, StartsFromTheWindowsSettingsFile) {
       Parse({"--settings=" + path, "--width", "80", "--units", "mm", "p.bmp", "o.nc"});
   std::remove(path.c_str());
   ASSERT_EQ(overridden.status, ParseStatus::Run) << overridden.problem;
-  EXPECT_TRUE(overridden.options.job.widthSpecified);
-  EXPECT_EQ(overridden.options.job.dimension, "80");
-  EXPECT_FALSE(overridden.options.job.inches);
+  EXPECT_TRUE(overridden.job.widthSpecified);
+  EXPECT_EQ(overridden.job.dimension, "80");
+  EXPECT_FALSE(overridden.job.inches);
 
   ASSERT_EQ(r.status, ParseStatus::Run) << r.problem;
-  const toolpath::JobTexts& j = r.options.job;
+  const params::Job& j = r.job;
   EXPECT_EQ(j.toolDiameter, "4.5");
   EXPECT_EQ(j.feedrate, "abc");  // texts are not checked
   EXPECT_EQ(j.dimension, "120");
   EXPECT_EQ(j.pictureX, "-2");  // explicit beats the file
   EXPECT_EQ(j.vAngle, "45");
   EXPECT_EQ(j.toolEndDiameter, "0.2");  // missing key: the settings default
-  EXPECT_EQ(r.options.workThickness, "3.0");
+  EXPECT_EQ(r.job.workThickness, "3.0");
   EXPECT_FALSE(j.widthSpecified);  // Width=0: height specified
   EXPECT_TRUE(j.invert);           // any non-zero integer is true
   EXPECT_TRUE(j.inches);           // Units 7 is taken as 1

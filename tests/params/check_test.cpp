@@ -4,9 +4,17 @@
 
 namespace {
 
-using params::CheckInput;
-using params::CheckParameters;
 using params::CheckRule;
+
+// A job with the picture size beside it, so a case can change either.
+struct CheckInput : params::Job {
+  int pictureWidth = 0;
+  int pictureHeight = 0;
+};
+
+params::CheckResult CheckParameters(const CheckInput& in) {
+  return params::CheckParameters(in, {in.pictureWidth, in.pictureHeight});
+}
 
 // The worked example: 160 x 120 pixels, width 100 mm, tool 3, tip 0.2, 30 degrees.
 CheckInput Example() {

@@ -61,7 +61,7 @@ TEST(CheckBeforeRun, RefusesInOrderWithTheirTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    toolpath::JobTexts texts = WorkedExampleTexts();
+    params::Job texts = WorkedExampleTexts();
     texts.pictureName = c.pictureName;
     texts.outputName = c.outputName;
     const auto refusal = toolpath::CheckBeforeRun(texts, c.loaded);

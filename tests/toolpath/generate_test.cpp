@@ -27,7 +27,7 @@ struct Program {
   }
 };
 
-Program GenerateProgram(toolpath::JobTexts texts, const picture::Raster& picture) {
+Program GenerateProgram(params::Job texts, const picture::Raster& picture) {
   ScratchFolder folder;
   texts.outputName = folder / "out.nc";
   Program p;
@@ -129,7 +129,7 @@ TEST(GenerationRun, DepthFollowsBrightnessAndInversion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    toolpath::JobTexts texts = WorkedExampleTexts();
+    params::Job texts = WorkedExampleTexts();
     texts.invert = c.invert;
     texts.workZ = c.workZ;
     const Program p = GenerateProgram(texts, c.picture);
@@ -155,7 +155,7 @@ TEST(GenerationRun, StopsOnPictureWithoutDetail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    toolpath::JobTexts texts = WorkedExampleTexts();
+    params::Job texts = WorkedExampleTexts();
     texts.invert = c.invert;
     texts.outputName = folder / "out.nc";
     RecordingObserver observer;
@@ -188,7 +188,7 @@ TEST(GenerationRun, LineCountIs29PlusThreePerMachinedPixel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    toolpath::JobTexts texts = WorkedExampleTexts();
+    params::Job texts = WorkedExampleTexts();
     texts.vAngle = c.vAngle;
     const Program p = GenerateProgram(texts, c.picture);
     ASSERT_EQ(p.result.outcome, toolpath::Outcome::Saved);
@@ -212,7 +212,7 @@ TEST(GenerationRun, LineCountIs29PlusThreePerMachinedPixel) {
 TEST(GenerationRun, HeaderCarriesRawTextsAndParsedNumbers) {
   struct Case {
     const char* name;
-    std::function<void(toolpath::JobTexts&)> edit;
+    std::function<void(params::Job&)> edit;
     std::size_t line;  // 1-based header line
     const char* text;
   };
@@ -264,7 +264,7 @@ TEST(GenerationRun, HeaderCarriesRawTextsAndParsedNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    toolpath::JobTexts texts = WorkedExampleTexts();
+    params::Job texts = WorkedExampleTexts();
     c.edit(texts);
     const Program p = GenerateProgram(texts, WorkedExamplePicture());
     ASSERT_EQ(p.result.outcome, toolpath::Outcome::Saved);
@@ -276,7 +276,7 @@ TEST(GenerationRun, UnreadableFieldsTakeTheRunsDefaults) {
   // Dimension 100, tool 0, corner 0 0, work Z 0, clearance 1, feed 200,
   // angle 30, tool end 0.2. Two pixels wide: step 50, top-row Y 50, full
   // plunge (56.4 - 0.2) / tan 15 = 209.741255.
-  toolpath::JobTexts texts;
+  params::Job texts;
   for (std::string* field :
        {&texts.toolDiameter, &texts.feedrate, &texts.pictureX, &texts.pictureY, &texts.workZ,
         &texts.clearance, &texts.dimension, &texts.vAngle, &texts.toolEndDiameter}) {
@@ -300,7 +300,7 @@ TEST(GenerationRun, UnreadableFieldsTakeTheRunsDefaults) {
 }
 
 TEST(GenerationRun, InchesChangeOnlyTheUnitWords) {
-  toolpath::JobTexts texts = WorkedExampleTexts();
+  params::Job texts = WorkedExampleTexts();
   const Program mm = GenerateProgram(texts, WorkedExamplePicture());
   texts.inches = true;
   const Program in = GenerateProgram(texts, WorkedExamplePicture());
@@ -334,7 +334,7 @@ TEST(GenerationRun, ProgramLargerThanTheWriteBufferArrivesWhole) {
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 400; ++x) board.setPixel(x, y, (x + y) % 2 == 0 ? kBlack : kWhite);
   }
-  toolpath::JobTexts texts = WorkedExampleTexts();
+  params::Job texts = WorkedExampleTexts();
   texts.dimension = "403";
   const Program p = GenerateProgram(texts, board);
   ASSERT_EQ(p.result.outcome, toolpath::Outcome::Saved);

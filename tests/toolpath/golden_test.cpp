@@ -11,7 +11,7 @@ using namespace testing_support;
 
 TEST(GoldenProgram, WorkedExampleIsReproducedByteForByte) {
   ScratchFolder folder;
-  toolpath::JobTexts texts = WorkedExampleTexts();
+  params::Job texts = WorkedExampleTexts();
   texts.outputName = folder / "example.nc";
   RecordingObserver observer;
 

@@ -10,7 +10,7 @@
 
 #include "tests/toolpath/test_support.h"
 #include "toolpath/generate.h"
-#include "toolpath/output_file.h"
+#include "toolpath/internal/output_file.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ const std::vector<std::string> kFailedSaveStatuses{"Checking image brightness va
 
 toolpath::RunResult GenerateWith(const std::string& outputName, const toolpath::SaveCalls& calls,
                                  RecordingObserver& observer) {
-  toolpath::JobTexts texts = WorkedExampleTexts();
+  params::Job texts = WorkedExampleTexts();
   texts.outputName = outputName;
   return toolpath::Generate(texts, WorkedExamplePicture(), observer, calls);
 }

@@ -83,8 +83,8 @@ inline constexpr picture::Rgb kWhite{255, 255, 255};
 
 // The field texts of the worked example: 3 x 2 pixels, width 4.5, tool 3,
 // V angle 30, tool end 0.2, feed 200, corner 0 0, work Z 0, clearance 1, mm.
-inline toolpath::JobTexts WorkedExampleTexts() {
-  toolpath::JobTexts t;
+inline params::Job WorkedExampleTexts() {
+  params::Job t;
   t.toolDiameter = "3";
   t.feedrate = "200";
   t.pictureX = "0";

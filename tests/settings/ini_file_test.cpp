@@ -1,4 +1,4 @@
-#include "app/IniFile.h"
+#include "settings/ini_file.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "toolpath/output_file.h"
+#include "toolpath/internal/output_file.h"
 
 #include <fcntl.h>
 #include <stdio.h>  // renameat2, RENAME_NOREPLACE

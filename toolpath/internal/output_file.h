@@ -1,3 +1,5 @@
+// Internal to toolpath/ and its tests.
+//
 // Saving the program under a new name without ever exposing a partial file or
 // replacing an existing one.
 //
@@ -25,7 +27,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "toolpath/gcode_writer.h"
+#include "params/job.h"
+#include "picture/raster.h"
+#include "toolpath/byte_sink.h"
 
 namespace toolpath {
 
@@ -58,7 +62,6 @@ class OutputFile final : public ByteSink {
   OutputFile(OutputFile&& other) noexcept;
 
   bool open() const { return fd_ >= 0; }
-  const std::string& temporaryName() const { return temporaryName_; }
 
   std::error_code Write(std::string_view bytes) override;
 
@@ -79,5 +82,13 @@ class OutputFile final : public ByteSink {
 
 // "Cannot create file <name>".
 std::string CannotCreateMessage(std::string_view outputName);
+
+class RunObserver;
+struct RunResult;
+
+// The generation run with the system calls of the save given, so that tests
+// can make a write fail or the output name appear at the last moment.
+RunResult Generate(const params::Job& job, const picture::Raster& picture, RunObserver& observer,
+                   const SaveCalls& calls);
 
 }  // namespace toolpath

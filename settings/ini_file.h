@@ -1,5 +1,6 @@
 // A small INI-file layer with the semantics that the settings file relies on.
 // Plain C++ (no Qt), so the command-line tool can read the same file.
+// Failures are a false result (writing) or the caller's fallback (reading).
 //
 // Contract:
 // - Every call opens the file, does its one read or write, and closes it;
@@ -28,6 +29,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,5 +54,15 @@ std::int32_t ReadInteger(const std::string& path, std::string_view section, std:
 // be written; the file is then unchanged.
 bool WriteString(const std::string& path, std::string_view section, std::string_view key,
                  std::string_view value);
+
+struct KeyValue {
+  std::string_view key;
+  std::string_view value;
+};
+
+// Writes several keys in one replacement of the file, with the same result as
+// writing them one after another; either all are written or none.
+bool WriteStrings(const std::string& path, std::string_view section,
+                  std::span<const KeyValue> entries);
 
 }  // namespace ini

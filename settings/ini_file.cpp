@@ -1,4 +1,4 @@
-#include "app/IniFile.h"
+#include "settings/ini_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -186,6 +186,32 @@ bool ReplaceFile(const std::filesystem::path& target, const std::string& content
   return true;
 }
 
+// Replaces the key's line in place, or adds it after the last non-blank line
+// of its section, or adds the section at the end.
+void SetValue(std::vector<Line>& lines, std::string_view section, std::string_view key,
+              std::string_view value) {
+  const Location where = Find(lines, section, key);
+  const std::string encoded = EncodeValue(value);
+  if (where.key) {
+    Line& line = lines[*where.key];
+    const std::string_view keyText =
+        Trim(std::string_view(line.text).substr(0, line.text.find('=')));
+    line.text = std::string(keyText) + "=" + encoded;
+    return;
+  }
+  std::size_t insertAt = lines.size();
+  if (where.section) {
+    insertAt = where.lastNonBlank + 1;
+  } else {
+    if (!lines.empty() && lines.back().end.empty()) lines.back().end = kLineEnd;
+    lines.push_back({"[" + std::string(section) + "]", std::string(kLineEnd)});
+    insertAt = lines.size();
+  }
+  if (insertAt > 0 && lines[insertAt - 1].end.empty()) lines[insertAt - 1].end = kLineEnd;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+               Line{std::string(key) + "=" + encoded, std::string(kLineEnd)});
+}
+
 }  // namespace
 
 std::string ReadString(const std::string& path, std::string_view section, std::string_view key,
@@ -246,6 +272,12 @@ std::int32_t ReadInteger(const std::string& path, std::string_view section, std:
 
 bool WriteString(const std::string& path, std::string_view section, std::string_view key,
                  std::string_view value) {
+  const KeyValue entry{key, value};
+  return WriteStrings(path, section, std::span(&entry, 1));
+}
+
+bool WriteStrings(const std::string& path, std::string_view section,
+                  std::span<const KeyValue> entries) {
   const std::filesystem::path target = WriteTarget(path);
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -262,26 +294,7 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
   }
 
   std::vector<Line> lines = SplitLines(content);
-  const Location where = Find(lines, section, key);
-  const std::string encoded = EncodeValue(value);
-  if (where.key) {
-    Line& line = lines[*where.key];
-    const std::string_view keyText =
-        Trim(std::string_view(line.text).substr(0, line.text.find('=')));
-    line.text = std::string(keyText) + "=" + encoded;
-  } else {
-    std::size_t insertAt = lines.size();
-    if (where.section) {
-      insertAt = where.lastNonBlank + 1;
-    } else {
-      if (!lines.empty() && lines.back().end.empty()) lines.back().end = kLineEnd;
-      lines.push_back({"[" + std::string(section) + "]", std::string(kLineEnd)});
-      insertAt = lines.size();
-    }
-    if (insertAt > 0 && lines[insertAt - 1].end.empty()) lines[insertAt - 1].end = kLineEnd;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                 Line{std::string(key) + "=" + encoded, std::string(kLineEnd)});
-  }
+  for (const KeyValue& entry : entries) SetValue(lines, section, entry.key, entry.value);
   return ReplaceFile(target, JoinLines(lines), exists ? &existing : nullptr);
 }
 

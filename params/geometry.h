@@ -1,0 +1,75 @@
+// The cut geometry: where the pixels lie on the work and how deep each one is
+// plunged. The parameter check, the run plan and everything that reads a plan
+// (a preview, an estimate) take these numbers from here and nowhere else.
+//
+// Contract:
+// - Lengths are in the job's unit (mm or inches), angles in degrees; no unit
+//   is converted here.
+// - Products, differences and quotients that the check compares are taken in
+//   extended precision and held as doubles afterwards, so the check and the
+//   run get the same bits from the same inputs.
+// - Pure functions: no failure; an input that is not a number gives a result
+//   that is not a number, which the callers treat as their rules say.
+//
+// A depth law decides how deep a pixel of a given brightness goes. A new law
+// is one class implementing DepthLaw, one Kind and one case in MakeDepthLaw.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+namespace params {
+
+// Brightness of a pixel: R + G + B, from 0 (black) to 765 (white).
+inline constexpr int kWhiteBrightness = 765;
+
+// Distance between neighbouring pixel centres: the dimension less the tool's
+// diameter, shared among the pixels along the side that the dimension names.
+double Step(double dimension, double toolDiameter, int pixelsAlongSide);
+
+// What every law may read of the job.
+struct CutInputs {
+  double step = 0;
+  double toolEndDiameter = 0;  // flat tip of the V tool
+  double vAngle = 0;           // included angle of the V, degrees
+  bool inches = false;
+};
+
+// The heights a run moves between and the brightest pixel the survey found.
+struct DepthFrame {
+  double workZ = 0;
+  double clearanceZ = 0;
+  int surveyMax = 0;  // brightest pixel as stored, before any inversion, > 0
+};
+
+class DepthLaw {
+ public:
+  virtual ~DepthLaw() = default;
+  // The depth below the work surface that a black pixel gets; the parameter
+  // check compares it with the maximum depth of cut.
+  virtual double FullPlungeDepth() const = 0;
+  // The Z that a pixel of brightness `b` (0..765, after any inversion) is
+  // plunged to, or nothing when the pixel is not cut.
+  virtual std::optional<double> DepthFor(int b, const DepthFrame& frame) const = 0;
+};
+
+// The law users know: the full plunge makes a cone whose circle has the area
+// of the pixel's square (1.128 x step is that circle's diameter), and the
+// depth is linear in brightness from there up to the survey's brightest
+// pixel, which touches the surface. White is not cut, nor is any pixel whose Z
+// comes out equal to the clearance height or not a number.
+class ClassicLaw final : public DepthLaw {
+ public:
+  explicit ClassicLaw(const CutInputs& inputs);
+  double FullPlungeDepth() const override { return fullPlungeDepth_; }
+  std::optional<double> DepthFor(int b, const DepthFrame& frame) const override;
+
+ private:
+  double fullPlungeDepth_;
+};
+
+enum class DepthLawKind { Classic };
+
+std::unique_ptr<DepthLaw> MakeDepthLaw(DepthLawKind kind, const CutInputs& inputs);
+
+}  // namespace params

@@ -1,0 +1,38 @@
+// One description of a job: everything the user gives for one program, as the
+// window's controls or the command-line options hold it.
+//
+// Contract:
+// - The parameter fields are kept as texts, exactly as typed (single-byte
+//   Latin-1, not parsed, not trimmed); each consumer parses what it needs with
+//   its own default and `decimalSeparator`, so a field that is not a number
+//   never stops anything.
+// - The two file names are paths in the system's encoding.
+// - Lengths and feeds are in the unit that `inches` names; nothing here
+//   converts them.
+#pragma once
+
+#include <string>
+
+namespace params {
+
+struct Job {
+  std::string pictureName;      // Edit1
+  std::string outputName;       // Edit2
+  std::string toolDiameter;     // Edit3
+  std::string feedrate;         // Edit4
+  std::string pictureX;         // Edit5
+  std::string pictureY;         // Edit6
+  std::string workZ;            // Edit7
+  std::string clearance;        // Edit8
+  std::string dimension;        // Edit9
+  std::string workThickness;    // Edit10, read by the parameter check only
+  std::string maxDepthOfCut;    // Edit11, read by the parameter check only
+  std::string vAngle;           // Edit12
+  std::string toolEndDiameter;  // Edit13
+  bool widthSpecified = true;   // RadioButton1 selected: the dimension is the width
+  bool inches = false;          // the inches test of the units choice
+  bool invert = false;          // CheckBox1 ticked
+  char decimalSeparator = '.';  // the separator the fields are read with
+};
+
+}  // namespace params

@@ -1,0 +1,69 @@
+#include "settings/job_settings.h"
+
+#include <array>
+#include <filesystem>
+#include <vector>
+
+#include "params/parameters.h"
+#include "settings/ini_file.h"
+
+namespace settings {
+
+namespace {
+
+// The keys of the choices, after the fields' keys.
+struct ChoiceKey {
+  std::string_view key;
+  int fallback;
+  int (*read)(const StoredJob&);
+  void (*write)(StoredJob&, int);
+};
+
+constexpr std::array<ChoiceKey, 3> kChoiceKeys{{
+    {"Width", 1, [](const StoredJob& s) { return s.job.widthSpecified ? 1 : 0; },
+     [](StoredJob& s, int v) { s.job.widthSpecified = v != 0; }},
+    {"InvertColours", 0, [](const StoredJob& s) { return s.job.invert ? 1 : 0; },
+     [](StoredJob& s, int v) { s.job.invert = v != 0; }},
+    {"Units", 0, [](const StoredJob& s) { return s.unitsIndex; },
+     [](StoredJob& s, int v) {
+       s.unitsIndex = v;
+       s.job.inches = params::IsInches(v);
+     }},
+}};
+
+}  // namespace
+
+StoredJob ReadJob(const std::string& path) {
+  StoredJob stored;
+  for (const params::ParameterField& field : params::kParameterFields) {
+    stored.job.*field.text = ini::ReadString(path, kSection, field.settingsKey, field.settingsDefault);
+  }
+  for (const ChoiceKey& choice : kChoiceKeys) {
+    choice.write(stored, ini::ReadInteger(path, kSection, choice.key, choice.fallback));
+  }
+  return stored;
+}
+
+bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;  // a folder that cannot be made fails the write below
+  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+
+  const StoredJob stored{job, unitsIndex};
+  std::vector<std::string> choiceTexts;
+  for (const ChoiceKey& choice : kChoiceKeys) choiceTexts.push_back(std::to_string(choice.read(stored)));
+  std::vector<ini::KeyValue> entries;
+  for (const params::ParameterField& field : params::kParameterFields) {
+    entries.push_back({field.settingsKey, job.*field.text});
+  }
+  for (std::size_t i = 0; i < kChoiceKeys.size(); ++i) {
+    entries.push_back({kChoiceKeys[i].key, choiceTexts[i]});
+  }
+  return ini::WriteStrings(path, kSection, entries);
+}
+
+std::string UnableToWriteMessage(std::string_view path) {
+  return "Unable to write to " + std::string(path);
+}
+
+}  // namespace settings

@@ -1,0 +1,43 @@
+// The job as the settings file "Data.ini" keeps it: the fourteen keys of its
+// "HalfTone" section, read and written by the window and read by
+// `dotrelief-cli --settings`.
+//
+// Contract:
+// - Keys, in writing order: the parameter fields' keys (params::kParameterFields,
+//   toolD ... toolendD), then "Width", "InvertColours" and "Units".
+// - Texts are single-byte (Latin-1), stored as the fields hold them.
+// - Reading never fails: a missing file, key or unreadable value gives the
+//   key's default (the field's settings default, Width 1, InvertColours 0,
+//   Units 0); any non-zero integer is true.
+// - Units keeps the units choice's index as the window holds it, so that an
+//   out-of-range index (-1, 7) reads back as it was; any index but 0 means
+//   inches.
+// - Writing is one replacement of the file (settings/ini_file.h): it returns
+//   false when the file cannot be written, and the file is then unchanged.
+//   The folder is created first when it is missing (a first run's
+//   configuration folder).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "params/job.h"
+
+namespace settings {
+
+inline constexpr std::string_view kSettingsFileName = "Data.ini";
+inline constexpr std::string_view kSection = "HalfTone";
+
+struct StoredJob {
+  params::Job job;  // no file names; inches follows unitsIndex
+  int unitsIndex = 0;
+};
+
+StoredJob ReadJob(const std::string& path);
+
+bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex);
+
+// "Unable to write to <path>": what the window reports when WriteJob fails.
+std::string UnableToWriteMessage(std::string_view path);
+
+}  // namespace settings

@@ -1,0 +1,103 @@
+// The run plan against the program it describes: the numbers a preview reads
+// are those of the worked example, and the line and byte counts known before
+// writing are those of the text the writer then produces.
+#include "toolpath/plan.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <functional>
+
+#include "tests/toolpath/test_support.h"
+#include "toolpath/byte_sink.h"
+#include "toolpath/gcode_writer.h"
+
+namespace {
+
+using namespace testing_support;
+
+std::string WrittenText(const toolpath::Plan& plan, const picture::Raster& picture) {
+  toolpath::StringSink sink;
+  const toolpath::WriteResult written = toolpath::WriteProgram(plan, picture, sink);
+  EXPECT_FALSE(written.error);
+  EXPECT_EQ(written.lineCount, plan.lineCount);
+  return sink.text;
+}
+
+// The shortest text that reads back as exactly `v`.
+std::string ExactText(double v) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  EXPECT_EQ(ec, std::errc());
+  return std::string(buffer, end);
+}
+
+TEST(RunPlan, HoldsTheWorkedExamplesGeometry) {
+  const std::optional<toolpath::Plan> plan =
+      toolpath::PlanRun(WorkedExampleTexts(), WorkedExamplePicture());
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->values.step, 0.5);
+  EXPECT_EQ(plan->columnX, (std::vector<double>{1.5, 2.0, 2.5}));
+  EXPECT_EQ(plan->rowY, (std::vector<double>{2.5, 2.0}));
+  EXPECT_EQ(plan->values.clearanceZ, 1.0);
+  EXPECT_EQ(plan->values.retractZ, 3.0);
+  EXPECT_NEAR(plan->values.lowestZ, -1.358466, 1e-6);
+  EXPECT_NEAR(plan->depthZ[384], -0.6765696, 1e-6);  // grey 128: 384 / 765 of the way up
+  EXPECT_FALSE(plan->machined[765]);
+  EXPECT_EQ(plan->machinedCount, 4);
+  EXPECT_EQ(plan->lineCount, 41);
+
+  toolpath::StringSink sink;
+  toolpath::WriteProgram(*plan, WorkedExamplePicture(), sink);
+  ScratchFolder folder;
+  ExpectMatchesGolden("worked_example", sink.text, folder.path().string());
+}
+
+TEST(RunPlan, CountsLinesAndBytesBeforeWriting) {
+  struct Case {
+    const char* name;
+    std::function<void(params::Job&)> edit;
+    std::int64_t machined;
+  };
+  // The Z of grey 128 in the worked example, as a clearance: that pixel's Z
+  // then equals the clearance height and it gets no block, though it is not
+  // white.
+  const std::string greyZ = ExactText(
+      toolpath::PlanRun(WorkedExampleTexts(), WorkedExamplePicture())->depthZ[384]);
+  const Case cases[] = {
+      {"worked example", [](params::Job&) {}, 4},
+      {"inverted: the white pixels are cut, the black ones not", [](params::Job& j) {
+         j.invert = true;
+       }, 4},
+      {"inches and long texts", [](params::Job& j) {
+         j.inches = true;
+         j.pictureX = "-12345.678";
+         j.workZ = "-100.5";
+       }, 4},
+      {"a grey whose Z equals the clearance", [&](params::Job& j) { j.clearance = greyZ; }, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    params::Job job = WorkedExampleTexts();
+    c.edit(job);
+    const picture::Raster picture = WorkedExamplePicture();
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->machinedCount, c.machined);
+    EXPECT_EQ(plan->lineCount, 29 + 3 * c.machined);
+    const std::string text = WrittenText(*plan, picture);
+    EXPECT_EQ(plan->byteCount, static_cast<std::int64_t>(text.size()));
+    EXPECT_EQ(static_cast<std::int64_t>(Lines(text).size()), plan->lineCount);
+  }
+}
+
+TEST(RunPlan, APictureWithoutDetailHasNoPlan) {
+  const params::Job job = WorkedExampleTexts();
+  EXPECT_FALSE(toolpath::PlanRun(job, Picture({{kWhite, kWhite}})));
+  EXPECT_FALSE(toolpath::PlanRun(job, Picture({{kBlack}})));
+  EXPECT_FALSE(toolpath::PlanRun(job, picture::Raster()));
+  // Pure red and pure green have the same brightness.
+  EXPECT_FALSE(toolpath::PlanRun(job, Picture({{{255, 0, 0}, {0, 255, 0}}})));
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The text of a pixel's block, and a table that writes it fast.
+//
+// Contract: a block is
+//   "G0 X" x " Y" y CR LF "G1 Z" z CR LF "G0 Z" clearance CR LF
+// with every number in F4 form (params::FormatFixed, 4 decimals, full stop).
+// BlockTable::Put writes exactly those bytes. Internal to toolpath/: the plan
+// sizes the program with it and the writer copies blocks out of it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "params/geometry.h"
+
+namespace toolpath {
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr std::string_view kRapidX = "G0 X";  // a rapid move, also to the start
+inline constexpr std::string_view kAndY = " Y";
+inline constexpr std::string_view kPlungeZ = "G1 Z";
+inline constexpr std::string_view kRapidZ = "G0 Z";  // retract and clearance moves
+
+// Longest text of a number in F4 form: 15 significant digits with sign, point
+// and four decimals, or the general form that FormatFixed falls back to
+// beyond 1E15.
+inline constexpr std::size_t kMaxNumberText = 21;
+
+// Numbers in the program's form.
+std::string F4(double v);
+std::string F2(double v);
+
+// "G0 X" x " Y" y: the start position of the header and trailer, and the first
+// line of a block.
+std::string RapidTo(double x, double y);
+
+// The pixel blocks of one run. A pixel's X depends only on its column, its Y
+// only on its row and its Z only on its brightness (after any inversion), so
+// each distinct value is formatted once here and a block is three copies:
+//   column piece "G0 X" x " Y" | row piece y CR LF "G1 Z" |
+//   depth piece z CR LF "G0 Z" clearance CR LF
+// Each piece sits in a fixed-size slot and is copied whole (a constant-size
+// copy the compiler inlines); the cursor then advances by the piece's length.
+class BlockTable {
+ public:
+  static constexpr std::size_t kColumnSlot = 32;
+  static constexpr std::size_t kRowSlot = 32;
+  static constexpr std::size_t kDepthSlot = 64;
+  static_assert(kRapidX.size() + kMaxNumberText + kAndY.size() <= kColumnSlot);
+  static_assert(kMaxNumberText + kLineEnd.size() + kPlungeZ.size() <= kRowSlot);
+  static_assert(kMaxNumberText + 2 * kLineEnd.size() + kRapidZ.size() + kMaxNumberText <=
+                kDepthSlot);
+
+  // `xs` per column, `ys` per row, `zs` per brightness 0..765.
+  BlockTable(const std::vector<double>& xs, const std::vector<double>& ys,
+             const std::array<double, params::kWhiteBrightness + 1>& zs, double clearanceZ);
+
+  // Room that Put needs at the cursor; it writes no more than this.
+  static constexpr std::size_t kRoomNeeded = kColumnSlot + kRowSlot + kDepthSlot;
+
+  // Writes the block of pixel (x, y) with brightness b at `out`; returns the
+  // end of the block. Bytes past the end, within kRoomNeeded, are scratch.
+  char* Put(char* out, int x, int y, int b) const {
+    out = columns_.Copy(out, static_cast<std::size_t>(x));
+    out = rows_.Copy(out, static_cast<std::size_t>(y));
+    return depths_.Copy(out, static_cast<std::size_t>(b));
+  }
+
+  // Lengths of the pieces, for sizing a program before it is written.
+  std::size_t columnLength(int x) const { return columns_.lengths[static_cast<std::size_t>(x)]; }
+  std::size_t rowLength(int y) const { return rows_.lengths[static_cast<std::size_t>(y)]; }
+  std::size_t depthLength(int b) const { return depths_.lengths[static_cast<std::size_t>(b)]; }
+
+ private:
+  template <std::size_t Slot>
+  struct Slots {
+    std::vector<char> bytes;
+    std::vector<std::uint8_t> lengths;
+    void Add(std::string_view piece);
+    char* Copy(char* out, std::size_t i) const {
+      std::memcpy(out, bytes.data() + i * Slot, Slot);
+      return out + lengths[i];
+    }
+  };
+  Slots<kColumnSlot> columns_;
+  Slots<kRowSlot> rows_;
+  Slots<kDepthSlot> depths_;
+};
+
+}  // namespace toolpath

@@ -1,0 +1,93 @@
+// The run plan: everything about a program that follows from the job and the
+// picture, computed without writing a byte. The writer lays the plan out as
+// text; a preview or an estimate reads the same plan.
+//
+// Contract:
+// - SurveyPicture reads every pixel once: the brightest and darkest pixel
+//   (as stored, before any inversion) and the counts that size the program.
+// - PlanRun gives nothing for a picture without detail (no pixels, all black,
+//   or one brightness throughout): such a picture has nothing to machine.
+// - Every number of the plan is the one the program carries, computed once:
+//   per-column X, per-row Y, the Z per brightness (after inversion), heights,
+//   and the program's line and byte counts.
+// - The job's numbers are read with the run's defaults (tool diameter 0,
+//   feed 200, corner 0 0, work Z 0, clearance 1, dimension 100, V angle 30,
+//   tool end 0.2); a text that is not a number takes its default.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "params/geometry.h"
+#include "params/job.h"
+#include "picture/raster.h"
+
+namespace toolpath {
+
+class BlockTable;
+
+inline constexpr int kHeaderLineCount = 24;
+inline constexpr int kTrailerLineCount = 5;
+inline constexpr int kBlockLineCount = 3;
+
+using BrightnessTable = std::array<double, params::kWhiteBrightness + 1>;
+
+struct Survey {
+  int min = params::kWhiteBrightness;  // darkest brightness as stored
+  int max = 0;                         // brightest brightness as stored
+  // Pixels by brightness as stored.
+  std::array<std::int64_t, params::kWhiteBrightness + 1> brightnessCounts{};
+  // Pixels that are not white after any inversion, per column and per row.
+  std::vector<std::uint32_t> columnCounts;
+  std::vector<std::uint32_t> rowCounts;
+
+  // No two different brightnesses, an empty picture or an all-black one.
+  bool uniform() const { return max <= 0 || min >= max; }
+};
+
+Survey SurveyPicture(const picture::Raster& picture, bool invert);
+
+// The numbers that the program text carries.
+struct ProgramValues {
+  double workZ = 0;
+  double toolDiameter = 0;
+  int width = 0;   // W, pixels
+  int height = 0;  // H, pixels
+  double step = 0;
+  double xOrigin = 0;   // X of the left column
+  double topRowY = 0;   // Y of the top row
+  double fullPlungeDepth = 0;
+  double lowestZ = 0;   // Z of a black pixel
+  double clearanceZ = 0;
+  double retractZ = 0;
+  double feed = 0;
+  bool inches = false;
+};
+
+struct Plan {
+  ProgramValues values;
+  bool invert = false;
+  std::array<std::string, kHeaderLineCount> header;  // without line ends
+  std::array<std::string, kTrailerLineCount> trailer;
+  std::vector<double> columnX;  // per column
+  std::vector<double> rowY;     // per row
+  BrightnessTable depthZ{};     // per brightness after inversion
+  std::array<bool, params::kWhiteBrightness + 1> machined{};  // gets a block
+  std::int64_t machinedCount = 0;  // pixels that get a block
+  std::int64_t lineCount = 0;      // 29 + 3 x machined pixels
+  std::int64_t byteCount = 0;      // bytes of the program file
+  std::shared_ptr<const BlockTable> blocks;  // the blocks' text, for the writer
+};
+
+// Plans the run of `job` on `picture`, given the picture's survey.
+std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& picture,
+                            const Survey& survey);
+
+// The same, surveying the picture first.
+std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& picture);
+
+}  // namespace toolpath
