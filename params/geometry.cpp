@@ -12,7 +12,8 @@ double Step(double dimension, double toolDiameter, int pixelsAlongSide) {
 
 ClassicLaw::ClassicLaw(const CutInputs& in)
     : fullPlungeDepth_(static_cast<double>((1.128L * in.step - in.toolEndDiameter) /
-                                           static_cast<long double>(TanDegrees(in.vAngle * 0.5)))) {}
+                                           static_cast<long double>(TanDegrees(in.vAngle * 0.5)))) {
+}
 
 std::optional<double> ClassicLaw::DepthFor(int b, const DepthFrame& frame) const {
   // The scale uses the survey's maximum before inversion, so with inversion on

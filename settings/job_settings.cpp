@@ -36,7 +36,8 @@ constexpr std::array<ChoiceKey, 3> kChoiceKeys{{
 StoredJob ReadJob(const std::string& path) {
   StoredJob stored;
   for (const params::ParameterField& field : params::kParameterFields) {
-    stored.job.*field.text = ini::ReadString(path, kSection, field.settingsKey, field.settingsDefault);
+    stored.job.*field.text =
+        ini::ReadString(path, kSection, field.settingsKey, field.settingsDefault);
   }
   for (const ChoiceKey& choice : kChoiceKeys) {
     choice.write(stored, ini::ReadInteger(path, kSection, choice.key, choice.fallback));
@@ -51,7 +52,8 @@ bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex) {
 
   const StoredJob stored{job, unitsIndex};
   std::vector<std::string> choiceTexts;
-  for (const ChoiceKey& choice : kChoiceKeys) choiceTexts.push_back(std::to_string(choice.read(stored)));
+  for (const ChoiceKey& choice : kChoiceKeys)
+    choiceTexts.push_back(std::to_string(choice.read(stored)));
   std::vector<ini::KeyValue> entries;
   for (const params::ParameterField& field : params::kParameterFields) {
     entries.push_back({field.settingsKey, job.*field.text});

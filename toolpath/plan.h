@@ -58,10 +58,10 @@ struct ProgramValues {
   int width = 0;   // W, pixels
   int height = 0;  // H, pixels
   double step = 0;
-  double xOrigin = 0;   // X of the left column
-  double topRowY = 0;   // Y of the top row
+  double xOrigin = 0;  // X of the left column
+  double topRowY = 0;  // Y of the top row
   double fullPlungeDepth = 0;
-  double lowestZ = 0;   // Z of a black pixel
+  double lowestZ = 0;  // Z of a black pixel
   double clearanceZ = 0;
   double retractZ = 0;
   double feed = 0;
@@ -73,14 +73,14 @@ struct Plan {
   bool invert = false;
   std::array<std::string, kHeaderLineCount> header;  // without line ends
   std::array<std::string, kTrailerLineCount> trailer;
-  std::vector<double> columnX;  // per column
-  std::vector<double> rowY;     // per row
-  BrightnessTable depthZ{};     // per brightness after inversion
+  std::vector<double> columnX;                                // per column
+  std::vector<double> rowY;                                   // per row
+  BrightnessTable depthZ{};                                   // per brightness after inversion
   std::array<bool, params::kWhiteBrightness + 1> machined{};  // gets a block
-  std::int64_t machinedCount = 0;  // pixels that get a block
-  std::int64_t lineCount = 0;      // 29 + 3 x machined pixels
-  std::int64_t byteCount = 0;      // bytes of the program file
-  std::shared_ptr<const BlockTable> blocks;  // the blocks' text, for the writer
+  std::int64_t machinedCount = 0;                             // pixels that get a block
+  std::int64_t lineCount = 0;                                 // 29 + 3 x machined pixels
+  std::int64_t byteCount = 0;                                 // bytes of the program file
+  std::shared_ptr<const BlockTable> blocks;                   // the blocks' text, for the writer
 };
 
 // Plans the run of `job` on `picture`, given the picture's survey.

@@ -27,7 +27,7 @@ const QString kUntouched = QStringLiteral("untouched");
 
 }  // namespace
 
-class WindowParameters : public QObject {
+class WindowParameters : public QObject, public app_test::WindowFixture {
   Q_OBJECT
 
  private slots:
@@ -50,38 +50,18 @@ class WindowParameters : public QObject {
   void restoredUnitDecidesWhatTheFirstSwitchConverts();
 
  private:
-  void start();
   void loadExamplePicture();
-  QLineEdit* edit(const char* name) const { return Control<QLineEdit>(form_.get(), name); }
-  QLabel* status() const { return Control<QLabel>(form_.get(), "Label3"); }
   QPushButton* generate() const { return Control<QPushButton>(form_.get(), "GenerateButton"); }
   // Clicks the item's round button, as a user would.
   void chooseUnit(int index) const {
     QRadioButton* item = Control<app::RadioGroup>(form_.get(), "RadioGroup1")->item(index);
     QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
   }
-
-  std::unique_ptr<QTemporaryDir> folder_;
-  FakePrompter prompter_;
-  std::unique_ptr<app::THalfToneForm> form_;
 };
 
-void WindowParameters::init() {
-  folder_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(folder_->isValid());
-  prompter_ = FakePrompter();
-}
+void WindowParameters::init() { QVERIFY(setUpWindowFolder()); }
 
-void WindowParameters::cleanup() {
-  form_.reset();
-  folder_.reset();
-}
-
-// No settings file: the fields hold the example's values.
-void WindowParameters::start() {
-  form_ = std::make_unique<app::THalfToneForm>(prompter_,
-                                               folder_->filePath(QStringLiteral("Data.ini")));
-}
+void WindowParameters::cleanup() { tearDownWindow(); }
 
 void WindowParameters::loadExamplePicture() {
   const QString picture = folder_->filePath(QStringLiteral("example.bmp"));

@@ -118,7 +118,7 @@ QStringList LockThenUnlock() {
 
 }  // namespace
 
-class WindowRun : public QObject {
+class WindowRun : public QObject, public app_test::WindowFixture {
   Q_OBJECT
 
  private slots:
@@ -141,33 +141,14 @@ class WindowRun : public QObject {
   void aFailedSaveUnlocksBeforeTheErrorBox();
 
  private:
-  void start();
   QString writeExamplePicture();
   void choosePicture(const QString& path);
   void clickGenerate();
-  QLineEdit* edit(const char* name) const { return Control<QLineEdit>(form_.get(), name); }
-  QLabel* status() const { return Control<QLabel>(form_.get(), "Label3"); }
-  QString inFolder(const char* name) const { return folder_->filePath(QLatin1String(name)); }
-
-  std::unique_ptr<QTemporaryDir> folder_;
-  FakePrompter prompter_;
-  std::unique_ptr<app::THalfToneForm> form_;
 };
 
-void WindowRun::init() {
-  folder_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(folder_->isValid());
-  prompter_ = FakePrompter();
-}
+void WindowRun::init() { QVERIFY(setUpWindowFolder()); }
 
-void WindowRun::cleanup() {
-  form_.reset();
-  folder_.reset();
-}
-
-void WindowRun::start() {
-  form_ = std::make_unique<app::THalfToneForm>(prompter_, inFolder("Data.ini"));
-}
+void WindowRun::cleanup() { tearDownWindow(); }
 
 // The 3 x 2 picture of the G-code example: black, white, mid-grey over dark
 // grey, white, black.

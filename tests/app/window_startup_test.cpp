@@ -37,7 +37,7 @@ const QByteArray kDesignTexts = "[HalfTone]\r\ntoolD=3\r\nWorkThickness=2.5\r\nM
 
 }  // namespace
 
-class WindowStartup : public QObject {
+class WindowStartup : public QObject, public app_test::WindowFixture {
   Q_OBJECT
 
  private slots:
@@ -64,32 +64,11 @@ class WindowStartup : public QObject {
   void helpShowsTheElevenPiecesAndChangesNothing();
   void errorBoxAppendsAFullStopAfterLetters_data();
   void errorBoxAppendsAFullStopAfterLetters();
-
- private:
-  void start();
-
-  std::unique_ptr<QTemporaryDir> folder_;
-  QString settingsPath_;
-  FakePrompter prompter_;
-  std::unique_ptr<app::THalfToneForm> form_;
 };
 
-void WindowStartup::init() {
-  folder_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(folder_->isValid());
-  settingsPath_ = folder_->filePath(QStringLiteral("Data.ini"));
-  prompter_ = FakePrompter();
-}
+void WindowStartup::init() { QVERIFY(setUpWindowFolder()); }
 
-void WindowStartup::cleanup() {
-  form_.reset();
-  QFile::setPermissions(settingsPath_, QFile::ReadOwner | QFile::WriteOwner);
-  folder_.reset();
-}
-
-void WindowStartup::start() {
-  form_ = std::make_unique<app::THalfToneForm>(prompter_, settingsPath_);
-}
+void WindowStartup::cleanup() { tearDownWindow(); }
 
 void WindowStartup::controlsHaveTheirNamesPlacesAndCaptions_data() {
   QTest::addColumn<QString>("className");

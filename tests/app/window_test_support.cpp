@@ -82,4 +82,26 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
   }
 }
 
+bool WindowFixture::setUpWindowFolder() {
+  folder_ = std::make_unique<QTemporaryDir>();
+  settingsPath_ = folder_->filePath(QStringLiteral("Data.ini"));
+  prompter_ = FakePrompter();
+  return folder_->isValid();
+}
+
+void WindowFixture::tearDownWindow() {
+  form_.reset();
+  // A test may leave the settings file read-only; the folder must still go.
+  QFile::setPermissions(settingsPath_, QFile::ReadOwner | QFile::WriteOwner);
+  folder_.reset();
+}
+
+void WindowFixture::start() {
+  form_ = std::make_unique<app::THalfToneForm>(prompter_, settingsPath_);
+}
+
+QString WindowFixture::inFolder(const char* name) const {
+  return folder_->filePath(QLatin1String(name));
+}
+
 }  // namespace app_test

@@ -1,16 +1,23 @@
 // Helpers for the window tests: a scripted Prompter, a 24-bit BMP writer,
-// and lookup of the window's controls by name.
+// lookup of the window's controls by name, and the fixture every window test
+// starts from.
 #pragma once
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <QByteArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
+#include <QTemporaryDir>
 #include <QWidget>
 
+#include "app/HalfToneUnit.h"
 #include "app/Prompter.h"
 #include "picture/raster.h"
 
@@ -57,5 +64,26 @@ Widget* Control(const QWidget* form, const char* name) {
   if (widget == nullptr) qFatal("the window has no control %s of that kind", name);
   return widget;
 }
+
+// A fresh folder with the window's settings file in it, a fake prompter and
+// the window, made by start(). A Qt Test class derives from it and calls
+// setUpWindowFolder() from init() and tearDownWindow() from cleanup().
+class WindowFixture {
+ protected:
+  bool setUpWindowFolder();
+  void tearDownWindow();
+  // The window, reading and writing `settingsPath_`.
+  void start();
+
+  QString inFolder(const char* name) const;
+  QLineEdit* edit(const char* name) const { return Control<QLineEdit>(form_.get(), name); }
+  QLabel* status() const { return Control<QLabel>(form_.get(), "Label3"); }
+  QPushButton* button(const char* name) const { return Control<QPushButton>(form_.get(), name); }
+
+  std::unique_ptr<QTemporaryDir> folder_;
+  QString settingsPath_;  // Data.ini in the folder unless a test moves it
+  FakePrompter prompter_;
+  std::unique_ptr<app::THalfToneForm> form_;
+};
 
 }  // namespace app_test

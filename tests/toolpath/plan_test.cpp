@@ -62,18 +62,19 @@ TEST(RunPlan, CountsLinesAndBytesBeforeWriting) {
   // The Z of grey 128 in the worked example, as a clearance: that pixel's Z
   // then equals the clearance height and it gets no block, though it is not
   // white.
-  const std::string greyZ = ExactText(
-      toolpath::PlanRun(WorkedExampleTexts(), WorkedExamplePicture())->depthZ[384]);
+  const std::string greyZ =
+      ExactText(toolpath::PlanRun(WorkedExampleTexts(), WorkedExamplePicture())->depthZ[384]);
   const Case cases[] = {
       {"worked example", [](params::Job&) {}, 4},
-      {"inverted: the white pixels are cut, the black ones not", [](params::Job& j) {
-         j.invert = true;
-       }, 4},
-      {"inches and long texts", [](params::Job& j) {
+      {"inverted: the white pixels are cut, the black ones not",
+       [](params::Job& j) { j.invert = true; }, 4},
+      {"inches and long texts",
+       [](params::Job& j) {
          j.inches = true;
          j.pictureX = "-12345.678";
          j.workZ = "-100.5";
-       }, 4},
+       },
+       4},
       {"a grey whose Z equals the clearance", [&](params::Job& j) { j.clearance = greyZ; }, 3},
   };
   for (const Case& c : cases) {

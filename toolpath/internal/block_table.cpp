@@ -36,8 +36,8 @@ BlockTable::BlockTable(const std::vector<double>& xs, const std::vector<double>&
   for (double x : xs) columns_.Add(std::string(kRapidX) + F4(x) + std::string(kAndY));
   rows_.bytes.reserve(ys.size() * kRowSlot);
   for (double y : ys) rows_.Add(F4(y) + std::string(kLineEnd) + std::string(kPlungeZ));
-  const std::string tail = std::string(kLineEnd) + std::string(kRapidZ) + F4(clearanceZ) +
-                           std::string(kLineEnd);
+  const std::string tail =
+      std::string(kLineEnd) + std::string(kRapidZ) + F4(clearanceZ) + std::string(kLineEnd);
   for (double z : zs) depths_.Add(F4(z) + tail);
 }
 
