@@ -5,6 +5,8 @@
 #include <exception>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -195,6 +197,72 @@ void THalfToneForm::SetCaption(QLabel* label, const QString& caption) {
   }
 }
 
+// One row per control, in the form's declaration order (which is also the
+// order they stack in). A caption of nullptr takes the parameter table's
+// caption for that label.
+struct THalfToneForm::ControlRow {
+  enum class Kind { Label, Edit, Button, Bevel, Group, Radio, Units, Status, Check };
+  Kind kind;
+  const char* name;
+  bool inGroup;  // a child of GroupBox1 rather than of the window
+  const char* caption;
+  QRect box;
+  LabelFit fit;
+  Member member;
+};
+
+QWidget* THalfToneForm::MakeControl(const ControlRow& row) {
+  using Kind = ControlRow::Kind;
+  QWidget* parent = row.inGroup ? GroupBox1 : static_cast<QWidget*>(this);
+  const QString caption = row.caption != nullptr    ? QString::fromLatin1(row.caption)
+                          : row.kind == Kind::Label ? Latin1(FieldLabelled(row.name).caption)
+                                                    : QString();
+  QWidget* widget = nullptr;
+  switch (row.kind) {
+    case Kind::Label:
+      return MakeLabel(parent, row.name, caption, row.box, row.fit);
+    case Kind::Edit: {
+      auto* field = new QLineEdit(parent);
+      if (const params::ParameterField* f = params::FieldForControl(row.name)) {
+        field->setText(Latin1(f->designText));
+      }
+      widget = field;
+      break;
+    }
+    case Kind::Button: {
+      auto* push = new QPushButton(caption, parent);
+      push->setAutoDefault(false);
+      widget = push;
+      break;
+    }
+    case Kind::Bevel: {
+      auto* bevel = new QFrame(parent);
+      bevel->setFrameShape(QFrame::HLine);
+      bevel->setFrameShadow(QFrame::Sunken);
+      widget = bevel;
+      break;
+    }
+    case Kind::Group:
+      widget = new QGroupBox(caption, parent);
+      break;
+    case Kind::Radio:
+      widget = new QRadioButton(caption, parent);
+      break;
+    case Kind::Units:
+      widget = new RadioGroup(caption, {QStringLiteral("mm"), QStringLiteral("inches")}, parent);
+      break;
+    case Kind::Status:
+      widget = new QLabel(parent);
+      break;
+    case Kind::Check:
+      widget = new QCheckBox(caption, parent);
+      break;
+  }
+  widget->setObjectName(QLatin1String(row.name));
+  widget->setGeometry(row.box);
+  return widget;
+}
+
 void THalfToneForm::BuildControls() {
   setObjectName(QStringLiteral("HalfToneForm"));
   setWindowTitle(QLatin1String(kWindowCaption));
@@ -209,28 +277,85 @@ void THalfToneForm::BuildControls() {
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
 
-  auto edit = [](QWidget* parent, const char* name, QRect box) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QLatin1String(name));
-    field->setGeometry(box);
-    if (const params::ParameterField* row = params::FieldForControl(name)) {
-      field->setText(Latin1(row->designText));
-    }
-    return field;
-  };
-  auto button = [](QWidget* parent, const char* name, const QString& caption, QRect box) {
-    auto* push = new QPushButton(caption, parent);
-    push->setObjectName(QLatin1String(name));
-    push->setGeometry(box);
-    push->setAutoDefault(false);
-    return push;
-  };
-  auto caption = [](std::string_view label) { return Latin1(FieldLabelled(label).caption); };
+  using K = ControlRow::Kind;
   using enum LabelFit;
+  using F = THalfToneForm;
+  // The status line spans the window, so a repaint of the label alone shows
+  // every new text whole; it is at least one line of the font high.
+  const int statusHeight = std::max(13, QFontMetrics(font).height());
+  const ControlRow rows[] = {
+      {K::Label, "Label1", false, "Picture Filename", {16, 16, 78, 13}, ToText, &F::Label1},
+      {K::Edit, "Edit1", false, nullptr, {16, 32, 465, 21}, ToText, &F::Edit1},
+      {K::Button, "PictureButton", false, "Browse", {504, 30, 75, 25}, ToText, &F::PictureButton},
+      {K::Label, "Label2", false, "New G Code File", {16, 64, 80, 13}, ToText, &F::Label2},
+      {K::Edit, "Edit2", false, nullptr, {16, 80, 465, 21}, ToText, &F::Edit2},
+      {K::Button, "NewGCodeButton", false, "Browse", {504, 78, 75, 25}, ToText, &F::NewGCodeButton},
+      {K::Bevel, "Bevel1", false, nullptr, {16, 144, 561, 2}, ToText, &F::Bevel1},
+      {K::Edit, "Edit3", false, nullptr, {112, 160, 161, 21}, ToText, &F::Edit3},
+      {K::Label, "Label11", false, nullptr, {16, 164, 90, 13}, RightAligned, &F::Label11},
+      {K::Label, "Label4", false, nullptr, {320, 156, 88, 37}, RightAlignedWrapped, &F::Label4},
+      {K::Edit, "Edit4", false, nullptr, {416, 160, 161, 21}, ToText, &F::Edit4},
+      {K::Edit, "Edit5", false, nullptr, {112, 240, 161, 21}, ToText, &F::Edit5},
+      {K::Label, "Label5", false, nullptr, {32, 236, 73, 25}, RightAlignedWrapped, &F::Label5},
+      {K::Edit, "Edit6", false, nullptr, {416, 240, 161, 21}, ToText, &F::Edit6},
+      {K::Label, "Label6", false, nullptr, {336, 236, 73, 25}, RightAlignedWrapped, &F::Label6},
+      {K::Edit, "Edit7", false, nullptr, {112, 272, 161, 21}, ToText, &F::Edit7},
+      {K::Label, "Label7", false, nullptr, {16, 276, 90, 13}, RightAligned, &F::Label7},
+      {K::Edit, "Edit8", false, nullptr, {416, 272, 161, 21}, ToText, &F::Edit8},
+      {K::Label, "Label8", false, nullptr, {320, 268, 89, 29}, RightAlignedWrapped, &F::Label8},
+      {K::Edit, "Edit10", false, nullptr, {112, 304, 161, 21}, ToText, &F::Edit10},
+      {K::Label, "Label9", false, nullptr, {24, 300, 81, 29}, RightAlignedWrapped, &F::Label9},
+      {K::Group, "GroupBox1", false, " Picture Size ", {16, 368, 561, 81}, ToText, &F::GroupBox1},
+      {K::Radio,
+       "RadioButton1",
+       true,
+       "Width Specified",
+       {24, 24, 113, 17},
+       ToText,
+       &F::RadioButton1},
+      {K::Radio,
+       "RadioButton2",
+       true,
+       "Height Specified",
+       {24, 48, 113, 17},
+       ToText,
+       &F::RadioButton2},
+      {K::Edit, "Edit9", true, nullptr, {200, 48, 121, 21}, ToText, &F::Edit9},
+      {K::Label, "Label10", true, nullptr, {200, 24, 49, 13}, ToText, &F::Label10},
+      {K::Units, "RadioGroup1", false, " Units ", {416, 296, 161, 65}, ToText, &F::RadioGroup1},
+      {K::Button,
+       "GenerateButton",
+       false,
+       "Generate Path",
+       {16, 472, 89, 25},
+       ToText,
+       &F::GenerateButton},
+      {K::Button, "CloseButton", false, "Close", {144, 472, 75, 25}, ToText, &F::CloseButton},
+      {K::Button, "HelpButton", false, "Help", {504, 472, 75, 25}, ToText, &F::HelpButton},
+      {K::Status, "Label3", false, nullptr, {16, 112, 561, statusHeight}, ToText, &F::Label3},
+      {K::Edit, "Edit11", false, nullptr, {112, 336, 161, 21}, ToText, &F::Edit11},
+      {K::Label, "Label12", false, nullptr, {32, 332, 74, 29}, RightAlignedWrapped, &F::Label12},
+      {K::Label, "Label13", false, nullptr, {16, 188, 86, 33}, RightAlignedWrapped, &F::Label13},
+      {K::Edit, "Edit12", false, nullptr, {112, 192, 89, 21}, ToText, &F::Edit12},
+      {K::Label, "Label14", false, "Degrees", {208, 196, 40, 13}, ToText, &F::Label14},
+      {K::Edit, "Edit13", false, nullptr, {416, 192, 161, 21}, ToText, &F::Edit13},
+      {K::Label, "Label15", false, nullptr, {272, 196, 136, 13}, RightAligned, &F::Label15},
+      {K::Check, "CheckBox1", false, "Invert Colours", {296, 320, 97, 17}, ToText, &F::CheckBox1},
+  };
+  for (const ControlRow& row : rows) {
+    QWidget* widget = MakeControl(row);
+    std::visit(
+        [this, widget](auto member) {
+          this->*member = static_cast<std::remove_reference_t<decltype(this->*member)>>(widget);
+        },
+        row.member);
+  }
+  RadioButton1->setChecked(true);
+  RadioGroup1->arrangeItems();
+  RadioGroup1->setItemIndex(0);
+  // The caption must show whole in the fonts present.
+  CheckBox1->resize(std::max(97, CheckBox1->sizeHint().width()), 17);
 
-  Label1 = MakeLabel(this, "Label1", QStringLiteral("Picture Filename"), {16, 16, 78, 13}, ToText);
-  Edit1 = edit(this, "Edit1", {16, 32, 465, 21});
-  PictureButton = button(this, "PictureButton", QStringLiteral("Browse"), {504, 30, 75, 25});
   OpenDialog1.filters = {
       QStringLiteral("All Available Formats (*.bmp *.jpg *.jpeg *.gif *.emf)"),
       QStringLiteral("Windows Bitmaps (*.bmp) (*.bmp)"),
@@ -238,76 +363,9 @@ void THalfToneForm::BuildControls() {
       QStringLiteral("GIF Images (*.gif)"),
       QStringLiteral("Enhanced Metafiles (*.emf)"),
   };
-  Label2 = MakeLabel(this, "Label2", QStringLiteral("New G Code File"), {16, 64, 80, 13}, ToText);
-  Edit2 = edit(this, "Edit2", {16, 80, 465, 21});
-  NewGCodeButton = button(this, "NewGCodeButton", QStringLiteral("Browse"), {504, 78, 75, 25});
   SaveDialog1.title = QStringLiteral("G Code Output Filename");
   SaveDialog1.filters = {QStringLiteral("G Code Files (*.nc, *.tap, *.ncc) (*.nc *.ncc *.tap)")};
   SaveDialog1.defaultSuffix = QStringLiteral("nc");
-
-  Bevel1 = new QFrame(this);
-  Bevel1->setObjectName(QStringLiteral("Bevel1"));
-  Bevel1->setFrameShape(QFrame::HLine);
-  Bevel1->setFrameShadow(QFrame::Sunken);
-  Bevel1->setGeometry(16, 144, 561, 2);
-
-  Edit3 = edit(this, "Edit3", {112, 160, 161, 21});
-  Label11 = MakeLabel(this, "Label11", caption("Label11"), {16, 164, 90, 13}, RightAligned);
-  Label4 = MakeLabel(this, "Label4", caption("Label4"), {320, 156, 88, 37}, RightAlignedWrapped);
-  Edit4 = edit(this, "Edit4", {416, 160, 161, 21});
-  Edit5 = edit(this, "Edit5", {112, 240, 161, 21});
-  Label5 = MakeLabel(this, "Label5", caption("Label5"), {32, 236, 73, 25}, RightAlignedWrapped);
-  Edit6 = edit(this, "Edit6", {416, 240, 161, 21});
-  Label6 = MakeLabel(this, "Label6", caption("Label6"), {336, 236, 73, 25}, RightAlignedWrapped);
-  Edit7 = edit(this, "Edit7", {112, 272, 161, 21});
-  Label7 = MakeLabel(this, "Label7", caption("Label7"), {16, 276, 90, 13}, RightAligned);
-  Edit8 = edit(this, "Edit8", {416, 272, 161, 21});
-  Label8 = MakeLabel(this, "Label8", caption("Label8"), {320, 268, 89, 29}, RightAlignedWrapped);
-  Edit10 = edit(this, "Edit10", {112, 304, 161, 21});
-  Label9 = MakeLabel(this, "Label9", caption("Label9"), {24, 300, 81, 29}, RightAlignedWrapped);
-
-  auto* pictureSize = new QGroupBox(QStringLiteral(" Picture Size "), this);
-  GroupBox1 = pictureSize;
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(16, 368, 561, 81);
-  RadioButton1 = new QRadioButton(QStringLiteral("Width Specified"), GroupBox1);
-  RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-  RadioButton1->setGeometry(24, 24, 113, 17);
-  RadioButton1->setChecked(true);
-  RadioButton2 = new QRadioButton(QStringLiteral("Height Specified"), GroupBox1);
-  RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-  RadioButton2->setGeometry(24, 48, 113, 17);
-  Edit9 = edit(GroupBox1, "Edit9", {200, 48, 121, 21});
-  Label10 = MakeLabel(GroupBox1, "Label10", caption("Label10"), {200, 24, 49, 13}, ToText);
-
-  RadioGroup1 = new RadioGroup(QStringLiteral(" Units "),
-                               {QStringLiteral("mm"), QStringLiteral("inches")}, this);
-  RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-  RadioGroup1->setGeometry(416, 296, 161, 65);
-  RadioGroup1->arrangeItems();
-  RadioGroup1->setItemIndex(0);
-
-  GenerateButton =
-      button(this, "GenerateButton", QStringLiteral("Generate Path"), {16, 472, 89, 25});
-  CloseButton = button(this, "CloseButton", QStringLiteral("Close"), {144, 472, 75, 25});
-  HelpButton = button(this, "HelpButton", QStringLiteral("Help"), {504, 472, 75, 25});
-
-  // The status line spans the window, so a repaint of the label alone shows
-  // every new text whole.
-  Label3 = new QLabel(this);
-  Label3->setObjectName(QStringLiteral("Label3"));
-  Label3->setGeometry(16, 112, 561, std::max(13, QFontMetrics(font).height()));
-
-  Edit11 = edit(this, "Edit11", {112, 336, 161, 21});
-  Label12 = MakeLabel(this, "Label12", caption("Label12"), {32, 332, 74, 29}, RightAlignedWrapped);
-  Label13 = MakeLabel(this, "Label13", caption("Label13"), {16, 188, 86, 33}, RightAlignedWrapped);
-  Edit12 = edit(this, "Edit12", {112, 192, 89, 21});
-  Label14 = MakeLabel(this, "Label14", QStringLiteral("Degrees"), {208, 196, 40, 13}, ToText);
-  Edit13 = edit(this, "Edit13", {416, 192, 161, 21});
-  Label15 = MakeLabel(this, "Label15", caption("Label15"), {272, 196, 136, 13}, RightAligned);
-  CheckBox1 = new QCheckBox(QStringLiteral("Invert Colours"), this);
-  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  CheckBox1->setGeometry(296, 320, std::max(97, CheckBox1->sizeHint().width()), 17);
 
   // The tab sequence jumps from "Help" back to the max-depth field and the
   // controls added after it, not to the top.

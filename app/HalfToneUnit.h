@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <QMetaObject>
@@ -79,7 +80,13 @@ class THalfToneForm : public QWidget {
     LabelFit fit;
   };
 
+  struct ControlRow;
+  using Member = std::variant<QLabel * THalfToneForm::*, QLineEdit * THalfToneForm::*,
+                              QPushButton * THalfToneForm::*, QFrame * THalfToneForm::*,
+                              QWidget * THalfToneForm::*, QRadioButton * THalfToneForm::*,
+                              RadioGroup * THalfToneForm::*, QCheckBox * THalfToneForm::*>;
   void BuildControls();
+  QWidget* MakeControl(const ControlRow& row);
   QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QRect box,
                     LabelFit fit);
   void SetCaption(QLabel* label, const QString& caption);
