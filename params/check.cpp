@@ -69,8 +69,10 @@ CheckResult CheckParameters(const Job& job, PictureSize picture) {
   const double maxDepth = ParseNumber(job.maxDepthOfCut, 0, sep);
   const double thickness = ParseNumber(job.workThickness, 0, sep);
   const double fullPlungeDepth =
-      ClassicLaw({.step = step, .toolEndDiameter = toolEnd, .vAngle = vAngle, .inches = job.inches})
-          .FullPlungeDepth();
+      MakeDepthLaw(
+          job.depthLaw,
+          {.step = step, .toolEndDiameter = toolEnd, .vAngle = vAngle, .inches = job.inches})
+          ->FullPlungeDepth();
 
   if (!pictureLoaded) return Fail(CheckRule::LoadImage);
   if (!(toolEnd < toolDiameter)) return Fail(CheckRule::ToolEndTooLarge);

@@ -1,6 +1,7 @@
 #include "params/geometry.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "params/number_text.h"
 
@@ -25,10 +26,62 @@ std::optional<double> ClassicLaw::DepthFor(int b, const DepthFrame& frame) const
   return z;
 }
 
+TrueToneLaw::TrueToneLaw(const CutInputs& inputs)
+    : in_(inputs),
+      tangent_(TanDegrees(inputs.vAngle * 0.5)),
+      minimumMark_(inputs.inches ? kMinimumMarkIn : kMinimumMarkMm) {}
+
+double TrueToneLaw::Coverage(double diameter) const {
+  const double s = in_.step;
+  const double r = diameter / 2;
+  if (!(diameter > 0)) return 0;
+  if (diameter <= s) return std::numbers::pi * r * r / (s * s);
+  if (diameter >= std::numbers::sqrt2 * s) return 1;
+  // The lens a disc shares with each of its four neighbours belongs half to
+  // each; below sqrt(2) x step no three discs meet.
+  const double lens = 2 * r * r * std::acos(s / (2 * r)) - (s / 2) * std::sqrt(4 * r * r - s * s);
+  return (std::numbers::pi * r * r - 2 * lens) / (s * s);
+}
+
+double TrueToneLaw::DiameterFor(double darkness) const {
+  // Coverage rises monotonically from 0 to 1 over [0, sqrt(2) x step].
+  double low = 0;
+  double high = std::numbers::sqrt2 * in_.step;
+  if (!(darkness < 1)) return high;
+  const double tolerance = 1e-9 * in_.step;
+  while (high - low > tolerance) {
+    const double mid = (low + high) / 2;
+    (Coverage(mid) < darkness ? low : high) = mid;
+  }
+  return (low + high) / 2;
+}
+
+double TrueToneLaw::DepthOf(double diameter) const {
+  return (diameter - in_.toolEndDiameter) / (2 * tangent_);
+}
+
+double TrueToneLaw::FullPlungeDepth() const { return DepthOf(std::numbers::sqrt2 * in_.step); }
+
+std::optional<double> TrueToneLaw::DepthFor(int b, const DepthFrame& frame) const {
+  const double darkness = 1 - b / static_cast<double>(kWhiteBrightness);
+  if (!(darkness > 0) || !(in_.step > 0) || !(tangent_ > 0)) return std::nullopt;
+  double depth = DepthOf(DiameterFor(darkness));
+  if (depth < minimumMark_) {
+    const double markCoverage = Coverage(in_.toolEndDiameter + 2 * minimumMark_ * tangent_);
+    if (darkness < markCoverage / 2) return std::nullopt;
+    depth = minimumMark_;
+  }
+  const double z = frame.workZ - depth;
+  if (std::isnan(z) || z == frame.clearanceZ) return std::nullopt;
+  return z;
+}
+
 std::unique_ptr<DepthLaw> MakeDepthLaw(DepthLawKind kind, const CutInputs& inputs) {
   switch (kind) {
     case DepthLawKind::Classic:
       break;
+    case DepthLawKind::TrueTone:
+      return std::make_unique<TrueToneLaw>(inputs);
   }
   return std::make_unique<ClassicLaw>(inputs);
 }

@@ -68,7 +68,40 @@ class ClassicLaw final : public DepthLaw {
   double fullPlungeDepth_;
 };
 
-enum class DepthLawKind { Classic };
+// The law that reproduces the picture's greys: each pixel's round hole is as
+// wide as makes the holes on the square lattice of pitch `step` cover the
+// pixel's darkness (1 - b / 765) of the plane, overlaps counted once. A hole
+// shallower than the minimum mark depth leaves no reliable mark in wood, so
+// such a pixel is cut to that depth when its darkness is at least half of
+// what that hole covers, and not cut otherwise. The survey's brightest pixel
+// plays no part. The full plunge (black) makes a hole of diameter
+// sqrt(2) x step, which covers the whole plane.
+class TrueToneLaw final : public DepthLaw {
+ public:
+  // Shallowest cut: 0.05 mm, or 0.002 in when the job is in inches.
+  static constexpr double kMinimumMarkMm = 0.05;
+  static constexpr double kMinimumMarkIn = 0.002;
+
+  explicit TrueToneLaw(const CutInputs& inputs);
+  double FullPlungeDepth() const override;
+  std::optional<double> DepthFor(int b, const DepthFrame& frame) const override;
+
+  // The share of the plane that holes of top diameter `d` on the lattice
+  // cover, overlaps counted once: 0 to 1.
+  double Coverage(double diameter) const;
+  // The top diameter whose holes cover `darkness` (0 to 1), to 1e-9 step.
+  double DiameterFor(double darkness) const;
+  // Depth below the surface of a hole of top diameter `diameter`.
+  double DepthOf(double diameter) const;
+  double minimumMark() const { return minimumMark_; }
+
+ private:
+  CutInputs in_;
+  double tangent_;  // tan(V angle / 2)
+  double minimumMark_;
+};
+
+enum class DepthLawKind { Classic, TrueTone };
 
 std::unique_ptr<DepthLaw> MakeDepthLaw(DepthLawKind kind, const CutInputs& inputs);
 

@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "params/geometry.h"
+
 namespace params {
 
 struct Job {
@@ -33,6 +35,7 @@ struct Job {
   bool inches = false;          // the inches test of the units choice
   bool invert = false;          // CheckBox1 ticked
   char decimalSeparator = '.';  // the separator the fields are read with
+  DepthLawKind depthLaw = DepthLawKind::Classic;
 };
 
 }  // namespace params

@@ -93,11 +93,11 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
   v.xOrigin = field(job.pictureX, 0) + v.toolDiameter * 0.5;
   v.topRowY = h * v.step + (field(job.pictureY, 0) + v.toolDiameter * 0.5);
   v.workZ = field(job.workZ, 0);
-  const auto law = params::MakeDepthLaw(params::DepthLawKind::Classic,
-                                        {.step = v.step,
-                                         .toolEndDiameter = field(job.toolEndDiameter, 0.2),
-                                         .vAngle = field(job.vAngle, 30),
-                                         .inches = job.inches});
+  const auto law =
+      params::MakeDepthLaw(job.depthLaw, {.step = v.step,
+                                          .toolEndDiameter = field(job.toolEndDiameter, 0.2),
+                                          .vAngle = field(job.vAngle, 30),
+                                          .inches = job.inches});
   v.fullPlungeDepth = law->FullPlungeDepth();
   v.lowestZ = v.workZ - v.fullPlungeDepth;
   v.clearanceZ = v.workZ + field(job.clearance, 1);

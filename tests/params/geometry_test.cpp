@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace {
 
@@ -48,6 +49,107 @@ TEST(ClassicLaw, WhiteAndTheClearanceHeightAreNotCut) {
   // Nor is one that is not a number.
   const params::ClassicLaw broken({.step = std::numeric_limits<double>::quiet_NaN()});
   EXPECT_FALSE(broken.DepthFor(0, {.workZ = 0, .clearanceZ = 1, .surveyMax = 765}));
+}
+
+// Reference values of an independent implementation: step (150 - 6.35) / 256,
+// tip 0.2 mm.
+TEST(TrueToneLaw, HoleDiameterAndDepthCoverTheDarkness) {
+  const double step = (150 - 6.35) / 256;
+  struct Case {
+    double darkness;
+    double diameter;
+    double depthAt60;
+    double depthAt90;
+  };
+  const Case cases[] = {{0.25, 0.316585, 0.100966, 0.058293},
+                        {0.50, 0.447719, 0.214531, 0.123860},
+                        {0.80, 0.567050, 0.317875, 0.183525},
+                        {0.95, 0.672298, 0.409022, 0.236149},
+                        {1.00, 0.793562, 0.514039, 0.296781}};
+  const params::TrueToneLaw at60({.step = step, .toolEndDiameter = 0.2, .vAngle = 60});
+  const params::TrueToneLaw at90({.step = step, .toolEndDiameter = 0.2, .vAngle = 90});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.darkness);
+    const double d = at60.DiameterFor(c.darkness);
+    EXPECT_NEAR(d, c.diameter, 1e-6);
+    EXPECT_NEAR(at60.DepthOf(d), c.depthAt60, 1e-6);
+    EXPECT_NEAR(at90.DepthOf(at90.DiameterFor(c.darkness)), c.depthAt90, 1e-6);
+  }
+  EXPECT_NEAR(at60.FullPlungeDepth(), 0.514039, 1e-6);
+  // A minimum-mark hole (0.05 mm deep) covers 0.165693 of a pixel at 60
+  // degrees and 0.224492 at 90.
+  EXPECT_NEAR(at60.Coverage(0.2 + 2 * 0.05 * std::tan(std::numbers::pi / 6)), 0.165693, 1e-6);
+  EXPECT_NEAR(at90.Coverage(0.2 + 2 * 0.05), 0.224492, 1e-6);
+}
+
+TEST(TrueToneLaw, WorkedExampleDepths) {
+  const params::TrueToneLaw law(kExample);
+  const params::DepthFrame frame{.workZ = 0, .clearanceZ = 1, .surveyMax = 765};
+  struct Case {
+    int b;
+    double z;
+  };
+  const Case cases[] = {{0, -0.946274}, {192, -0.537944}, {384, -0.369770}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.b);
+    EXPECT_NEAR(*law.DepthFor(c.b, frame), c.z, 1e-6);
+  }
+  EXPECT_NEAR(law.FullPlungeDepth(), 0.946274, 1e-6);
+  EXPECT_FALSE(law.DepthFor(765, frame));
+  // The survey's brightest pixel plays no part.
+  EXPECT_EQ(law.DepthFor(384, frame),
+            law.DepthFor(384, {.workZ = 0, .clearanceZ = 1, .surveyMax = 400}));
+}
+
+// The share of one lattice cell that holes of top diameter `d` at its four
+// corners cover, by sampling: independent of the law's own formula.
+double SampledCoverage(double d, double step) {
+  constexpr int kSamples = 600;
+  const double r2 = d * d / 4;
+  int covered = 0;
+  for (int i = 0; i < kSamples; ++i) {
+    for (int j = 0; j < kSamples; ++j) {
+      const double x = (i + 0.5) / kSamples * step;
+      const double y = (j + 0.5) / kSamples * step;
+      bool in = false;
+      for (const double cx : {0.0, step}) {
+        for (const double cy : {0.0, step}) {
+          in = in || (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r2;
+        }
+      }
+      covered += in ? 1 : 0;
+    }
+  }
+  return covered / double(kSamples * kSamples);
+}
+
+TEST(TrueToneLaw, AGreyRampIsReproducedOrLeftToTheMinimumMark) {
+  const params::CutInputs inputs{.step = (150 - 6.35) / 256, .toolEndDiameter = 0.2, .vAngle = 60};
+  const params::TrueToneLaw law(inputs);
+  const double t = std::tan(std::numbers::pi / 6);
+  const double markCoverage = SampledCoverage(0.2 + 2 * 0.05 * t, inputs.step);
+  const params::DepthFrame frame{.workZ = 0, .clearanceZ = 1, .surveyMax = 765};
+  for (int grey = 0; grey < 256; grey += 5) {
+    SCOPED_TRACE(grey);
+    const int b = 3 * grey;
+    const double darkness = 1 - b / 765.0;
+    const std::optional<double> z = law.DepthFor(b, frame);
+    if (darkness < markCoverage) {
+      // Too light for a hole of its own size: one minimum-mark hole or none.
+      if (z) {
+        EXPECT_NEAR(*z, -0.05, 1e-12);
+      }
+      continue;
+    }
+    ASSERT_TRUE(z);
+    const double diameter = 0.2 + 2 * -*z * t;
+    EXPECT_NEAR(SampledCoverage(diameter, inputs.step), darkness, 0.02);
+  }
+}
+
+TEST(TrueToneLaw, MinimumMarkIsInTheJobsUnit) {
+  EXPECT_EQ(params::TrueToneLaw({.inches = false}).minimumMark(), 0.05);
+  EXPECT_EQ(params::TrueToneLaw({.inches = true}).minimumMark(), 0.002);
 }
 
 }  // namespace

@@ -30,4 +30,22 @@ TEST(GoldenProgram, WorkedExampleIsReproducedByteForByte) {
   ExpectMatchesGolden("worked_example", ReadBytes(texts.outputName), folder.path().string());
 }
 
+// The same picture and fields with the depth law that reproduces the greys:
+// black D = 0.707107 mm, depth 0.946274; brightness 192 depth 0.537944;
+// brightness 384 depth 0.369770.
+TEST(GoldenProgram, WorkedExampleUnderTrueTone) {
+  ScratchFolder folder;
+  params::Job texts = WorkedExampleTexts();
+  texts.depthLaw = params::DepthLawKind::TrueTone;
+  texts.outputName = folder / "example.nc";
+  RecordingObserver observer;
+
+  const toolpath::RunResult result = toolpath::Generate(texts, WorkedExamplePicture(), observer);
+
+  EXPECT_EQ(result.outcome, toolpath::Outcome::Saved);
+  EXPECT_EQ(result.lineCount, 41);
+  ExpectMatchesGolden("worked_example_true_tone", ReadBytes(texts.outputName),
+                      folder.path().string());
+}
+
 }  // namespace
