@@ -1,11 +1,20 @@
 #include "params/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "params/number_text.h"
 
 namespace params {
+
+DotGrid DotsFor(int pictureWidth, int pictureHeight, int dots, bool widthSpecified) {
+  if (dots <= 0 || pictureWidth <= 0 || pictureHeight <= 0) return {pictureWidth, pictureHeight};
+  const std::int64_t chosen = widthSpecified ? pictureWidth : pictureHeight;
+  const std::int64_t other = widthSpecified ? pictureHeight : pictureWidth;
+  const std::int64_t across = std::max<std::int64_t>(1, (2 * dots * other + chosen) / (2 * chosen));
+  return widthSpecified ? DotGrid{dots, across} : DotGrid{across, dots};
+}
 
 double Step(double dimension, double toolDiameter, int pixelsAlongSide) {
   return (dimension - toolDiameter) / pixelsAlongSide;

@@ -15,6 +15,7 @@
 // is one class implementing DepthLaw, one Kind and one case in MakeDepthLaw.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,19 @@ namespace params {
 
 // Brightness of a pixel: R + G + B, from 0 (black) to 765 (white).
 inline constexpr int kWhiteBrightness = 765;
+
+// The picture's size in dots: its own pixels when `dots` is 0, else `dots`
+// along the chosen side and the other side in proportion (rounded half up,
+// at least 1). Sizes are 64-bit so that a caller can test them against the
+// picture cap before anything is made.
+struct DotGrid {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+DotGrid DotsFor(int pictureWidth, int pictureHeight, int dots, bool widthSpecified);
+
+// Largest dot count a job may ask for along its chosen side.
+inline constexpr int kMaxDots = 65535;
 
 // Distance between neighbouring pixel centres: the dimension less the tool's
 // diameter, shared among the pixels along the side that the dimension names.

@@ -36,6 +36,9 @@ struct Job {
   bool invert = false;          // CheckBox1 ticked
   char decimalSeparator = '.';  // the separator the fields are read with
   DepthLawKind depthLaw = DepthLawKind::Classic;
+  // Dots along the chosen side, 1 to kMaxDots; 0: one dot per picture pixel.
+  // The caller checks the grid it makes against the picture cap.
+  int dots = 0;
 };
 
 }  // namespace params

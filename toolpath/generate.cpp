@@ -21,8 +21,10 @@ RunResult Generate(const params::Job& job, const picture::Raster& picture, RunOb
   return Generate(job, picture, observer, SaveCalls::System());
 }
 
-RunResult Generate(const params::Job& job, const picture::Raster& picture, RunObserver& observer,
+RunResult Generate(const params::Job& job, const picture::Raster& working, RunObserver& observer,
                    const SaveCalls& calls) {
+  picture::Raster resampled;
+  const picture::Raster& picture = MachinedPicture(job, working, resampled);
   // 1. Survey the brightness as stored, before any inversion.
   observer.Status("Checking image brightness values");
   const Survey survey = SurveyPicture(picture, job.invert);

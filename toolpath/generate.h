@@ -46,7 +46,9 @@ struct RunResult {
   std::string error;           // after SaveFailed: what went wrong, one line
 };
 
-// The run after the lock: survey, plan, write, save, report.
+// The run after the lock: survey, plan, write, save, report. `picture` is the
+// working bitmap; a job with dots is cut from it resampled (MachinedPicture in
+// toolpath/plan.h), which the caller has checked fits the picture cap.
 RunResult Generate(const params::Job& job, const picture::Raster& picture, RunObserver& observer);
 
 }  // namespace toolpath

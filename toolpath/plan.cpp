@@ -1,8 +1,10 @@
 #include "toolpath/plan.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "params/number_text.h"
+#include "picture/resample.h"
 #include "toolpath/gcode_writer.h"
 #include "toolpath/internal/block_table.h"
 
@@ -38,6 +40,19 @@ std::int64_t LineBytes(const auto& lines) {
 }
 
 }  // namespace
+
+const picture::Raster& MachinedPicture(const params::Job& job, const picture::Raster& working,
+                                       picture::Raster& storage) {
+  if (job.dots <= 0 || working.empty()) return working;
+  const params::DotGrid grid =
+      params::DotsFor(working.width(), working.height(), job.dots, job.widthSpecified);
+  if (!picture::SizeWithinLimit(grid.width, grid.height)) {
+    throw std::length_error("too many dots for one picture");
+  }
+  if (grid.width == working.width() && grid.height == working.height()) return working;
+  storage = picture::Resample(working, static_cast<int>(grid.width), static_cast<int>(grid.height));
+  return storage;
+}
 
 Survey SurveyPicture(const picture::Raster& picture, bool invert) {
   Survey s;

@@ -83,7 +83,14 @@ struct Plan {
   std::shared_ptr<const BlockTable> blocks;                   // the blocks' text, for the writer
 };
 
-// Plans the run of `job` on `picture`, given the picture's survey.
+// The picture a job machines: `working` itself, or `working` resampled into
+// `storage` to the job's dots (params::DotsFor). Throws std::length_error
+// when that grid is beyond the picture cap.
+const picture::Raster& MachinedPicture(const params::Job& job, const picture::Raster& working,
+                                       picture::Raster& storage);
+
+// Plans the run of `job` on `picture` (the machined picture), given the
+// picture's survey.
 std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& picture,
                             const Survey& survey);
 

@@ -153,3 +153,30 @@ TEST(TrueToneLaw, MinimumMarkIsInTheJobsUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DotsFor, ChosenSideGetsTheDotsAndTheOtherFollows) {
+  struct Case {
+    const char* name;
+    int width, height, dots;
+    bool widthSpecified;
+    std::int64_t expectedWidth, expectedHeight;
+  };
+  const Case cases[] = {
+      {"no dots: the picture's own pixels", 480, 320, 0, true, 480, 320},
+      {"200 across a 480 x 320 photo", 480, 320, 200, true, 200, 133},
+      {"half rounds up", 4, 3, 2, true, 2, 2},
+      {"height chosen", 480, 320, 100, false, 150, 100},
+      {"the other side is at least 1", 1000, 1, 3, true, 3, 1},
+      {"enlarging", 3, 2, 65535, true, 65535, 43690},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const params::DotGrid grid = params::DotsFor(c.width, c.height, c.dots, c.widthSpecified);
+    EXPECT_EQ(grid.width, c.expectedWidth);
+    EXPECT_EQ(grid.height, c.expectedHeight);
+  }
+}
+
+}  // namespace

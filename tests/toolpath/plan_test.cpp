@@ -101,4 +101,32 @@ TEST(RunPlan, APictureWithoutDetailHasNoPlan) {
   EXPECT_FALSE(toolpath::PlanRun(job, Picture({{{255, 0, 0}, {0, 255, 0}}})));
 }
 
+TEST(RunPlan, DotsResampleThePictureAndKeepTheWorkingBitmap) {
+  // The worked example with every pixel doubled, cut at 3 dots across, is
+  // the worked example.
+  const picture::Raster example = WorkedExamplePicture();
+  picture::Raster doubled(6, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 6; ++x) doubled.setPixel(x, y, example.pixel(x / 2, y / 2));
+  }
+  const picture::Raster kept = doubled;
+  params::Job job = WorkedExampleTexts();
+  job.dots = 3;
+  picture::Raster storage;
+  const picture::Raster& machined = toolpath::MachinedPicture(job, doubled, storage);
+  EXPECT_EQ(machined, example);
+  EXPECT_EQ(doubled, kept);
+
+  ScratchFolder folder;
+  toolpath::StringSink sink;
+  toolpath::WriteProgram(*toolpath::PlanRun(job, machined), machined, sink);
+  ExpectMatchesGolden("worked_example", sink.text, folder.path().string());
+
+  job.dots = 0;
+  EXPECT_EQ(&toolpath::MachinedPicture(job, doubled, storage), &doubled);
+  job.dots = params::kMaxDots;
+  job.widthSpecified = false;  // 65535 high, 98303 wide: beyond the cap
+  EXPECT_THROW(toolpath::MachinedPicture(job, doubled, storage), std::length_error);
+}
+
 }  // namespace
