@@ -65,12 +65,26 @@ Raster Resample(const Raster& source, int width, int height) {
   const Taps across = AxisTaps(source.width(), width);
   const Taps down = AxisTaps(source.height(), height);
 
-  // Rows first, into floats, then columns; both passes are separable sums.
+  // Each new row is a weighted sum of source rows already resampled across.
+  // A source row serves at most two consecutive new rows when shrinking and a
+  // run of them when enlarging, so the last two are kept rather than a whole
+  // intermediate picture.
   const std::size_t rowFloats = 3 * static_cast<std::size_t>(width);
-  std::vector<float> rows(rowFloats * static_cast<std::size_t>(source.height()));
-  for (int y = 0; y < source.height(); ++y) {
-    const std::uint8_t* in = source.row(y);
-    float* out = rows.data() + rowFloats * static_cast<std::size_t>(y);
+  struct Cached {
+    int source = -1;
+    std::vector<float> values;
+  };
+  Cached cache[2];
+  int oldest = 0;
+  auto across_row = [&](int j) -> const std::vector<float>& {
+    for (const Cached& c : cache) {
+      if (c.source == j) return c.values;
+    }
+    Cached& c = cache[oldest];
+    oldest ^= 1;
+    c.source = j;
+    c.values.resize(rowFloats);
+    const std::uint8_t* in = source.row(j);
     for (std::size_t i = 0; i < static_cast<std::size_t>(width); ++i) {
       float r = 0, g = 0, b = 0;
       for (std::size_t k = across.start[i]; k < across.start[i] + across.count[i]; ++k) {
@@ -80,16 +94,17 @@ Raster Resample(const Raster& source, int width, int height) {
         g += w * p[1];
         b += w * p[2];
       }
-      out[3 * i] = r;
-      out[3 * i + 1] = g;
-      out[3 * i + 2] = b;
+      c.values[3 * i] = r;
+      c.values[3 * i + 1] = g;
+      c.values[3 * i + 2] = b;
     }
-  }
+    return c.values;
+  };
   std::vector<float> sum(rowFloats);
   for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
     std::fill(sum.begin(), sum.end(), 0.0f);
     for (std::size_t k = down.start[y]; k < down.start[y] + down.count[y]; ++k) {
-      const float* in = rows.data() + rowFloats * static_cast<std::size_t>(down.source[k]);
+      const float* in = across_row(down.source[k]).data();
       const float w = down.weight[k];
       for (std::size_t i = 0; i < rowFloats; ++i) sum[i] += w * in[i];
     }

@@ -44,11 +44,17 @@ TEST(Resample, WorkedSizes) {
     std::vector<std::vector<int>> expected;
   };
   const Case cases[] = {
-      {"halving averages each 2 x 2 block", Greys({{0, 100, 200, 200}, {100, 0, 0, 40}}), 2, 1,
+      {"halving averages each 2 x 2 block",
+       Greys({{0, 100, 200, 200}, {100, 0, 0, 40}}),
+       2,
+       1,
        {{50, 110}}},
       {"3 to 2 weighs a split pixel by its share", Greys({{0, 90, 180}}), 2, 1, {{30, 150}}},
       {"doubling interpolates between centres", Greys({{0, 200}}), 4, 1, {{0, 50, 150, 200}}},
-      {"enlarging down, shrinking across", Greys({{0, 100}, {200, 100}}), 1, 3,
+      {"enlarging down, shrinking across",
+       Greys({{0, 100}, {200, 100}}),
+       1,
+       3,
        {{50}, {100}, {150}}},
       {"the same size is a copy", Greys({{7, 8}, {9, 10}}), 2, 2, {{7, 8}, {9, 10}}},
   };
