@@ -9,9 +9,11 @@
 // records paint. A GIF load replaces the whole working bitmap with the GIF
 // raster (empty when the file holds no frame).
 //
-// A failure leaves the working bitmap as it was, except for a JPEG whose
-// header reads but whose data does not: that one fails while drawing, after
-// the working bitmap took the new size.
+// Every load ends in a LoadResult (picture/load_result.h), the readers' own
+// or the loader's for a file that cannot be read or a picture that runs out
+// of memory. A failure leaves the working bitmap as it was, except for a JPEG
+// whose header reads but whose data does not: that one fails while drawing,
+// after the working bitmap took the new size.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "picture/load_result.h"
 #include "picture/raster.h"
 
 namespace picture {
@@ -33,11 +36,6 @@ std::string PictureExtension(std::string_view name);
 // The loader table: ".bmp", ".jpg", ".jpeg", ".gif", ".emf"; anything else is
 // Format::None, which loads nothing.
 Format FormatForExtension(std::string_view extension);
-
-struct LoadResult {
-  bool ok = true;
-  std::string error;  // for diagnostics only; the window shows its own text
-};
 
 // Loads the named file into the working bitmap by its extension. Format::None
 // succeeds without reading the file or touching the bitmap.
