@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "picture/bmp_reader.h"
-#include "picture/emf_player.h"
+#include "picture/emf/player.h"
 #include "picture/gif_reader.h"
 #include "picture/jpeg_reader.h"
 

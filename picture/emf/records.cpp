@@ -1,4 +1,4 @@
-#include "picture/emf_records.h"
+#include "picture/emf/records.h"
 
 #include <bit>
 

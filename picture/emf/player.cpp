@@ -1,10 +1,10 @@
-#include "picture/emf_player.h"
+#include "picture/emf/player.h"
 
 #include <QImage>
 #include <limits>
 
-#include "picture/emf_header.h"
-#include "picture/emf_playback.h"
+#include "picture/emf/header.h"
+#include "picture/emf/playback.h"
 
 namespace picture {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "picture/dib.h"
-#include "picture/emf_playback.h"
+#include "picture/emf/playback.h"
 
 namespace picture::emf {
 

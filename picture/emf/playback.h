@@ -27,9 +27,9 @@
 #include <span>
 #include <vector>
 
-#include "picture/emf_header.h"
-#include "picture/emf_objects.h"
-#include "picture/emf_records.h"
+#include "picture/emf/header.h"
+#include "picture/emf/objects.h"
+#include "picture/emf/records.h"
 
 namespace picture::emf {
 
@@ -89,7 +89,7 @@ class Playback {
   // Returns false when playing must stop at this record.
   bool PlayRecord(const RecordView& record);
 
-  // emf_playback.cpp: state and mapping.
+  // playback.cpp: state and mapping.
   QTransform PageTransform() const;
   QTransform Transform() const;             // logical units to image pixels
   QPointF ToDevice(QPointF logical) const;  // rounded to whole pixels
@@ -100,7 +100,7 @@ class Playback {
   bool Charge(const QRectF& deviceBounds);
   bool ChargeUnits(std::int64_t units);
 
-  // emf_clip.cpp
+  // clip.cpp
   bool PlayClipRecord(const RecordView& record);
   void ApplyClip();
   void CombineClip(const QRegion& region, std::uint32_t mode);
@@ -109,7 +109,7 @@ class Playback {
                   const QTransform& transform, QRegion& region) const;
   QRegion PathRegion(const QPainterPath& path);
 
-  // emf_shapes.cpp: pens, brushes, lines, shapes and paths.
+  // shapes.cpp: pens, brushes, lines, shapes and paths.
   QPen DevicePen() const;
   QBrush DeviceBrush() const;
   bool SetRasterOperation();  // false when the mix draws nothing
@@ -125,10 +125,10 @@ class Playback {
   bool PlayRegionPaint(const RecordView& record);
   QRectF DeviceBox(double left, double top, double right, double bottom, bool shrinkForPen) const;
 
-  // emf_text.cpp
+  // text.cpp
   bool PlayText(const RecordView& record);
 
-  // emf_blit.cpp
+  // blit.cpp
   bool PlayBitBlt(const RecordView& record);
   bool PlayStretchDiBits(const RecordView& record);
   bool PlaySetDiBitsToDevice(const RecordView& record);

@@ -1,4 +1,4 @@
-#include "picture/emf_playback.h"
+#include "picture/emf/playback.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -19,7 +19,7 @@
 //   paints straight into the raster's rows.
 // - Damage after the header is recoverable: play stops at the first record
 //   whose size or counts do not fit, keeping what was drawn, and the load
-//   succeeds. Work is bounded too (see emf_playback.h).
+//   succeeds. Work is bounded too (see picture/emf/playback.h).
 // - Text needs a QGuiApplication (Qt's font database); without one the text
 //   records draw nothing.
 #pragma once

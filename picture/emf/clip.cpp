@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "picture/emf_playback.h"
+#include "picture/emf/playback.h"
 
 namespace picture::emf {
 

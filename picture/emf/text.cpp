@@ -9,7 +9,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "picture/emf_playback.h"
+#include "picture/emf/playback.h"
 
 namespace picture::emf {
 
