@@ -33,15 +33,16 @@ enum class Format { None, Bmp, Jpeg, Gif, Emf };
 // ".jpg", "Rose" gives "", "Rose." gives ".".
 std::string PictureExtension(std::string_view name);
 
-// The loader table: ".bmp", ".jpg", ".jpeg", ".gif", ".emf"; anything else is
-// Format::None, which loads nothing.
+// The format of the loader table's row for the extension: ".bmp", ".jpg",
+// ".jpeg", ".gif", ".emf"; anything else is Format::None, which loads nothing.
 Format FormatForExtension(std::string_view extension);
 
 // Loads the named file into the working bitmap by its extension. Format::None
 // succeeds without reading the file or touching the bitmap.
 LoadResult LoadPictureFile(const std::string& path, Raster& working);
 
-// The same on a file's bytes already in memory.
+// The same on a file's bytes already in memory: the reader of the format's
+// row decodes them.
 LoadResult LoadPictureData(Format format, std::span<const std::uint8_t> bytes, Raster& working);
 
 }  // namespace picture

@@ -5,9 +5,16 @@
 
 #include <cstdint>
 #include <iterator>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "picture/bmp_reader.h"
+#include "picture/emf/player.h"
+#include "picture/gif_reader.h"
+#include "picture/jpeg_reader.h"
 #include "picture/raster.h"
+#include "picture_test_support.h"
 
 namespace {
 
@@ -96,6 +103,35 @@ TEST(LoaderTable, BmpBytesGoToTheBitmapReaderOnly) {
   Raster untouched = Numbered(3, 2);
   EXPECT_TRUE(picture::LoadPictureData(Format::None, bmp, untouched).ok);
   EXPECT_EQ(untouched, Numbered(3, 2));
+}
+
+TEST(LoaderTable, EachRowLoadsThroughItsOwnReader) {
+  using Reader = picture::LoadResult (*)(std::span<const std::uint8_t>, Raster&);
+  struct Case {
+    const char* extension;
+    const char* fixture;
+    Reader reader;
+  };
+  const Case kCases[] = {
+      {".bmp", "bmp/bmpsuite-2.8/g/pal8.bmp", &picture::LoadBmp},
+      {".jpg", "jpeg/selfmade_grey_bands.jpg", &picture::LoadJpeg},
+      {".jpeg", "jpeg/selfmade_grey_bands.jpg", &picture::LoadJpeg},
+      {".gif", "gif/whatsinagif_sample_1.gif", &picture::LoadGif},
+      {".emf", "emf/libemf2svg_test-027.emf", &picture::LoadEmf},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.extension);
+    const std::vector<std::uint8_t> bytes =
+        picture::test_support::ReadBytes(std::string(DOTRELIEF_FIXTURES) + "/" + c.fixture);
+    Raster direct = Numbered(3, 2);
+    const picture::LoadResult fromReader = c.reader(bytes, direct);
+    ASSERT_TRUE(fromReader.ok) << fromReader.error;
+    Raster throughTable = Numbered(3, 2);
+    const picture::LoadResult fromTable =
+        picture::LoadPictureData(picture::FormatForExtension(c.extension), bytes, throughTable);
+    EXPECT_TRUE(fromTable.ok) << fromTable.error;
+    EXPECT_EQ(throughTable, direct);
+  }
 }
 
 }  // namespace
