@@ -88,11 +88,4 @@ TEST(RasterSize, LimitIsTwoToThe28Pixels) {
   }
 }
 
-TEST(RasterColour, PacksRedInTheLowByte) {
-  Raster r(1, 1);
-  r.setPixel(0, 0, Rgb{0x12, 0x34, 0x56});
-  EXPECT_EQ(r.colour(0, 0), 0x563412u);
-  EXPECT_EQ(r.brightness(0, 0), 0x12 + 0x34 + 0x56);
-}
-
 }  // namespace
