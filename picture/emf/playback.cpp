@@ -109,84 +109,66 @@ Playback::Playback(const EmfHeader& header, QImage& image) : header_(header), im
   textEnabled_ = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-PlayEnd Playback::Play(std::span<const std::uint8_t> file) {
-  if (!painter_.begin(&image_)) return PlayEnd::BadRecord;
+void Playback::Play(std::span<const std::uint8_t> file) {
+  if (!painter_.begin(&image_)) return;
   painter_.setRenderHint(QPainter::Antialiasing, false);
   painter_.setRenderHint(QPainter::TextAntialiasing, false);
   painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
 
   const std::size_t end = std::min<std::size_t>(header_.fileBytes, file.size());
   std::size_t offset = header_.headerSize;
-  PlayEnd result = PlayEnd::EndOfData;
-  for (std::int64_t count = 0;; ++count) {
+  for (std::int64_t count = 0; count < kMaxRecords; ++count) {
     if (offset > end || end - offset < 8) break;
-    if (count >= kMaxRecords) {
-      result = PlayEnd::WorkLimit;
-      break;
-    }
     const RecordView head(file.subspan(offset, 8));
     const std::uint32_t type = head.u32(0);
     const std::uint32_t size = head.u32(4);
-    if (size < 8 || size % 4 != 0 || size > end - offset) {
-      result = PlayEnd::BadRecord;
-      break;
-    }
-    if (type == kEof) {
-      if (result != PlayEnd::BadRecord) result = PlayEnd::Eof;
-      break;
-    }
+    if (size < 8 || size % 4 != 0 || size > end - offset || type == kEof) break;
     // A record whose own contents are malformed is skipped, as the system's
     // player skips a record it cannot play; its size is sound, so the next
     // record is still found.
-    const RecordView record(file.subspan(offset, size));
-    if (size < FixedRecordSize(type) || !PlayRecord(record)) result = PlayEnd::BadRecord;
-    if (workLimitReached_) {
-      result = PlayEnd::WorkLimit;
-      break;
-    }
+    if (size >= FixedRecordSize(type)) PlayRecord(RecordView(file.subspan(offset, size)));
+    if (workLimitReached_) break;
     offset += size;
   }
   painter_.end();
-  return result;
 }
 
-bool Playback::PlayRecord(const RecordView& r) {
+void Playback::PlayRecord(const RecordView& r) {
   const bool scalableMode = dc_.mapMode == kMmIsotropic || dc_.mapMode == kMmAnisotropic;
   switch (r.type()) {
     case kSetMapMode:
       SetMapMode(r.u32(8));
-      return true;
+      return;
     case kSetWindowExtEx:
     case kSetViewportExtEx: {
       const std::int32_t cx = r.i32(8), cy = r.i32(12);
-      if (!scalableMode || cx == 0 || cy == 0) return true;
+      if (!scalableMode || cx == 0 || cy == 0) return;
       (r.type() == kSetWindowExtEx ? dc_.windowExtent : dc_.viewportExtent) = QSizeF(cx, cy);
       FixIsotropicExtents();
-      return true;
+      return;
     }
     case kSetWindowOrgEx:
       dc_.windowOrigin = QPointF(r.i32(8), r.i32(12));
-      return true;
+      return;
     case kSetViewportOrgEx:
       dc_.viewportOrigin = QPointF(r.i32(8), r.i32(12));
-      return true;
+      return;
     case kScaleViewportExtEx:
     case kScaleWindowExtEx: {
       const double xNum = r.i32(8), xDenom = r.i32(12), yNum = r.i32(16), yDenom = r.i32(20);
-      if (!scalableMode || xDenom == 0 || yDenom == 0) return true;
+      if (!scalableMode || xDenom == 0 || yDenom == 0) return;
       QSizeF& extent = r.type() == kScaleWindowExtEx ? dc_.windowExtent : dc_.viewportExtent;
       const double cx = std::trunc(extent.width() * xNum / xDenom);
       const double cy = std::trunc(extent.height() * yNum / yDenom);
-      if (cx == 0 || cy == 0 || std::abs(cx) > 2147483647.0 || std::abs(cy) > 2147483647.0)
-        return true;
+      if (cx == 0 || cy == 0 || std::abs(cx) > 2147483647.0 || std::abs(cy) > 2147483647.0) return;
       extent = QSizeF(cx, cy);
       FixIsotropicExtents();
-      return true;
+      return;
     }
     case kSetWorldTransform: {
       QTransform t;
       if (ReadTransform(r, 8, t)) dc_.world = t;
-      return true;
+      return;
     }
     case kModifyWorldTransform: {
       QTransform t;
@@ -198,29 +180,29 @@ bool Playback::PlayRecord(const RecordView& r) {
         if (mode == kMwtRightMultiply) dc_.world = dc_.world * t;
         if (mode == kMwtSet) dc_.world = t;
       }
-      return true;
+      return;
     }
     case kSaveDc:
       if (saved_.size() < kMaxSavedStates) saved_.push_back(dc_);
-      return true;
+      return;
     case kRestoreDc: {
       // Negative: relative to the top of the stack (-1 is the last save);
       // positive: an absolute save level counted from 1.
       const std::int64_t relative = r.i32(8);
       const std::int64_t depth = static_cast<std::int64_t>(saved_.size());
       const std::int64_t target = relative < 0 ? depth + relative : relative - 1;
-      if (target < 0 || target >= depth) return true;
+      if (target < 0 || target >= depth) return;
       dc_ = saved_[static_cast<std::size_t>(target)];
       saved_.resize(static_cast<std::size_t>(target));
       ApplyClip();
-      return true;
+      return;
     }
     case kCreatePen:
     case kExtCreatePen:
     case kCreateBrushIndirect:
     case kExtCreateFontIndirectW: {
       const std::uint32_t index = r.u32(8);
-      if (index == 0 || index >= objects_.size()) return true;
+      if (index == 0 || index >= objects_.size()) return;
       switch (r.type()) {
         case kCreatePen:
           objects_[index] = ReadPen(r);
@@ -235,7 +217,7 @@ bool Playback::PlayRecord(const RecordView& r) {
           objects_[index] = ReadFont(r);
           break;
       }
-      return true;
+      return;
     }
     case kCreateMonoBrush:
     case kCreateDibPatternBrushPt:
@@ -251,34 +233,34 @@ bool Playback::PlayRecord(const RecordView& r) {
       if (auto* pen = std::get_if<Pen>(&object)) dc_.pen = *pen;
       if (auto* brush = std::get_if<Brush>(&object)) dc_.brush = *brush;
       if (auto* font = std::get_if<Font>(&object)) dc_.font = *font;
-      return true;
+      return;
     }
     case kDeleteObject: {
       const std::uint32_t index = r.u32(8);
       if (index != 0 && index < objects_.size()) objects_[index] = std::monostate{};
-      return true;
+      return;
     }
     case kSetBkMode:
       if (r.u32(8) == kTransparent || r.u32(8) == kOpaque) dc_.backgroundMode = r.u32(8);
-      return true;
+      return;
     case kSetBkColor:
       dc_.backgroundColour = ColorFromRef(r.u32(8));
-      return true;
+      return;
     case kSetTextColor:
       dc_.textColour = ColorFromRef(r.u32(8));
-      return true;
+      return;
     case kSetTextAlign:
       dc_.textAlign = r.u32(8);
-      return true;
+      return;
     case kSetPolyFillMode:
       if (r.u32(8) == kAlternate || r.u32(8) == kWinding) dc_.polyFillMode = r.u32(8);
-      return true;
+      return;
     case kSetRop2:
       if (r.u32(8) >= 1 && r.u32(8) <= 16) dc_.rop2 = r.u32(8);
-      return true;
+      return;
     case kSetArcDirection:
       dc_.clockwiseArcs = r.u32(8) == 2;
-      return true;
+      return;
     case kSetMiterLimit: {
       // Written as a float by the operating system and as an integer by
       // some other writers.
@@ -287,7 +269,7 @@ bool Playback::PlayRecord(const RecordView& r) {
                                ? static_cast<double>(asFloat)
                                : static_cast<double>(r.u32(8));
       if (limit >= 1 && limit <= 1000) dc_.miterLimit = limit;
-      return true;
+      return;
     }
     case kMoveToEx:
       dc_.currentPosition = QPointF(r.i32(8), r.i32(12));
@@ -295,18 +277,18 @@ bool Playback::PlayRecord(const RecordView& r) {
         const QPointF p = ToDevice(dc_.currentPosition);
         if (WithinDeviceLimit(QRectF(p, QSizeF(0, 0)))) path_.moveTo(p);
       }
-      return true;
+      return;
     case kLineTo:
       PlayLineTo(QPointF(r.i32(8), r.i32(12)));
-      return true;
+      return;
     case kSetPixelV: {
       const QPointF p = ToDevice(QPointF(r.i32(8), r.i32(12)));
-      if (!Charge(QRectF(p, QSizeF(1, 1)))) return false;
+      if (!Charge(QRectF(p, QSizeF(1, 1)))) return;
       if (WithinDeviceLimit(QRectF(p, QSizeF(1, 1)))) {
         painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter_.fillRect(QRectF(p, QSizeF(1, 1)), ColorFromRef(r.u32(16)));
       }
-      return true;
+      return;
     }
     case kPolygon:
     case kPolyline:
@@ -369,7 +351,7 @@ bool Playback::PlayRecord(const RecordView& r) {
     default:
       // Comments (EMF+ included), palettes, colour management and records
       // that paint nothing in true colour are skipped.
-      return true;
+      return;
   }
 }
 

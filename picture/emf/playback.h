@@ -73,8 +73,6 @@ enum class PathWork {
 std::int64_t ScanWork(const QPainterPath& devicePath, const QRectF& clip, PathWork kind,
                       double penReach = 0);
 
-enum class PlayEnd { Eof, EndOfData, BadRecord, WorkLimit };
-
 class Playback {
  public:
   Playback(const EmfHeader& header, QImage& image);
@@ -83,11 +81,10 @@ class Playback {
 
   // Plays the records that follow the header in the file's first
   // header.fileBytes bytes.
-  PlayEnd Play(std::span<const std::uint8_t> file);
+  void Play(std::span<const std::uint8_t> file);
 
  private:
-  // Returns false when playing must stop at this record.
-  bool PlayRecord(const RecordView& record);
+  void PlayRecord(const RecordView& record);
 
   // playback.cpp: state and mapping.
   QTransform PageTransform() const;
@@ -101,7 +98,7 @@ class Playback {
   bool ChargeUnits(std::int64_t units);
 
   // clip.cpp
-  bool PlayClipRecord(const RecordView& record);
+  void PlayClipRecord(const RecordView& record);
   void ApplyClip();
   void CombineClip(const QRegion& region, std::uint32_t mode);
   QRegion LogicalRectRegion(double left, double top, double right, double bottom) const;
@@ -115,24 +112,24 @@ class Playback {
   bool SetRasterOperation();  // false when the mix draws nothing
   void DrawPath(const QPainterPath& path, bool fill, bool stroke);
   void AddOrDraw(const QPainterPath& figure, bool closedShape, bool fill);
-  bool PlayPoly(const RecordView& record);
-  bool PlayPolyPoly(const RecordView& record);
+  void PlayPoly(const RecordView& record);
+  void PlayPolyPoly(const RecordView& record);
   void PlayLineTo(QPointF to);
-  bool PlayBox(const RecordView& record);
-  bool PlayArc(const RecordView& record);
-  bool PlayAngleArc(const RecordView& record);
-  bool PlayPathRecord(const RecordView& record);
-  bool PlayRegionPaint(const RecordView& record);
+  void PlayBox(const RecordView& record);
+  void PlayArc(const RecordView& record);
+  void PlayAngleArc(const RecordView& record);
+  void PlayPathRecord(const RecordView& record);
+  void PlayRegionPaint(const RecordView& record);
   QRectF DeviceBox(double left, double top, double right, double bottom, bool shrinkForPen) const;
 
   // text.cpp
-  bool PlayText(const RecordView& record);
+  void PlayText(const RecordView& record);
 
   // blit.cpp
-  bool PlayBitBlt(const RecordView& record);
-  bool PlayStretchDiBits(const RecordView& record);
-  bool PlaySetDiBitsToDevice(const RecordView& record);
-  bool PlayPatternBrush(const RecordView& record);
+  void PlayBitBlt(const RecordView& record);
+  void PlayStretchDiBits(const RecordView& record);
+  void PlaySetDiBitsToDevice(const RecordView& record);
+  void PlayPatternBrush(const RecordView& record);
   void FillWithRop(const QRectF& deviceRect, std::uint32_t rop);
   void DrawSourceWithRop(const QRectF& target, const QImage& source, const QRectF& sourceRect,
                          std::uint32_t rop);

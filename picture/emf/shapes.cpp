@@ -281,13 +281,13 @@ void Playback::AddOrDraw(const QPainterPath& figure, bool closedShape, bool fill
   DrawPath(figure, fill, true);
 }
 
-bool Playback::PlayPoly(const RecordView& r) {
+void Playback::PlayPoly(const RecordView& r) {
   const std::uint32_t type = r.type();
   const bool small = type >= kPolyBezier16;
   const std::uint32_t kind = small ? type - (kPolyBezier16 - kPolyBezier) : type;
   const std::size_t size = small ? 4 : 8;
   const std::uint32_t count = r.u32(24);
-  if (!r.Fits(28, count, size)) return false;
+  if (!r.Fits(28, count, size)) return;
   QPolygonF points;
   points.reserve(static_cast<qsizetype>(count));
   for (std::uint32_t i = 0; i < count; ++i) points << ToDevice(ReadPoint(r, 28 + size * i, small));
@@ -297,8 +297,8 @@ bool Playback::PlayPoly(const RecordView& r) {
   const bool polygon = kind == kPolygon;
   // Béziers need 3n + 1 points, or 3n when they continue from the current
   // position; the graphics interface draws nothing otherwise.
-  if (bezier && (continues ? count % 3 != 0 : count % 3 != 1)) return true;
-  if (count == 0 || (!continues && count < 2)) return true;
+  if (bezier && (continues ? count % 3 != 0 : count % 3 != 1)) return;
+  if (count == 0 || (!continues && count < 2)) return;
 
   const QPointF from = continues ? ToDevice(dc_.currentPosition) : points[0];
   if (continues) dc_.currentPosition = ReadPoint(r, 28 + size * (count - 1), small);
@@ -313,33 +313,32 @@ bool Playback::PlayPoly(const RecordView& r) {
     if (polygon) target.closeSubpath();
   };
   if (inPath_) {
-    if (!WithinDeviceLimit(points.boundingRect().united(QRectF(from, QSizeF(0, 0))))) return true;
+    if (!WithinDeviceLimit(points.boundingRect().united(QRectF(from, QSizeF(0, 0))))) return;
     // A continuing figure extends the open one; others start a new figure.
     if (!continues || path_.elementCount() == 0 || path_.currentPosition() != from)
       path_.moveTo(from);
     appendSegments(path_);
-    return true;
+    return;
   }
   QPainterPath figure;
   figure.moveTo(from);
   appendSegments(figure);
   DrawPath(figure, polygon, true);
-  return true;
 }
 
-bool Playback::PlayPolyPoly(const RecordView& r) {
+void Playback::PlayPolyPoly(const RecordView& r) {
   const std::uint32_t type = r.type();
   const bool small = type >= kPolyPolyline16;
   const bool polygons = type == kPolyPolygon || type == kPolyPolygon16;
   const std::size_t size = small ? 4 : 8;
   const std::uint32_t figures = r.u32(24);
   const std::uint32_t total = r.u32(28);
-  if (!r.Fits(32, figures, 4)) return false;
+  if (!r.Fits(32, figures, 4)) return;
   const std::uint64_t pointsAt = 32 + std::uint64_t{figures} * 4;
-  if (!r.Fits(pointsAt, total, size)) return false;
+  if (!r.Fits(pointsAt, total, size)) return;
   std::uint64_t sum = 0;
   for (std::uint32_t i = 0; i < figures; ++i) sum += r.u32(32 + 4 * i);
-  if (sum > total) return false;
+  if (sum > total) return;
 
   QPainterPath path;
   std::uint64_t at = 0;
@@ -356,7 +355,6 @@ bool Playback::PlayPolyPoly(const RecordView& r) {
     if (polygons) path.closeSubpath();
   }
   AddOrDraw(path, false, polygons);
-  return true;
 }
 
 void Playback::PlayLineTo(QPointF to) {
@@ -392,7 +390,7 @@ QRectF Playback::DeviceBox(double left, double top, double right, double bottom,
   return box;
 }
 
-bool Playback::PlayBox(const RecordView& r) {
+void Playback::PlayBox(const RecordView& r) {
   const double left = r.i32(8), top = r.i32(12), right = r.i32(16), bottom = r.i32(20);
   const QTransform t = Transform();
   QPainterPath figure;
@@ -416,10 +414,9 @@ bool Playback::PlayBox(const RecordView& r) {
     }
   }
   AddOrDraw(figure, true, true);
-  return true;
 }
 
-bool Playback::PlayArc(const RecordView& r) {
+void Playback::PlayArc(const RecordView& r) {
   const QRectF logicalBox =
       QRectF(QPointF(r.i32(8), r.i32(12)), QPointF(r.i32(16), r.i32(20))).normalized();
   const QPointF startRadial(r.i32(24), r.i32(28));
@@ -434,7 +431,7 @@ bool Playback::PlayArc(const RecordView& r) {
   const QPointF start = rotated ? startRadial : t.map(startRadial);
   const QPointF end = rotated ? endRadial : t.map(endRadial);
   const double rx = box.width() / 2, ry = box.height() / 2;
-  if (!(rx > 0) || !(ry > 0)) return true;
+  if (!(rx > 0) || !(ry > 0)) return;
   const QPointF c = box.center();
   // Parametric angles (Qt's arc angles) of the points where the rays from
   // the centre through the radial points meet the ellipse; counter-clockwise
@@ -481,17 +478,16 @@ bool Playback::PlayArc(const RecordView& r) {
   const bool closed = type == kChord || type == kPie;
   if (inPath_ && type == kArcTo && path_.elementCount() > 0) {
     path_.connectPath(figure);
-    return true;
+    return;
   }
   AddOrDraw(figure, closed, closed);
-  return true;
 }
 
-bool Playback::PlayAngleArc(const RecordView& r) {
+void Playback::PlayAngleArc(const RecordView& r) {
   const QPointF centre(r.i32(8), r.i32(12));
   const double radius = r.u32(16);
   const float start = r.f32(20), sweep = r.f32(24);
-  if (!std::isfinite(start) || !std::isfinite(sweep)) return true;
+  if (!std::isfinite(start) || !std::isfinite(sweep)) return;
   const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
   QPainterPath logical;
   logical.moveTo(dc_.currentPosition);
@@ -503,36 +499,35 @@ bool Playback::PlayAngleArc(const RecordView& r) {
   const QPainterPath figure = Transform().map(logical);
   if (inPath_ && path_.elementCount() > 0) {
     path_.connectPath(figure);
-    return true;
+    return;
   }
   AddOrDraw(figure, false, false);
-  return true;
 }
 
-bool Playback::PlayPathRecord(const RecordView& r) {
+void Playback::PlayPathRecord(const RecordView& r) {
   const std::uint32_t type = r.type();
   switch (type) {
     case kBeginPath:
       path_ = QPainterPath();
       inPath_ = true;
-      return true;
+      return;
     case kEndPath:
       inPath_ = false;
-      return true;
+      return;
     case kAbortPath:
       path_ = QPainterPath();
       inPath_ = false;
-      return true;
+      return;
     case kCloseFigure:
       if (inPath_) path_.closeSubpath();
-      return true;
+      return;
     case kFlattenPath:
-      return true;  // curves are flattened when drawn anyway
+      return;  // curves are flattened when drawn anyway
     default:
       break;
   }
   // The remaining records use a finished path and discard it.
-  if (inPath_) return true;
+  if (inPath_) return;
   QPainterPath path = path_;
   path_ = QPainterPath();
   path.setFillRule(dc_.polyFillMode == kWinding ? Qt::WindingFill : Qt::OddEvenFill);
@@ -549,7 +544,7 @@ bool Playback::PlayPathRecord(const RecordView& r) {
     case kWidenPath: {
       const QPen pen = DevicePen();
       if (pen.style() == Qt::NoPen) break;
-      if (!ChargeUnits(path.elementCount())) return false;
+      if (!ChargeUnits(path.elementCount())) return;
       QPainterPathStroker stroker(pen);
       stroker.setWidth(std::max<qreal>(1, pen.widthF()));
       path_ = stroker.createStroke(path);
@@ -557,7 +552,7 @@ bool Playback::PlayPathRecord(const RecordView& r) {
       if (path_.elementCount() > kMaxPathElements) {
         path_ = QPainterPath();
         workLimitReached_ = true;
-        return false;
+        return;
       }
       break;
     }
@@ -567,23 +562,22 @@ bool Playback::PlayPathRecord(const RecordView& r) {
     default:
       break;
   }
-  return true;
 }
 
-bool Playback::PlayRegionPaint(const RecordView& r) {
+void Playback::PlayRegionPaint(const RecordView& r) {
   const std::uint32_t type = r.type();
   const std::uint32_t bytes = r.u32(24);
   const std::size_t dataAt = type == kFillRgn ? 32 : 28;
   QRegion region;
-  if (!ReadRegion(r, dataAt, bytes, Transform(), region)) return false;
-  if (region.isEmpty() || !Charge(region.boundingRect())) return true;
+  if (!ReadRegion(r, dataAt, bytes, Transform(), region)) return;
+  if (region.isEmpty() || !Charge(region.boundingRect())) return;
   QPainterPath path;
   path.addRegion(region);
-  if (!ChargeUnits(ScanWork(path, QRectF(image_.rect()), PathWork::Fill))) return true;
+  if (!ChargeUnits(ScanWork(path, QRectF(image_.rect()), PathWork::Fill))) return;
   if (type == kInvertRgn) {
     painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
     painter_.fillPath(path, Qt::black);
-    return true;
+    return;
   }
   Brush brush = dc_.brush;
   if (type == kFillRgn) {
@@ -595,7 +589,7 @@ bool Playback::PlayRegionPaint(const RecordView& r) {
       object = objects_[index];
     }
     const Brush* chosen = std::get_if<Brush>(&object);
-    if (chosen == nullptr) return true;
+    if (chosen == nullptr) return;
     brush = *chosen;
   }
   std::swap(dc_.brush, brush);
@@ -604,7 +598,6 @@ bool Playback::PlayRegionPaint(const RecordView& r) {
     if (qbrush.style() != Qt::NoBrush) painter_.fillPath(path, qbrush);
   }
   std::swap(dc_.brush, brush);
-  return true;
 }
 
 }  // namespace picture::emf
