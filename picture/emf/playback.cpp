@@ -3,38 +3,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace picture::emf {
-
-namespace {
-
-enum : std::uint32_t {
-  kMmText = 1,
-  kMmLoMetric = 2,
-  kMmHiMetric = 3,
-  kMmLoEnglish = 4,
-  kMmHiEnglish = 5,
-  kMmTwips = 6,
-  kMmIsotropic = 7,
-  kMmAnisotropic = 8,
-  kMwtIdentity = 1,
-  kMwtLeftMultiply = 2,
-  kMwtRightMultiply = 3,
-  kMwtSet = 4,
-};
-
-bool ReadTransform(const RecordView& record, std::size_t offset, QTransform& out) {
-  double m[6];
-  for (int i = 0; i < 6; ++i) {
-    m[i] = record.f32(offset + 4 * static_cast<std::size_t>(i));
-    if (!std::isfinite(m[i]) || std::abs(m[i]) > 1e12) return false;
-  }
-  out = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
-  return true;
-}
-
-}  // namespace
 
 bool WithinDeviceLimit(const QRectF& r) {
   const QRectF n = r.normalized();
@@ -126,233 +99,118 @@ void Playback::Play(std::span<const std::uint8_t> file) {
     // A record whose own contents are malformed is skipped, as the system's
     // player skips a record it cannot play; its size is sound, so the next
     // record is still found.
-    if (size >= FixedRecordSize(type)) PlayRecord(RecordView(file.subspan(offset, size)));
+    const RecordRule* rule = RuleFor(type);
+    if (rule != nullptr && size >= rule->fixedSize) {
+      (this->*rule->play)(RecordView(file.subspan(offset, size)));
+    }
     if (workLimitReached_) break;
     offset += size;
   }
   painter_.end();
 }
 
-void Playback::PlayRecord(const RecordView& r) {
-  const bool scalableMode = dc_.mapMode == kMmIsotropic || dc_.mapMode == kMmAnisotropic;
-  switch (r.type()) {
-    case kSetMapMode:
-      SetMapMode(r.u32(8));
-      return;
-    case kSetWindowExtEx:
-    case kSetViewportExtEx: {
-      const std::int32_t cx = r.i32(8), cy = r.i32(12);
-      if (!scalableMode || cx == 0 || cy == 0) return;
-      (r.type() == kSetWindowExtEx ? dc_.windowExtent : dc_.viewportExtent) = QSizeF(cx, cy);
-      FixIsotropicExtents();
-      return;
-    }
-    case kSetWindowOrgEx:
-      dc_.windowOrigin = QPointF(r.i32(8), r.i32(12));
-      return;
-    case kSetViewportOrgEx:
-      dc_.viewportOrigin = QPointF(r.i32(8), r.i32(12));
-      return;
-    case kScaleViewportExtEx:
-    case kScaleWindowExtEx: {
-      const double xNum = r.i32(8), xDenom = r.i32(12), yNum = r.i32(16), yDenom = r.i32(20);
-      if (!scalableMode || xDenom == 0 || yDenom == 0) return;
-      QSizeF& extent = r.type() == kScaleWindowExtEx ? dc_.windowExtent : dc_.viewportExtent;
-      const double cx = std::trunc(extent.width() * xNum / xDenom);
-      const double cy = std::trunc(extent.height() * yNum / yDenom);
-      if (cx == 0 || cy == 0 || std::abs(cx) > 2147483647.0 || std::abs(cy) > 2147483647.0) return;
-      extent = QSizeF(cx, cy);
-      FixIsotropicExtents();
-      return;
-    }
-    case kSetWorldTransform: {
-      QTransform t;
-      if (ReadTransform(r, 8, t)) dc_.world = t;
-      return;
-    }
-    case kModifyWorldTransform: {
-      QTransform t;
-      const std::uint32_t mode = r.u32(32);
-      if (mode == kMwtIdentity) {
-        dc_.world = QTransform();
-      } else if (ReadTransform(r, 8, t)) {
-        if (mode == kMwtLeftMultiply) dc_.world = t * dc_.world;
-        if (mode == kMwtRightMultiply) dc_.world = dc_.world * t;
-        if (mode == kMwtSet) dc_.world = t;
-      }
-      return;
-    }
-    case kSaveDc:
-      if (saved_.size() < kMaxSavedStates) saved_.push_back(dc_);
-      return;
-    case kRestoreDc: {
-      // Negative: relative to the top of the stack (-1 is the last save);
-      // positive: an absolute save level counted from 1.
-      const std::int64_t relative = r.i32(8);
-      const std::int64_t depth = static_cast<std::int64_t>(saved_.size());
-      const std::int64_t target = relative < 0 ? depth + relative : relative - 1;
-      if (target < 0 || target >= depth) return;
-      dc_ = saved_[static_cast<std::size_t>(target)];
-      saved_.resize(static_cast<std::size_t>(target));
-      ApplyClip();
-      return;
-    }
-    case kCreatePen:
-    case kExtCreatePen:
-    case kCreateBrushIndirect:
-    case kExtCreateFontIndirectW: {
-      const std::uint32_t index = r.u32(8);
-      if (index == 0 || index >= objects_.size()) return;
-      switch (r.type()) {
-        case kCreatePen:
-          objects_[index] = ReadPen(r);
-          break;
-        case kExtCreatePen:
-          objects_[index] = ReadExtPen(r);
-          break;
-        case kCreateBrushIndirect:
-          objects_[index] = ReadBrush(r);
-          break;
-        default:
-          objects_[index] = ReadFont(r);
-          break;
-      }
-      return;
-    }
-    case kCreateMonoBrush:
-    case kCreateDibPatternBrushPt:
-      return PlayPatternBrush(r);
-    case kSelectObject: {
-      const std::uint32_t index = r.u32(8);
-      GdiObject object;
-      if (index & kStockFlag) {
-        if (auto stock = StockObject(index)) object = *stock;
-      } else if (index < objects_.size()) {
-        object = objects_[index];
-      }
-      if (auto* pen = std::get_if<Pen>(&object)) dc_.pen = *pen;
-      if (auto* brush = std::get_if<Brush>(&object)) dc_.brush = *brush;
-      if (auto* font = std::get_if<Font>(&object)) dc_.font = *font;
-      return;
-    }
-    case kDeleteObject: {
-      const std::uint32_t index = r.u32(8);
-      if (index != 0 && index < objects_.size()) objects_[index] = std::monostate{};
-      return;
-    }
-    case kSetBkMode:
-      if (r.u32(8) == kTransparent || r.u32(8) == kOpaque) dc_.backgroundMode = r.u32(8);
-      return;
-    case kSetBkColor:
-      dc_.backgroundColour = ColorFromRef(r.u32(8));
-      return;
-    case kSetTextColor:
-      dc_.textColour = ColorFromRef(r.u32(8));
-      return;
-    case kSetTextAlign:
-      dc_.textAlign = r.u32(8);
-      return;
-    case kSetPolyFillMode:
-      if (r.u32(8) == kAlternate || r.u32(8) == kWinding) dc_.polyFillMode = r.u32(8);
-      return;
-    case kSetRop2:
-      if (r.u32(8) >= 1 && r.u32(8) <= 16) dc_.rop2 = r.u32(8);
-      return;
-    case kSetArcDirection:
-      dc_.clockwiseArcs = r.u32(8) == 2;
-      return;
-    case kSetMiterLimit: {
-      // Written as a float by the operating system and as an integer by
-      // some other writers.
-      const float asFloat = r.f32(8);
-      const double limit = (std::isfinite(asFloat) && asFloat >= 1 && asFloat <= 1000)
-                               ? static_cast<double>(asFloat)
-                               : static_cast<double>(r.u32(8));
-      if (limit >= 1 && limit <= 1000) dc_.miterLimit = limit;
-      return;
-    }
-    case kMoveToEx:
-      dc_.currentPosition = QPointF(r.i32(8), r.i32(12));
-      if (inPath_) {
-        const QPointF p = ToDevice(dc_.currentPosition);
-        if (WithinDeviceLimit(QRectF(p, QSizeF(0, 0)))) path_.moveTo(p);
-      }
-      return;
-    case kLineTo:
-      PlayLineTo(QPointF(r.i32(8), r.i32(12)));
-      return;
-    case kSetPixelV: {
-      const QPointF p = ToDevice(QPointF(r.i32(8), r.i32(12)));
-      if (!Charge(QRectF(p, QSizeF(1, 1)))) return;
-      if (WithinDeviceLimit(QRectF(p, QSizeF(1, 1)))) {
-        painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter_.fillRect(QRectF(p, QSizeF(1, 1)), ColorFromRef(r.u32(16)));
-      }
-      return;
-    }
-    case kPolygon:
-    case kPolyline:
-    case kPolyBezier:
-    case kPolylineTo:
-    case kPolyBezierTo:
-    case kPolygon16:
-    case kPolyline16:
-    case kPolyBezier16:
-    case kPolylineTo16:
-    case kPolyBezierTo16:
-      return PlayPoly(r);
-    case kPolyPolygon:
-    case kPolyPolyline:
-    case kPolyPolygon16:
-    case kPolyPolyline16:
-      return PlayPolyPoly(r);
-    case kRectangle:
-    case kEllipse:
-    case kRoundRect:
-      return PlayBox(r);
-    case kArc:
-    case kArcTo:
-    case kChord:
-    case kPie:
-      return PlayArc(r);
-    case kAngleArc:
-      return PlayAngleArc(r);
-    case kBeginPath:
-    case kEndPath:
-    case kCloseFigure:
-    case kFillPath:
-    case kStrokePath:
-    case kStrokeAndFillPath:
-    case kSelectClipPath:
-    case kAbortPath:
-    case kFlattenPath:
-    case kWidenPath:
-      return PlayPathRecord(r);
-    case kFillRgn:
-    case kPaintRgn:
-    case kInvertRgn:
-      return PlayRegionPaint(r);
-    case kIntersectClipRect:
-    case kExcludeClipRect:
-    case kExtSelectClipRgn:
-    case kOffsetClipRgn:
-    case kSetMetaRgn:
-      return PlayClipRecord(r);
-    case kExtTextOutA:
-    case kExtTextOutW:
-      return PlayText(r);
-    case kBitBlt:
-    case kStretchBlt:
-      return PlayBitBlt(r);
-    case kStretchDiBits:
-      return PlayStretchDiBits(r);
-    case kSetDiBitsToDevice:
-      return PlaySetDiBitsToDevice(r);
-    default:
-      // Comments (EMF+ included), palettes, colour management and records
-      // that paint nothing in true colour are skipped.
-      return;
-  }
+const Playback::RecordRule* Playback::RuleFor(std::uint32_t type) {
+  // The record table: for each type this player plays, the size of the
+  // record's fixed part and its handler. A record shorter than its fixed part
+  // is skipped unread. Types without a row are skipped as well: comments
+  // (EMF+ included), palettes, colour management and records that paint
+  // nothing in true colour.
+  static constexpr RecordRule kRules[] = {
+      // Mapping, transforms and saved states
+      {kSetMapMode, 12, &Playback::PlaySetMapMode},
+      {kSetWindowExtEx, 16, &Playback::PlaySetExtent},
+      {kSetViewportExtEx, 16, &Playback::PlaySetExtent},
+      {kSetWindowOrgEx, 16, &Playback::PlaySetOrigin},
+      {kSetViewportOrgEx, 16, &Playback::PlaySetOrigin},
+      {kScaleViewportExtEx, 24, &Playback::PlayScaleExtent},
+      {kScaleWindowExtEx, 24, &Playback::PlayScaleExtent},
+      {kSetWorldTransform, 32, &Playback::PlaySetWorldTransform},
+      {kModifyWorldTransform, 36, &Playback::PlayModifyWorldTransform},
+      {kSaveDc, 8, &Playback::PlaySaveDc},
+      {kRestoreDc, 12, &Playback::PlayRestoreDc},
+      // Objects
+      {kCreatePen, 28, &Playback::PlayCreateObject<&ReadPen>},
+      {kExtCreatePen, 52, &Playback::PlayCreateObject<&ReadExtPen>},
+      {kCreateBrushIndirect, 24, &Playback::PlayCreateObject<&ReadBrush>},
+      {kExtCreateFontIndirectW, 104, &Playback::PlayCreateObject<&ReadFont>},  // index + LOGFONTW
+      {kCreateMonoBrush, 32, &Playback::PlayPatternBrush},
+      {kCreateDibPatternBrushPt, 32, &Playback::PlayPatternBrush},
+      {kSelectObject, 12, &Playback::PlaySelectObject},
+      {kDeleteObject, 12, &Playback::PlayDeleteObject},
+      // Drawing attributes
+      {kSetBkMode, 12, &Playback::PlaySetBkMode},
+      {kSetBkColor, 12, &Playback::PlaySetBkColor},
+      {kSetTextColor, 12, &Playback::PlaySetTextColor},
+      {kSetTextAlign, 12, &Playback::PlaySetTextAlign},
+      {kSetPolyFillMode, 12, &Playback::PlaySetPolyFillMode},
+      {kSetRop2, 12, &Playback::PlaySetRop2},
+      {kSetArcDirection, 12, &Playback::PlaySetArcDirection},
+      {kSetMiterLimit, 12, &Playback::PlaySetMiterLimit},
+      // Lines and shapes; poly records hold their bounds and point count
+      {kMoveToEx, 16, &Playback::PlayMoveTo},
+      {kLineTo, 16, &Playback::PlayLineTo},
+      {kSetPixelV, 20, &Playback::PlaySetPixel},
+      {kPolyBezier, 28, &Playback::PlayPoly},
+      {kPolygon, 28, &Playback::PlayPoly},
+      {kPolyline, 28, &Playback::PlayPoly},
+      {kPolyBezierTo, 28, &Playback::PlayPoly},
+      {kPolylineTo, 28, &Playback::PlayPoly},
+      {kPolyBezier16, 28, &Playback::PlayPoly},
+      {kPolygon16, 28, &Playback::PlayPoly},
+      {kPolyline16, 28, &Playback::PlayPoly},
+      {kPolyBezierTo16, 28, &Playback::PlayPoly},
+      {kPolylineTo16, 28, &Playback::PlayPoly},
+      // ... and poly-poly records their figure count as well
+      {kPolyPolyline, 32, &Playback::PlayPolyPoly},
+      {kPolyPolygon, 32, &Playback::PlayPolyPoly},
+      {kPolyPolyline16, 32, &Playback::PlayPolyPoly},
+      {kPolyPolygon16, 32, &Playback::PlayPolyPoly},
+      {kRectangle, 24, &Playback::PlayBox},
+      {kEllipse, 24, &Playback::PlayBox},
+      {kRoundRect, 32, &Playback::PlayBox},
+      {kArc, 40, &Playback::PlayArc},
+      {kArcTo, 40, &Playback::PlayArc},
+      {kChord, 40, &Playback::PlayArc},
+      {kPie, 40, &Playback::PlayArc},
+      {kAngleArc, 28, &Playback::PlayAngleArc},
+      // Paths
+      {kBeginPath, 8, &Playback::PlayPathRecord},
+      {kEndPath, 8, &Playback::PlayPathRecord},
+      {kCloseFigure, 8, &Playback::PlayPathRecord},
+      {kAbortPath, 8, &Playback::PlayPathRecord},
+      {kFlattenPath, 8, &Playback::PlayPathRecord},
+      {kWidenPath, 8, &Playback::PlayPathRecord},
+      {kFillPath, 24, &Playback::PlayPathRecord},
+      {kStrokePath, 24, &Playback::PlayPathRecord},
+      {kStrokeAndFillPath, 24, &Playback::PlayPathRecord},
+      {kSelectClipPath, 12, &Playback::PlayPathRecord},
+      // Regions and clipping
+      {kFillRgn, 32, &Playback::PlayRegionPaint},
+      {kPaintRgn, 28, &Playback::PlayRegionPaint},
+      {kInvertRgn, 28, &Playback::PlayRegionPaint},
+      {kIntersectClipRect, 24, &Playback::PlayClipRecord},
+      {kExcludeClipRect, 24, &Playback::PlayClipRecord},
+      {kExtSelectClipRgn, 16, &Playback::PlayClipRecord},
+      {kOffsetClipRgn, 16, &Playback::PlayClipRecord},
+      {kSetMetaRgn, 8, &Playback::PlayClipRecord},
+      // Text, without the optional rectangle
+      {kExtTextOutA, 60, &Playback::PlayText},
+      {kExtTextOutW, 60, &Playback::PlayText},
+      // Bitmaps
+      {kBitBlt, 100, &Playback::PlayBitBlt},
+      {kStretchBlt, 108, &Playback::PlayBitBlt},
+      {kSetDiBitsToDevice, 76, &Playback::PlaySetDiBitsToDevice},
+      {kStretchDiBits, 80, &Playback::PlayStretchDiBits},
+  };
+  // Record types are small numbers: indexed by type, finding a rule is one
+  // array read, which matters at once for every record of the file.
+  static constexpr std::uint32_t kLastType = std::ranges::max(kRules, {}, &RecordRule::type).type;
+  static constexpr auto kByType = [] {
+    std::array<const RecordRule*, kLastType + 1> byType{};
+    for (const RecordRule& rule : kRules) byType[rule.type] = &rule;
+    return byType;
+  }();
+  return type < kByType.size() ? kByType[type] : nullptr;
 }
 
 QTransform Playback::PageTransform() const {
@@ -367,71 +225,6 @@ QTransform Playback::Transform() const { return dc_.world * PageTransform() * ba
 QPointF Playback::ToDevice(QPointF logical) const {
   const QPointF p = Transform().map(logical);
   return QPointF(std::round(p.x()), std::round(p.y()));
-}
-
-void Playback::SetMapMode(std::uint32_t mode) {
-  // Fixed modes take their extents from the reference device, in whole
-  // units as the operating system computes them.
-  const std::int64_t mmX = header_.deviceMillimetresX, mmY = header_.deviceMillimetresY;
-  const double devX = header_.devicePixelsX, devY = header_.devicePixelsY;
-  auto fixed = [&](std::int64_t unitsX, std::int64_t unitsY) {
-    dc_.windowExtent = QSizeF(static_cast<double>(unitsX), static_cast<double>(unitsY));
-    dc_.viewportExtent = QSizeF(devX, -devY);
-  };
-  switch (mode) {
-    case kMmText:
-      dc_.windowExtent = QSizeF(1, 1);
-      dc_.viewportExtent = QSizeF(1, 1);
-      break;
-    case kMmLoMetric:
-    case kMmIsotropic:
-      fixed(mmX * 10, mmY * 10);
-      break;
-    case kMmHiMetric:
-      fixed(mmX * 100, mmY * 100);
-      break;
-    case kMmLoEnglish:
-      fixed(mmX * 1000 / 254, mmY * 1000 / 254);
-      break;
-    case kMmHiEnglish:
-      fixed(mmX * 10000 / 254, mmY * 10000 / 254);
-      break;
-    case kMmTwips:
-      fixed(mmX * 14400 / 254, mmY * 14400 / 254);
-      break;
-    case kMmAnisotropic:
-      break;
-    default:
-      return;
-  }
-  if (dc_.windowExtent.width() == 0 || dc_.windowExtent.height() == 0) {
-    dc_.windowExtent = QSizeF(1, 1);
-    dc_.viewportExtent = QSizeF(1, 1);
-  }
-  dc_.mapMode = mode;
-}
-
-void Playback::FixIsotropicExtents() {
-  if (dc_.mapMode != kMmIsotropic) return;
-  // Logical units must have the same physical size along both axes: the
-  // longer viewport extent shrinks to match the shorter one.
-  const double mmPerPixelX =
-      static_cast<double>(header_.deviceMillimetresX) / header_.devicePixelsX;
-  const double mmPerPixelY =
-      static_cast<double>(header_.deviceMillimetresY) / header_.devicePixelsY;
-  const double xdim = std::abs(dc_.viewportExtent.width() * mmPerPixelX / dc_.windowExtent.width());
-  const double ydim =
-      std::abs(dc_.viewportExtent.height() * mmPerPixelY / dc_.windowExtent.height());
-  if (!(xdim > 0) || !(ydim > 0)) return;
-  if (xdim > ydim) {
-    double cx = std::floor(dc_.viewportExtent.width() * ydim / xdim + 0.5);
-    if (cx == 0) cx = dc_.viewportExtent.width() >= 0 ? 1 : -1;
-    dc_.viewportExtent.setWidth(cx);
-  } else if (ydim > xdim) {
-    double cy = std::floor(dc_.viewportExtent.height() * xdim / ydim + 0.5);
-    if (cy == 0) cy = dc_.viewportExtent.height() >= 0 ? 1 : -1;
-    dc_.viewportExtent.setHeight(cy);
-  }
 }
 
 bool Playback::Charge(const QRectF& deviceBounds) {

@@ -84,18 +84,55 @@ class Playback {
   void Play(std::span<const std::uint8_t> file);
 
  private:
-  void PlayRecord(const RecordView& record);
+  // Plays one record whose size has been checked against the data. A handler
+  // may rely on the record holding its type's fixed part; it checks anything
+  // beyond that itself and skips the rest of a record that does not fit.
+  using Handler = void (Playback::*)(const RecordView& record);
+  struct RecordRule {
+    std::uint32_t type;
+    std::size_t fixedSize;  // bytes, the 8-byte type and size included
+    Handler play;
+  };
+  // The rule of a record type, from the record table in playback.cpp; null
+  // for the types this player skips.
+  static const RecordRule* RuleFor(std::uint32_t type);
 
-  // playback.cpp: state and mapping.
+  // playback.cpp: mapping and the work limits.
   QTransform PageTransform() const;
   QTransform Transform() const;             // logical units to image pixels
   QPointF ToDevice(QPointF logical) const;  // rounded to whole pixels
-  void SetMapMode(std::uint32_t mode);
-  void FixIsotropicExtents();
   // Counts work against the limits; false once they are reached, and from
   // then on nothing more is drawn.
   bool Charge(const QRectF& deviceBounds);
   bool ChargeUnits(std::int64_t units);
+
+  // state.cpp: records that set the device context's state.
+  void PlaySetMapMode(const RecordView& record);
+  void FixIsotropicExtents();
+  void PlaySetExtent(const RecordView& record);  // of the window or the viewport
+  void PlaySetOrigin(const RecordView& record);  // of the window or the viewport
+  void PlayScaleExtent(const RecordView& record);
+  void PlaySetWorldTransform(const RecordView& record);
+  void PlayModifyWorldTransform(const RecordView& record);
+  void PlaySaveDc(const RecordView& record);
+  void PlayRestoreDc(const RecordView& record);
+  // Pens, brushes and fonts go to the slot the record names; slot 0 is
+  // reserved for the metafile itself.
+  template <GdiObject (*Read)(const RecordView&)>
+  void PlayCreateObject(const RecordView& record) {
+    const std::uint32_t index = record.u32(8);
+    if (index != 0 && index < objects_.size()) objects_[index] = Read(record);
+  }
+  void PlaySelectObject(const RecordView& record);
+  void PlayDeleteObject(const RecordView& record);
+  void PlaySetBkMode(const RecordView& record);
+  void PlaySetBkColor(const RecordView& record);
+  void PlaySetTextColor(const RecordView& record);
+  void PlaySetTextAlign(const RecordView& record);
+  void PlaySetPolyFillMode(const RecordView& record);
+  void PlaySetRop2(const RecordView& record);
+  void PlaySetArcDirection(const RecordView& record);
+  void PlaySetMiterLimit(const RecordView& record);
 
   // clip.cpp
   void PlayClipRecord(const RecordView& record);
@@ -114,7 +151,9 @@ class Playback {
   void AddOrDraw(const QPainterPath& figure, bool closedShape, bool fill);
   void PlayPoly(const RecordView& record);
   void PlayPolyPoly(const RecordView& record);
-  void PlayLineTo(QPointF to);
+  void PlayMoveTo(const RecordView& record);
+  void PlayLineTo(const RecordView& record);
+  void PlaySetPixel(const RecordView& record);
   void PlayBox(const RecordView& record);
   void PlayArc(const RecordView& record);
   void PlayAngleArc(const RecordView& record);

@@ -357,7 +357,16 @@ void Playback::PlayPolyPoly(const RecordView& r) {
   AddOrDraw(path, false, polygons);
 }
 
-void Playback::PlayLineTo(QPointF to) {
+void Playback::PlayMoveTo(const RecordView& r) {
+  dc_.currentPosition = QPointF(r.i32(8), r.i32(12));
+  if (inPath_) {
+    const QPointF p = ToDevice(dc_.currentPosition);
+    if (WithinDeviceLimit(QRectF(p, QSizeF(0, 0)))) path_.moveTo(p);
+  }
+}
+
+void Playback::PlayLineTo(const RecordView& r) {
+  const QPointF to(r.i32(8), r.i32(12));
   const QPointF from = ToDevice(dc_.currentPosition);
   const QPointF end = ToDevice(to);
   dc_.currentPosition = to;
@@ -371,6 +380,15 @@ void Playback::PlayLineTo(QPointF to) {
   line.moveTo(from);
   line.lineTo(end);
   DrawPath(line, false, true);
+}
+
+void Playback::PlaySetPixel(const RecordView& r) {
+  const QPointF p = ToDevice(QPointF(r.i32(8), r.i32(12)));
+  if (!Charge(QRectF(p, QSizeF(1, 1)))) return;
+  if (WithinDeviceLimit(QRectF(p, QSizeF(1, 1)))) {
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.fillRect(QRectF(p, QSizeF(1, 1)), ColorFromRef(r.u32(16)));
+  }
 }
 
 QRectF Playback::DeviceBox(double left, double top, double right, double bottom,
