@@ -3,8 +3,11 @@
 // their last pixel, rectangles their right and bottom edges).
 #include <QPainterPathStroker>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
+#include <vector>
 
 #include "picture/emf/playback.h"
 
@@ -14,6 +17,23 @@ namespace {
 
 constexpr double kMaxPenWidth = 32767;
 constexpr double kDashWork = 16384;
+
+// Dash and gap lengths of the stock pen styles, as the graphics interface
+// draws them: in pixels for one-pixel pens, in pen widths (Qt's unit) for
+// wider ones. Solid and unknown styles have no row.
+struct DashStyle {
+  std::uint32_t style;
+  std::size_t count;  // lengths used of each pattern
+  std::array<double, 6> thin;
+  std::array<double, 6> wide;
+};
+constexpr DashStyle kDashStyles[] = {
+    {kPsDash, 2, {18, 6}, {3, 1}},
+    {kPsDot, 2, {3, 3}, {1, 1}},
+    {kPsDashDot, 4, {9, 6, 3, 6}, {3, 1, 1, 1}},
+    {kPsDashDotDot, 6, {9, 3, 3, 3, 3, 3}, {3, 1, 1, 1, 1, 1}},
+    {kPsAlternate, 2, {1, 1}, {1, 1}},
+};
 
 // Length of a path's lines (curves by their control polygons) inside a
 // rectangle, each segment clipped to it.
@@ -132,35 +152,13 @@ QPen Playback::DevicePen() const {
     if (!std::isfinite(width) || width > kMaxPenWidth) width = kMaxPenWidth;
   }
   QPen pen(p.colour);
-  std::vector<double> dashes;
-  if (width <= 1) {
+  const bool thin = width <= 1;
+  if (thin) {
     // One-pixel lines: Qt's cosmetic pen with flat ends leaves out the last
-    // pixel exactly as the graphics interface does. Styles are in pixels.
+    // pixel exactly as the graphics interface does.
     pen.setWidth(0);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
-    switch (p.style) {
-      case kPsDash:
-        dashes = {18, 6};
-        break;
-      case kPsDot:
-        dashes = {3, 3};
-        break;
-      case kPsDashDot:
-        dashes = {9, 6, 3, 6};
-        break;
-      case kPsDashDotDot:
-        dashes = {9, 3, 3, 3, 3, 3};
-        break;
-      case kPsAlternate:
-        dashes = {1, 1};
-        break;
-      case kPsUserStyle:
-        dashes = p.userDashes;
-        break;
-      default:
-        break;
-    }
   } else {
     pen.setWidthF(width);
     pen.setCapStyle(p.cap);
@@ -168,34 +166,23 @@ QPen Playback::DevicePen() const {
     // Qt measures the miter from the joint, the graphics interface across
     // the whole miter.
     pen.setMiterLimit(dc_.miterLimit / 2);
-    switch (p.style) {
-      case kPsDash:
-        dashes = {3, 1};
-        break;
-      case kPsDot:
-        dashes = {1, 1};
-        break;
-      case kPsDashDot:
-        dashes = {3, 1, 1, 1};
-        break;
-      case kPsDashDotDot:
-        dashes = {3, 1, 1, 1, 1, 1};
-        break;
-      case kPsAlternate:
-        dashes = {1, 1};
-        break;
-      case kPsUserStyle:
-        // User lengths are logical units, Qt's are pen widths.
-        for (double d : p.userDashes) dashes.push_back(d / std::max(1.0, p.width));
-        break;
-      default:
-        break;
+  }
+  std::vector<double> dashes;
+  if (p.style == kPsUserStyle) {
+    // A one-pixel pen takes the user's lengths as pixels; a wider one turns
+    // them from logical units into Qt's pen widths.
+    for (double d : p.userDashes) dashes.push_back(thin ? d : d / std::max(1.0, p.width));
+  } else {
+    for (const DashStyle& style : kDashStyles) {
+      if (style.style != p.style) continue;
+      const std::array<double, 6>& lengths = thin ? style.thin : style.wide;
+      dashes.assign(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(style.count));
     }
   }
   if (!dashes.empty()) {
     if (dashes.size() % 2 != 0) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
     QList<qreal> pattern;
-    for (double d : dashes) pattern.append(std::max(d, width <= 1 ? 1.0 : 0.05));
+    for (double d : dashes) pattern.append(std::max(d, thin ? 1.0 : 0.05));
     pen.setDashPattern(pattern);
   }
   return pen;
