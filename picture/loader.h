@@ -1,7 +1,8 @@
 // Picture loading into the working bitmap, chosen by the name's extension.
 //
-// The reader is picked from the lower-cased extension alone; the content is
-// never sniffed, so a JPEG named ".bmp" fails to load.
+// The reader is picked from the lower-cased extension alone, by the loader
+// table (one row per extension, naming its reader); the content is never
+// sniffed, so a JPEG named ".bmp" fails to load.
 //
 // Drawn loads (".bmp", ".jpg", ".jpeg", ".emf") first give the working bitmap
 // the picture's natural size by the size change rule, then draw the picture at
@@ -14,6 +15,9 @@
 // of memory. A failure leaves the working bitmap as it was, except for a JPEG
 // whose header reads but whose data does not: that one fails while drawing,
 // after the working bitmap took the new size.
+//
+// File bytes are read whole into memory (at most 2 GiB) and only for the
+// length of the call; neither the loader nor a reader keeps them.
 #pragma once
 
 #include <cstdint>

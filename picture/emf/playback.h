@@ -10,11 +10,15 @@
 //   0 .. height - 1.
 // - Every record's size is checked against the data before the record is
 //   read, and every count inside a record against the record's size. A
-//   record whose contents are malformed is skipped. Play stops, keeping what
-//   was drawn, at EOF, at the end of the data, at a record whose size does
-//   not fit, or when the work limits are reached; none of these is a failure.
+//   record shorter than its type's fixed part (the record table in
+//   playback.cpp) or whose contents are malformed is skipped, as are types
+//   the table does not list. Play stops, keeping what was drawn, at EOF, at
+//   the end of the data, at a record whose size does not fit, or when the
+//   work limits are reached; none of these is a failure.
 // - Text is drawn only when a QGuiApplication exists (Qt's fonts need one);
 //   without it, text records are skipped.
+// - The image is the caller's and must outlive the Playback, which draws on
+//   it in place; nothing of the file is kept after Play returns.
 #pragma once
 
 #include <QImage>
