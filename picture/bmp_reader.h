@@ -15,7 +15,8 @@
 //   for the colour such pixels get.
 // - A successful load replaces the working bitmap with the picture, which
 //   covers every pixel (the drawn load at the picture's natural size). A
-//   failure leaves the working bitmap untouched.
+//   failure (a LoadResult that is not ok, with the reason) leaves the working
+//   bitmap untouched.
 // - The file is taken as bytes in memory, whatever their origin, so the
 //   function also serves as a fuzzing entry point.
 #pragma once
@@ -23,7 +24,7 @@
 #include <cstdint>
 #include <span>
 
-#include "picture/loader.h"
+#include "picture/load_result.h"
 #include "picture/raster.h"
 
 namespace picture {

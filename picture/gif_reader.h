@@ -24,14 +24,15 @@
 //   frame with pixels) is empty as well.
 // - Failures: no "GIF" signature, a file that ends or breaks before the first
 //   frame's descriptor has been read, a first frame with neither a local nor a
-//   global colour table, a raster over the size cap. A failure leaves the
-//   working bitmap untouched; a success replaces it whole.
+//   global colour table, a raster over the size cap. A failure (a LoadResult
+//   that is not ok, its reason starting with "GIF: ") leaves the working
+//   bitmap untouched; a success replaces it whole.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "picture/loader.h"
+#include "picture/load_result.h"
 #include "picture/raster.h"
 
 namespace picture {

@@ -21,12 +21,10 @@ namespace {
 // the libjpeg calls that may longjmp.
 using PrepareFn = std::uint8_t* (*)(void* context, int width, int height) noexcept;
 
-enum class DecodeStatus { Ok, Rejected, Unsupported, TooLarge, NoMemory };
-
 struct ErrorManager {
   jpeg_error_mgr pub;  // first, so libjpeg's pointer to it is a pointer to us
   std::jmp_buf jump;
-  char* message;  // the caller's buffer, for failures libjpeg has no text for
+  char message[JMSG_LENGTH_MAX];  // why the decode failed
 };
 
 void ExitOnError(j_common_ptr cinfo) {
@@ -58,48 +56,63 @@ void CountWarning(j_common_ptr cinfo, int msg_level) {
 
 void PrintNothing(j_common_ptr) {}
 
+// libjpeg's state for one decode, set up for DecodeJpeg and owned by its
+// caller. libjpeg reports a fatal error by longjmp back into DecodeJpeg, after
+// which the locals that function changed since its setjmp hold no reliable
+// value; this state lives outside its frame, so it does. The destructor is the
+// one jpeg_destroy_decompress, however the decode ended.
+struct Decompression {
+  jpeg_decompress_struct cinfo;
+  ErrorManager errors;
+  jpeg_progress_mgr progress;
+
+  Decompression() {
+    // jpeg_destroy_decompress must find a null memory manager if creation
+    // itself fails.
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = ExitOnError;
+    errors.pub.emit_message = CountWarning;
+    errors.pub.output_message = PrintNothing;
+    errors.message[0] = '\0';
+    std::memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = LimitScans;
+  }
+  ~Decompression() { jpeg_destroy_decompress(&cinfo); }
+  Decompression(const Decompression&) = delete;
+  Decompression& operator=(const Decompression&) = delete;
+};
+
 // Largest number of rows asked of libjpeg per call. libjpeg recommends
 // rec_outbuf_height rows (at most 4) so that it can write straight into them.
 constexpr int kRowsPerRead = 4;
 
-// Every libjpeg call of the reader is in this function. libjpeg reports a
-// fatal error by longjmp back into it, so it holds no object with a
-// destructor; the C++ side lives behind `prepare`.
+// libjpeg reports a fatal error by longjmp back into this function, so every
+// libjpeg call that can fail is made here, the function holds no object with a
+// destructor, and after the jump it reads nothing but `state`; the C++ side
+// lives behind `prepare`. False when the decode failed, with the reason in
+// state.errors.message.
 //
 // The pixels go straight into the buffer that `prepare` returns: RGB as
 // libjpeg writes it, greyscale palette indices expanded in place to RGB, and
 // CMYK through one libjpeg-owned row converted to RGB.
-DecodeStatus DecodeJpeg(const std::uint8_t* data, std::size_t size, PrepareFn prepare,
-                        void* context, char (&message)[JMSG_LENGTH_MAX]) {
-  jpeg_decompress_struct cinfo;
-  ErrorManager errors;
-  jpeg_progress_mgr progress;
-  // jpeg_destroy_decompress must find a null memory manager if creation
-  // itself fails.
-  std::memset(&cinfo, 0, sizeof cinfo);
-  cinfo.err = jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = ExitOnError;
-  errors.pub.emit_message = CountWarning;
-  errors.pub.output_message = PrintNothing;
-  errors.message = message;
-  message[0] = '\0';
-  std::memset(&progress, 0, sizeof progress);
-  progress.progress_monitor = LimitScans;
+bool DecodeJpeg(Decompression& state, const std::uint8_t* data, std::size_t size, PrepareFn prepare,
+                void* context) {
+  jpeg_decompress_struct& cinfo = state.cinfo;
+  char(&message)[JMSG_LENGTH_MAX] = state.errors.message;
 
-  if (setjmp(errors.jump) != 0) {
+  if (setjmp(state.errors.jump) != 0) {
     if (message[0] == '\0')
       (*cinfo.err->format_message)(reinterpret_cast<j_common_ptr>(&cinfo), message);
-    jpeg_destroy_decompress(&cinfo);
-    return DecodeStatus::Rejected;
+    return false;
   }
 
   jpeg_create_decompress(&cinfo);
-  cinfo.progress = &progress;
+  cinfo.progress = &state.progress;
   jpeg_mem_src(&cinfo, data, size);
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
     std::snprintf(message, sizeof message, "JPEG datastream contains no image");
-    jpeg_destroy_decompress(&cinfo);
-    return DecodeStatus::Rejected;
+    return false;
   }
 
   const int components = cinfo.num_components;
@@ -108,23 +121,20 @@ DecodeStatus DecodeJpeg(const std::uint8_t* data, std::size_t size, PrepareFn pr
   if (cinfo.data_precision != 8 || !(components == 1 || components == 3 || fourComponents)) {
     std::snprintf(message, sizeof message, "unsupported JPEG: %d components, %d-bit", components,
                   cinfo.data_precision);
-    jpeg_destroy_decompress(&cinfo);
-    return DecodeStatus::Unsupported;
+    return false;
   }
   const int width = static_cast<int>(cinfo.image_width);
   const int height = static_cast<int>(cinfo.image_height);
   if (!SizeWithinLimit(cinfo.image_width, cinfo.image_height)) {
     std::snprintf(message, sizeof message, "JPEG of %ux%u pixels is over the size limit",
                   cinfo.image_width, cinfo.image_height);
-    jpeg_destroy_decompress(&cinfo);
-    return DecodeStatus::TooLarge;
+    return false;
   }
 
   std::uint8_t* const pixels = prepare(context, width, height);
   if (pixels == nullptr) {
     std::snprintf(message, sizeof message, "out of memory for a %dx%d picture", width, height);
-    jpeg_destroy_decompress(&cinfo);
-    return DecodeStatus::NoMemory;
+    return false;
   }
   const std::size_t stride = 3 * static_cast<std::size_t>(width);
 
@@ -144,8 +154,7 @@ DecodeStatus DecodeJpeg(const std::uint8_t* data, std::size_t size, PrepareFn pr
   if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height ||
       cinfo.output_components != expectedComponents) {
     std::snprintf(message, sizeof message, "unexpected JPEG output layout");
-    jpeg_destroy_decompress(&cinfo);
-    return DecodeStatus::Rejected;
+    return false;
   }
 
   JSAMPARRAY cmykRow = nullptr;
@@ -195,14 +204,12 @@ DecodeStatus DecodeJpeg(const std::uint8_t* data, std::size_t size, PrepareFn pr
       // Only a suspending data source returns no rows; ours holds the
       // whole file, so this would be a loop without end.
       std::snprintf(message, sizeof message, "JPEG decoder made no progress");
-      jpeg_destroy_decompress(&cinfo);
-      return DecodeStatus::Rejected;
+      return false;
     }
   }
 
   jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return DecodeStatus::Ok;
+  return true;
 }
 
 // Gives the working bitmap (the context) the picture's size once the header
@@ -220,11 +227,9 @@ std::uint8_t* PrepareWorking(void* context, int width, int height) noexcept {
 }  // namespace
 
 LoadResult LoadJpeg(std::span<const std::uint8_t> file, Raster& working) {
-  char message[JMSG_LENGTH_MAX] = "";
-  const DecodeStatus status =
-      DecodeJpeg(file.data(), file.size(), &PrepareWorking, &working, message);
-  if (status == DecodeStatus::Ok) return {};
-  return {false, std::string("JPEG: ") + message};
+  Decompression state;
+  if (DecodeJpeg(state, file.data(), file.size(), &PrepareWorking, &working)) return {};
+  return {false, std::string("JPEG: ") + state.errors.message};
 }
 
 }  // namespace picture

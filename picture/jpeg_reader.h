@@ -28,12 +28,14 @@
 //   size: the old pixels where the rectangles overlap, white elsewhere, and
 //   any rows decoded before the rejection. Progressive and multi-scan files
 //   are read whole before the first row, so their rejection draws nothing.
+// - Failures come back as a LoadResult that is not ok, whose reason starts
+//   with "JPEG: " and is libjpeg's own message where libjpeg gave one.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "picture/loader.h"
+#include "picture/load_result.h"
 #include "picture/raster.h"
 
 namespace picture {

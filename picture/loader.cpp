@@ -1,14 +1,15 @@
 #include "picture/loader.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <limits>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "picture/bmp_reader.h"
-#include "picture/emf_player.h"
+#include "picture/emf/player.h"
 #include "picture/gif_reader.h"
 #include "picture/jpeg_reader.h"
 
@@ -19,6 +20,26 @@ namespace {
 // Whole picture files are read into memory; anything larger than this cannot
 // hold a picture within kMaxPixels in any supported format.
 constexpr long long kMaxFileBytes = 2LL * 1024 * 1024 * 1024;
+
+// A reader entry: decodes a whole file's bytes into the working bitmap, by
+// the contract of its own header.
+using ReaderEntry = LoadResult (*)(std::span<const std::uint8_t> file, Raster& working);
+
+struct Reader {
+  std::string_view extension;  // lower-case, with its dot
+  Format format;
+  ReaderEntry load;
+};
+
+// The loader table: one row per extension. A new picture format is its reader,
+// its Format value and a row here.
+constexpr Reader kReaders[] = {
+    {".bmp", Format::Bmp, &LoadBmp},     // Windows bitmap
+    {".jpg", Format::Jpeg, &LoadJpeg},   // JPEG
+    {".jpeg", Format::Jpeg, &LoadJpeg},  // JPEG, the longer spelling
+    {".gif", Format::Gif, &LoadGif},     // GIF, its first frame
+    {".emf", Format::Emf, &LoadEmf},     // enhanced metafile, played
+};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -62,33 +83,24 @@ std::string PictureExtension(std::string_view name) {
 }
 
 Format FormatForExtension(std::string_view extension) {
-  if (extension == ".bmp") return Format::Bmp;
-  if (extension == ".jpg" || extension == ".jpeg") return Format::Jpeg;
-  if (extension == ".gif") return Format::Gif;
-  if (extension == ".emf") return Format::Emf;
+  for (const Reader& reader : kReaders) {
+    if (reader.extension == extension) return reader.format;
+  }
   return Format::None;
 }
 
 LoadResult LoadPictureData(Format format, std::span<const std::uint8_t> bytes, Raster& working) {
+  if (format == Format::None) return {};
+  const Reader* reader = std::find_if(std::begin(kReaders), std::end(kReaders),
+                                      [&](const Reader& r) { return r.format == format; });
+  if (reader == std::end(kReaders)) return {false, "unknown format"};
   try {
-    switch (format) {
-      case Format::None:
-        return {};
-      case Format::Bmp:
-        return LoadBmp(bytes, working);
-      case Format::Jpeg:
-        return LoadJpeg(bytes, working);
-      case Format::Gif:
-        return LoadGif(bytes, working);
-      case Format::Emf:
-        return LoadEmf(bytes, working);
-    }
+    return reader->load(bytes, working);
   } catch (const std::bad_alloc&) {
     return {false, "out of memory"};
   } catch (const std::length_error&) {
     return {false, "picture too large"};
   }
-  return {false, "unknown format"};
 }
 
 LoadResult LoadPictureFile(const std::string& path, Raster& working) {

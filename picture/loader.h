@@ -1,7 +1,8 @@
 // Picture loading into the working bitmap, chosen by the name's extension.
 //
-// The reader is picked from the lower-cased extension alone; the content is
-// never sniffed, so a JPEG named ".bmp" fails to load.
+// The reader is picked from the lower-cased extension alone, by the loader
+// table (one row per extension, naming its reader); the content is never
+// sniffed, so a JPEG named ".bmp" fails to load.
 //
 // Drawn loads (".bmp", ".jpg", ".jpeg", ".emf") first give the working bitmap
 // the picture's natural size by the size change rule, then draw the picture at
@@ -9,9 +10,14 @@
 // records paint. A GIF load replaces the whole working bitmap with the GIF
 // raster (empty when the file holds no frame).
 //
-// A failure leaves the working bitmap as it was, except for a JPEG whose
-// header reads but whose data does not: that one fails while drawing, after
-// the working bitmap took the new size.
+// Every load ends in a LoadResult (picture/load_result.h), the readers' own
+// or the loader's for a file that cannot be read or a picture that runs out
+// of memory. A failure leaves the working bitmap as it was, except for a JPEG
+// whose header reads but whose data does not: that one fails while drawing,
+// after the working bitmap took the new size.
+//
+// File bytes are read whole into memory (at most 2 GiB) and only for the
+// length of the call; neither the loader nor a reader keeps them.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "picture/load_result.h"
 #include "picture/raster.h"
 
 namespace picture {
@@ -30,20 +37,16 @@ enum class Format { None, Bmp, Jpeg, Gif, Emf };
 // ".jpg", "Rose" gives "", "Rose." gives ".".
 std::string PictureExtension(std::string_view name);
 
-// The loader table: ".bmp", ".jpg", ".jpeg", ".gif", ".emf"; anything else is
-// Format::None, which loads nothing.
+// The format of the loader table's row for the extension: ".bmp", ".jpg",
+// ".jpeg", ".gif", ".emf"; anything else is Format::None, which loads nothing.
 Format FormatForExtension(std::string_view extension);
-
-struct LoadResult {
-  bool ok = true;
-  std::string error;  // for diagnostics only; the window shows its own text
-};
 
 // Loads the named file into the working bitmap by its extension. Format::None
 // succeeds without reading the file or touching the bitmap.
 LoadResult LoadPictureFile(const std::string& path, Raster& working);
 
-// The same on a file's bytes already in memory.
+// The same on a file's bytes already in memory: the reader of the format's
+// row decodes them.
 LoadResult LoadPictureData(Format format, std::span<const std::uint8_t> bytes, Raster& working);
 
 }  // namespace picture

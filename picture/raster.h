@@ -94,16 +94,6 @@ class Raster {
     p[1] = c.g;
     p[2] = c.b;
   }
-  // Colour as one number: red + 256 x green + 65536 x blue.
-  std::uint32_t colour(int x, int y) const {
-    const Rgb c = pixel(x, y);
-    return c.r + (std::uint32_t{c.g} << 8) + (std::uint32_t{c.b} << 16);
-  }
-  // Brightness R + G + B, from 0 (black) to 765 (white).
-  int brightness(int x, int y) const {
-    const std::uint8_t* p = row(y) + 3 * static_cast<std::size_t>(x);
-    return p[0] + p[1] + p[2];
-  }
 
   std::uint8_t* row(int y) { return data_.data() + static_cast<std::size_t>(y) * stride(); }
   const std::uint8_t* row(int y) const {

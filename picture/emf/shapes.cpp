@@ -3,10 +3,13 @@
 // their last pixel, rectangles their right and bottom edges).
 #include <QPainterPathStroker>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
+#include <vector>
 
-#include "picture/emf_playback.h"
+#include "picture/emf/playback.h"
 
 namespace picture::emf {
 
@@ -14,6 +17,23 @@ namespace {
 
 constexpr double kMaxPenWidth = 32767;
 constexpr double kDashWork = 16384;
+
+// Dash and gap lengths of the stock pen styles, as the graphics interface
+// draws them: in pixels for one-pixel pens, in pen widths (Qt's unit) for
+// wider ones. Solid and unknown styles have no row.
+struct DashStyle {
+  std::uint32_t style;
+  std::size_t count;  // lengths used of each pattern
+  std::array<double, 6> thin;
+  std::array<double, 6> wide;
+};
+constexpr DashStyle kDashStyles[] = {
+    {kPsDash, 2, {18, 6}, {3, 1}},
+    {kPsDot, 2, {3, 3}, {1, 1}},
+    {kPsDashDot, 4, {9, 6, 3, 6}, {3, 1, 1, 1}},
+    {kPsDashDotDot, 6, {9, 3, 3, 3, 3, 3}, {3, 1, 1, 1, 1, 1}},
+    {kPsAlternate, 2, {1, 1}, {1, 1}},
+};
 
 // Length of a path's lines (curves by their control polygons) inside a
 // rectangle, each segment clipped to it.
@@ -132,35 +152,13 @@ QPen Playback::DevicePen() const {
     if (!std::isfinite(width) || width > kMaxPenWidth) width = kMaxPenWidth;
   }
   QPen pen(p.colour);
-  std::vector<double> dashes;
-  if (width <= 1) {
+  const bool thin = width <= 1;
+  if (thin) {
     // One-pixel lines: Qt's cosmetic pen with flat ends leaves out the last
-    // pixel exactly as the graphics interface does. Styles are in pixels.
+    // pixel exactly as the graphics interface does.
     pen.setWidth(0);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
-    switch (p.style) {
-      case kPsDash:
-        dashes = {18, 6};
-        break;
-      case kPsDot:
-        dashes = {3, 3};
-        break;
-      case kPsDashDot:
-        dashes = {9, 6, 3, 6};
-        break;
-      case kPsDashDotDot:
-        dashes = {9, 3, 3, 3, 3, 3};
-        break;
-      case kPsAlternate:
-        dashes = {1, 1};
-        break;
-      case kPsUserStyle:
-        dashes = p.userDashes;
-        break;
-      default:
-        break;
-    }
   } else {
     pen.setWidthF(width);
     pen.setCapStyle(p.cap);
@@ -168,34 +166,23 @@ QPen Playback::DevicePen() const {
     // Qt measures the miter from the joint, the graphics interface across
     // the whole miter.
     pen.setMiterLimit(dc_.miterLimit / 2);
-    switch (p.style) {
-      case kPsDash:
-        dashes = {3, 1};
-        break;
-      case kPsDot:
-        dashes = {1, 1};
-        break;
-      case kPsDashDot:
-        dashes = {3, 1, 1, 1};
-        break;
-      case kPsDashDotDot:
-        dashes = {3, 1, 1, 1, 1, 1};
-        break;
-      case kPsAlternate:
-        dashes = {1, 1};
-        break;
-      case kPsUserStyle:
-        // User lengths are logical units, Qt's are pen widths.
-        for (double d : p.userDashes) dashes.push_back(d / std::max(1.0, p.width));
-        break;
-      default:
-        break;
+  }
+  std::vector<double> dashes;
+  if (p.style == kPsUserStyle) {
+    // A one-pixel pen takes the user's lengths as pixels; a wider one turns
+    // them from logical units into Qt's pen widths.
+    for (double d : p.userDashes) dashes.push_back(thin ? d : d / std::max(1.0, p.width));
+  } else {
+    for (const DashStyle& style : kDashStyles) {
+      if (style.style != p.style) continue;
+      const std::array<double, 6>& lengths = thin ? style.thin : style.wide;
+      dashes.assign(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(style.count));
     }
   }
   if (!dashes.empty()) {
     if (dashes.size() % 2 != 0) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
     QList<qreal> pattern;
-    for (double d : dashes) pattern.append(std::max(d, width <= 1 ? 1.0 : 0.05));
+    for (double d : dashes) pattern.append(std::max(d, thin ? 1.0 : 0.05));
     pen.setDashPattern(pattern);
   }
   return pen;
@@ -281,13 +268,13 @@ void Playback::AddOrDraw(const QPainterPath& figure, bool closedShape, bool fill
   DrawPath(figure, fill, true);
 }
 
-bool Playback::PlayPoly(const RecordView& r) {
+void Playback::PlayPoly(const RecordView& r) {
   const std::uint32_t type = r.type();
   const bool small = type >= kPolyBezier16;
   const std::uint32_t kind = small ? type - (kPolyBezier16 - kPolyBezier) : type;
   const std::size_t size = small ? 4 : 8;
   const std::uint32_t count = r.u32(24);
-  if (!r.Fits(28, count, size)) return false;
+  if (!r.Fits(28, count, size)) return;
   QPolygonF points;
   points.reserve(static_cast<qsizetype>(count));
   for (std::uint32_t i = 0; i < count; ++i) points << ToDevice(ReadPoint(r, 28 + size * i, small));
@@ -297,8 +284,8 @@ bool Playback::PlayPoly(const RecordView& r) {
   const bool polygon = kind == kPolygon;
   // Béziers need 3n + 1 points, or 3n when they continue from the current
   // position; the graphics interface draws nothing otherwise.
-  if (bezier && (continues ? count % 3 != 0 : count % 3 != 1)) return true;
-  if (count == 0 || (!continues && count < 2)) return true;
+  if (bezier && (continues ? count % 3 != 0 : count % 3 != 1)) return;
+  if (count == 0 || (!continues && count < 2)) return;
 
   const QPointF from = continues ? ToDevice(dc_.currentPosition) : points[0];
   if (continues) dc_.currentPosition = ReadPoint(r, 28 + size * (count - 1), small);
@@ -313,33 +300,32 @@ bool Playback::PlayPoly(const RecordView& r) {
     if (polygon) target.closeSubpath();
   };
   if (inPath_) {
-    if (!WithinDeviceLimit(points.boundingRect().united(QRectF(from, QSizeF(0, 0))))) return true;
+    if (!WithinDeviceLimit(points.boundingRect().united(QRectF(from, QSizeF(0, 0))))) return;
     // A continuing figure extends the open one; others start a new figure.
     if (!continues || path_.elementCount() == 0 || path_.currentPosition() != from)
       path_.moveTo(from);
     appendSegments(path_);
-    return true;
+    return;
   }
   QPainterPath figure;
   figure.moveTo(from);
   appendSegments(figure);
   DrawPath(figure, polygon, true);
-  return true;
 }
 
-bool Playback::PlayPolyPoly(const RecordView& r) {
+void Playback::PlayPolyPoly(const RecordView& r) {
   const std::uint32_t type = r.type();
   const bool small = type >= kPolyPolyline16;
   const bool polygons = type == kPolyPolygon || type == kPolyPolygon16;
   const std::size_t size = small ? 4 : 8;
   const std::uint32_t figures = r.u32(24);
   const std::uint32_t total = r.u32(28);
-  if (!r.Fits(32, figures, 4)) return false;
+  if (!r.Fits(32, figures, 4)) return;
   const std::uint64_t pointsAt = 32 + std::uint64_t{figures} * 4;
-  if (!r.Fits(pointsAt, total, size)) return false;
+  if (!r.Fits(pointsAt, total, size)) return;
   std::uint64_t sum = 0;
   for (std::uint32_t i = 0; i < figures; ++i) sum += r.u32(32 + 4 * i);
-  if (sum > total) return false;
+  if (sum > total) return;
 
   QPainterPath path;
   std::uint64_t at = 0;
@@ -356,10 +342,18 @@ bool Playback::PlayPolyPoly(const RecordView& r) {
     if (polygons) path.closeSubpath();
   }
   AddOrDraw(path, false, polygons);
-  return true;
 }
 
-void Playback::PlayLineTo(QPointF to) {
+void Playback::PlayMoveTo(const RecordView& r) {
+  dc_.currentPosition = QPointF(r.i32(8), r.i32(12));
+  if (inPath_) {
+    const QPointF p = ToDevice(dc_.currentPosition);
+    if (WithinDeviceLimit(QRectF(p, QSizeF(0, 0)))) path_.moveTo(p);
+  }
+}
+
+void Playback::PlayLineTo(const RecordView& r) {
+  const QPointF to(r.i32(8), r.i32(12));
   const QPointF from = ToDevice(dc_.currentPosition);
   const QPointF end = ToDevice(to);
   dc_.currentPosition = to;
@@ -373,6 +367,15 @@ void Playback::PlayLineTo(QPointF to) {
   line.moveTo(from);
   line.lineTo(end);
   DrawPath(line, false, true);
+}
+
+void Playback::PlaySetPixel(const RecordView& r) {
+  const QPointF p = ToDevice(QPointF(r.i32(8), r.i32(12)));
+  if (!Charge(QRectF(p, QSizeF(1, 1)))) return;
+  if (WithinDeviceLimit(QRectF(p, QSizeF(1, 1)))) {
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.fillRect(QRectF(p, QSizeF(1, 1)), ColorFromRef(r.u32(16)));
+  }
 }
 
 QRectF Playback::DeviceBox(double left, double top, double right, double bottom,
@@ -392,7 +395,7 @@ QRectF Playback::DeviceBox(double left, double top, double right, double bottom,
   return box;
 }
 
-bool Playback::PlayBox(const RecordView& r) {
+void Playback::PlayBox(const RecordView& r) {
   const double left = r.i32(8), top = r.i32(12), right = r.i32(16), bottom = r.i32(20);
   const QTransform t = Transform();
   QPainterPath figure;
@@ -416,10 +419,9 @@ bool Playback::PlayBox(const RecordView& r) {
     }
   }
   AddOrDraw(figure, true, true);
-  return true;
 }
 
-bool Playback::PlayArc(const RecordView& r) {
+void Playback::PlayArc(const RecordView& r) {
   const QRectF logicalBox =
       QRectF(QPointF(r.i32(8), r.i32(12)), QPointF(r.i32(16), r.i32(20))).normalized();
   const QPointF startRadial(r.i32(24), r.i32(28));
@@ -434,7 +436,7 @@ bool Playback::PlayArc(const RecordView& r) {
   const QPointF start = rotated ? startRadial : t.map(startRadial);
   const QPointF end = rotated ? endRadial : t.map(endRadial);
   const double rx = box.width() / 2, ry = box.height() / 2;
-  if (!(rx > 0) || !(ry > 0)) return true;
+  if (!(rx > 0) || !(ry > 0)) return;
   const QPointF c = box.center();
   // Parametric angles (Qt's arc angles) of the points where the rays from
   // the centre through the radial points meet the ellipse; counter-clockwise
@@ -481,17 +483,16 @@ bool Playback::PlayArc(const RecordView& r) {
   const bool closed = type == kChord || type == kPie;
   if (inPath_ && type == kArcTo && path_.elementCount() > 0) {
     path_.connectPath(figure);
-    return true;
+    return;
   }
   AddOrDraw(figure, closed, closed);
-  return true;
 }
 
-bool Playback::PlayAngleArc(const RecordView& r) {
+void Playback::PlayAngleArc(const RecordView& r) {
   const QPointF centre(r.i32(8), r.i32(12));
   const double radius = r.u32(16);
   const float start = r.f32(20), sweep = r.f32(24);
-  if (!std::isfinite(start) || !std::isfinite(sweep)) return true;
+  if (!std::isfinite(start) || !std::isfinite(sweep)) return;
   const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
   QPainterPath logical;
   logical.moveTo(dc_.currentPosition);
@@ -503,36 +504,35 @@ bool Playback::PlayAngleArc(const RecordView& r) {
   const QPainterPath figure = Transform().map(logical);
   if (inPath_ && path_.elementCount() > 0) {
     path_.connectPath(figure);
-    return true;
+    return;
   }
   AddOrDraw(figure, false, false);
-  return true;
 }
 
-bool Playback::PlayPathRecord(const RecordView& r) {
+void Playback::PlayPathRecord(const RecordView& r) {
   const std::uint32_t type = r.type();
   switch (type) {
     case kBeginPath:
       path_ = QPainterPath();
       inPath_ = true;
-      return true;
+      return;
     case kEndPath:
       inPath_ = false;
-      return true;
+      return;
     case kAbortPath:
       path_ = QPainterPath();
       inPath_ = false;
-      return true;
+      return;
     case kCloseFigure:
       if (inPath_) path_.closeSubpath();
-      return true;
+      return;
     case kFlattenPath:
-      return true;  // curves are flattened when drawn anyway
+      return;  // curves are flattened when drawn anyway
     default:
       break;
   }
   // The remaining records use a finished path and discard it.
-  if (inPath_) return true;
+  if (inPath_) return;
   QPainterPath path = path_;
   path_ = QPainterPath();
   path.setFillRule(dc_.polyFillMode == kWinding ? Qt::WindingFill : Qt::OddEvenFill);
@@ -549,7 +549,7 @@ bool Playback::PlayPathRecord(const RecordView& r) {
     case kWidenPath: {
       const QPen pen = DevicePen();
       if (pen.style() == Qt::NoPen) break;
-      if (!ChargeUnits(path.elementCount())) return false;
+      if (!ChargeUnits(path.elementCount())) return;
       QPainterPathStroker stroker(pen);
       stroker.setWidth(std::max<qreal>(1, pen.widthF()));
       path_ = stroker.createStroke(path);
@@ -557,7 +557,7 @@ bool Playback::PlayPathRecord(const RecordView& r) {
       if (path_.elementCount() > kMaxPathElements) {
         path_ = QPainterPath();
         workLimitReached_ = true;
-        return false;
+        return;
       }
       break;
     }
@@ -567,23 +567,22 @@ bool Playback::PlayPathRecord(const RecordView& r) {
     default:
       break;
   }
-  return true;
 }
 
-bool Playback::PlayRegionPaint(const RecordView& r) {
+void Playback::PlayRegionPaint(const RecordView& r) {
   const std::uint32_t type = r.type();
   const std::uint32_t bytes = r.u32(24);
   const std::size_t dataAt = type == kFillRgn ? 32 : 28;
   QRegion region;
-  if (!ReadRegion(r, dataAt, bytes, Transform(), region)) return false;
-  if (region.isEmpty() || !Charge(region.boundingRect())) return true;
+  if (!ReadRegion(r, dataAt, bytes, Transform(), region)) return;
+  if (region.isEmpty() || !Charge(region.boundingRect())) return;
   QPainterPath path;
   path.addRegion(region);
-  if (!ChargeUnits(ScanWork(path, QRectF(image_.rect()), PathWork::Fill))) return true;
+  if (!ChargeUnits(ScanWork(path, QRectF(image_.rect()), PathWork::Fill))) return;
   if (type == kInvertRgn) {
     painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
     painter_.fillPath(path, Qt::black);
-    return true;
+    return;
   }
   Brush brush = dc_.brush;
   if (type == kFillRgn) {
@@ -595,7 +594,7 @@ bool Playback::PlayRegionPaint(const RecordView& r) {
       object = objects_[index];
     }
     const Brush* chosen = std::get_if<Brush>(&object);
-    if (chosen == nullptr) return true;
+    if (chosen == nullptr) return;
     brush = *chosen;
   }
   std::swap(dc_.brush, brush);
@@ -604,7 +603,6 @@ bool Playback::PlayRegionPaint(const RecordView& r) {
     if (qbrush.style() != Qt::NoBrush) painter_.fillPath(path, qbrush);
   }
   std::swap(dc_.brush, brush);
-  return true;
 }
 
 }  // namespace picture::emf

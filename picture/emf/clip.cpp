@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "picture/emf_playback.h"
+#include "picture/emf/playback.h"
 
 namespace picture::emf {
 
@@ -37,13 +37,13 @@ QRegion UniteAll(const std::vector<QRegion>& parts, std::size_t begin, std::size
 
 }  // namespace
 
-bool Playback::PlayClipRecord(const RecordView& r) {
+void Playback::PlayClipRecord(const RecordView& r) {
   switch (r.type()) {
     case kIntersectClipRect:
     case kExcludeClipRect:
       CombineClip(LogicalRectRegion(r.i32(8), r.i32(12), r.i32(16), r.i32(20)),
                   r.type() == kIntersectClipRect ? kRgnAnd : kRgnDiff);
-      return true;
+      return;
     case kExtSelectClipRgn: {
       const std::uint32_t bytes = r.u32(8);
       const std::uint32_t mode = r.u32(12);
@@ -53,30 +53,30 @@ bool Playback::PlayClipRecord(const RecordView& r) {
           dc_.clip.reset();
           ApplyClip();
         }
-        return true;
+        return;
       }
       QRegion region;
-      if (!ReadRegion(r, 16, bytes, base_, region)) return false;
+      if (!ReadRegion(r, 16, bytes, base_, region)) return;
       CombineClip(region, mode);
-      return true;
+      return;
     }
     case kOffsetClipRgn: {
-      if (!dc_.clip) return true;
+      if (!dc_.clip) return;
       const QTransform t = Transform();
       const QPointF d = t.map(QPointF(r.i32(8), r.i32(12))) - t.map(QPointF(0, 0));
       dc_.clip->translate(RegionCoord(d.x()), RegionCoord(d.y()));
       *dc_.clip &= QRegion(image_.rect());
       ApplyClip();
-      return true;
+      return;
     }
     case kSetMetaRgn: {
       if (dc_.clip) dc_.metaClip = dc_.metaClip ? (*dc_.metaClip & *dc_.clip) : *dc_.clip;
       dc_.clip.reset();
       ApplyClip();
-      return true;
+      return;
     }
     default:
-      return true;
+      return;
   }
 }
 

@@ -99,10 +99,6 @@ enum RecordType : std::uint32_t {
   kExtCreatePen = 95,
 };
 
-// The size of the fixed part of a record type, in bytes including the 8-byte
-// type and size; 8 for types without a fixed body this player relies on.
-std::size_t FixedRecordSize(std::uint32_t type);
-
 class RecordView {
  public:
   RecordView() = default;

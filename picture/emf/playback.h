@@ -10,11 +10,15 @@
 //   0 .. height - 1.
 // - Every record's size is checked against the data before the record is
 //   read, and every count inside a record against the record's size. A
-//   record whose contents are malformed is skipped. Play stops, keeping what
-//   was drawn, at EOF, at the end of the data, at a record whose size does
-//   not fit, or when the work limits are reached; none of these is a failure.
+//   record shorter than its type's fixed part (the record table in
+//   playback.cpp) or whose contents are malformed is skipped, as are types
+//   the table does not list. Play stops, keeping what was drawn, at EOF, at
+//   the end of the data, at a record whose size does not fit, or when the
+//   work limits are reached; none of these is a failure.
 // - Text is drawn only when a QGuiApplication exists (Qt's fonts need one);
 //   without it, text records are skipped.
+// - The image is the caller's and must outlive the Playback, which draws on
+//   it in place; nothing of the file is kept after Play returns.
 #pragma once
 
 #include <QImage>
@@ -27,9 +31,9 @@
 #include <span>
 #include <vector>
 
-#include "picture/emf_header.h"
-#include "picture/emf_objects.h"
-#include "picture/emf_records.h"
+#include "picture/emf/header.h"
+#include "picture/emf/objects.h"
+#include "picture/emf/records.h"
 
 namespace picture::emf {
 
@@ -73,8 +77,6 @@ enum class PathWork {
 std::int64_t ScanWork(const QPainterPath& devicePath, const QRectF& clip, PathWork kind,
                       double penReach = 0);
 
-enum class PlayEnd { Eof, EndOfData, BadRecord, WorkLimit };
-
 class Playback {
  public:
   Playback(const EmfHeader& header, QImage& image);
@@ -83,25 +85,61 @@ class Playback {
 
   // Plays the records that follow the header in the file's first
   // header.fileBytes bytes.
-  PlayEnd Play(std::span<const std::uint8_t> file);
+  void Play(std::span<const std::uint8_t> file);
 
  private:
-  // Returns false when playing must stop at this record.
-  bool PlayRecord(const RecordView& record);
+  // Plays one record whose size has been checked against the data. A handler
+  // may rely on the record holding its type's fixed part; it checks anything
+  // beyond that itself and skips the rest of a record that does not fit.
+  using Handler = void (Playback::*)(const RecordView& record);
+  struct RecordRule {
+    std::uint32_t type;
+    std::size_t fixedSize;  // bytes, the 8-byte type and size included
+    Handler play;
+  };
+  // The rule of a record type, from the record table in playback.cpp; null
+  // for the types this player skips.
+  static const RecordRule* RuleFor(std::uint32_t type);
 
-  // emf_playback.cpp: state and mapping.
+  // playback.cpp: mapping and the work limits.
   QTransform PageTransform() const;
   QTransform Transform() const;             // logical units to image pixels
   QPointF ToDevice(QPointF logical) const;  // rounded to whole pixels
-  void SetMapMode(std::uint32_t mode);
-  void FixIsotropicExtents();
   // Counts work against the limits; false once they are reached, and from
   // then on nothing more is drawn.
   bool Charge(const QRectF& deviceBounds);
   bool ChargeUnits(std::int64_t units);
 
-  // emf_clip.cpp
-  bool PlayClipRecord(const RecordView& record);
+  // state.cpp: records that set the device context's state.
+  void PlaySetMapMode(const RecordView& record);
+  void FixIsotropicExtents();
+  void PlaySetExtent(const RecordView& record);  // of the window or the viewport
+  void PlaySetOrigin(const RecordView& record);  // of the window or the viewport
+  void PlayScaleExtent(const RecordView& record);
+  void PlaySetWorldTransform(const RecordView& record);
+  void PlayModifyWorldTransform(const RecordView& record);
+  void PlaySaveDc(const RecordView& record);
+  void PlayRestoreDc(const RecordView& record);
+  // Pens, brushes and fonts go to the slot the record names; slot 0 is
+  // reserved for the metafile itself.
+  template <GdiObject (*Read)(const RecordView&)>
+  void PlayCreateObject(const RecordView& record) {
+    const std::uint32_t index = record.u32(8);
+    if (index != 0 && index < objects_.size()) objects_[index] = Read(record);
+  }
+  void PlaySelectObject(const RecordView& record);
+  void PlayDeleteObject(const RecordView& record);
+  void PlaySetBkMode(const RecordView& record);
+  void PlaySetBkColor(const RecordView& record);
+  void PlaySetTextColor(const RecordView& record);
+  void PlaySetTextAlign(const RecordView& record);
+  void PlaySetPolyFillMode(const RecordView& record);
+  void PlaySetRop2(const RecordView& record);
+  void PlaySetArcDirection(const RecordView& record);
+  void PlaySetMiterLimit(const RecordView& record);
+
+  // clip.cpp
+  void PlayClipRecord(const RecordView& record);
   void ApplyClip();
   void CombineClip(const QRegion& region, std::uint32_t mode);
   QRegion LogicalRectRegion(double left, double top, double right, double bottom) const;
@@ -109,30 +147,32 @@ class Playback {
                   const QTransform& transform, QRegion& region) const;
   QRegion PathRegion(const QPainterPath& path);
 
-  // emf_shapes.cpp: pens, brushes, lines, shapes and paths.
+  // shapes.cpp: pens, brushes, lines, shapes and paths.
   QPen DevicePen() const;
   QBrush DeviceBrush() const;
   bool SetRasterOperation();  // false when the mix draws nothing
   void DrawPath(const QPainterPath& path, bool fill, bool stroke);
   void AddOrDraw(const QPainterPath& figure, bool closedShape, bool fill);
-  bool PlayPoly(const RecordView& record);
-  bool PlayPolyPoly(const RecordView& record);
-  void PlayLineTo(QPointF to);
-  bool PlayBox(const RecordView& record);
-  bool PlayArc(const RecordView& record);
-  bool PlayAngleArc(const RecordView& record);
-  bool PlayPathRecord(const RecordView& record);
-  bool PlayRegionPaint(const RecordView& record);
+  void PlayPoly(const RecordView& record);
+  void PlayPolyPoly(const RecordView& record);
+  void PlayMoveTo(const RecordView& record);
+  void PlayLineTo(const RecordView& record);
+  void PlaySetPixel(const RecordView& record);
+  void PlayBox(const RecordView& record);
+  void PlayArc(const RecordView& record);
+  void PlayAngleArc(const RecordView& record);
+  void PlayPathRecord(const RecordView& record);
+  void PlayRegionPaint(const RecordView& record);
   QRectF DeviceBox(double left, double top, double right, double bottom, bool shrinkForPen) const;
 
-  // emf_text.cpp
-  bool PlayText(const RecordView& record);
+  // text.cpp
+  void PlayText(const RecordView& record);
 
-  // emf_blit.cpp
-  bool PlayBitBlt(const RecordView& record);
-  bool PlayStretchDiBits(const RecordView& record);
-  bool PlaySetDiBitsToDevice(const RecordView& record);
-  bool PlayPatternBrush(const RecordView& record);
+  // blit.cpp
+  void PlayBitBlt(const RecordView& record);
+  void PlayStretchDiBits(const RecordView& record);
+  void PlaySetDiBitsToDevice(const RecordView& record);
+  void PlayPatternBrush(const RecordView& record);
   void FillWithRop(const QRectF& deviceRect, std::uint32_t rop);
   void DrawSourceWithRop(const QRectF& target, const QImage& source, const QRectF& sourceRect,
                          std::uint32_t rop);

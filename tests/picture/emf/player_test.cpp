@@ -5,7 +5,7 @@
 // Golden rasters live in tests/fixtures/emf/golden/ as PNG. After a
 // deliberate change to the player, look at the new renderings and refresh
 // them with:  UPDATE_GOLDEN=1 ctest -R EmfGolden
-#include "picture/emf_player.h"
+#include "picture/emf/player.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/emf_header.h"
+#include "picture/emf/header.h"
 #include "picture/raster.h"
 
 namespace {

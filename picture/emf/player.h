@@ -5,7 +5,8 @@
 // - The header must be a header record (type 1) of at least 88 bytes, a
 //   multiple of 4 and within the file, with the " EMF" signature, and its
 //   nBytes must lie within the file; records after nBytes are ignored.
-//   Otherwise the load fails and the working bitmap is left as it was.
+//   Otherwise the load fails (a LoadResult that is not ok, with the reason)
+//   and the working bitmap is left as it was.
 // - Natural size W x H: round(frame extent x szlDevice / (szlMillimeters x
 //   100)) per axis, halves away from zero. A result below 1 in either
 //   direction (a device of 0 mm included) empties the working bitmap and is
@@ -18,7 +19,7 @@
 //   paints straight into the raster's rows.
 // - Damage after the header is recoverable: play stops at the first record
 //   whose size or counts do not fit, keeping what was drawn, and the load
-//   succeeds. Work is bounded too (see emf_playback.h).
+//   succeeds. Work is bounded too (see picture/emf/playback.h).
 // - Text needs a QGuiApplication (Qt's font database); without one the text
 //   records draw nothing.
 #pragma once
@@ -26,7 +27,7 @@
 #include <cstdint>
 #include <span>
 
-#include "picture/loader.h"
+#include "picture/load_result.h"
 #include "picture/raster.h"
 
 namespace picture {

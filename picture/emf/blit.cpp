@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "picture/dib.h"
-#include "picture/emf_playback.h"
+#include "picture/emf/playback.h"
 
 namespace picture::emf {
 
@@ -225,21 +225,21 @@ void Playback::DrawSourceWithRop(const QRectF& target, const QImage& source,
   painter_.drawImage(dest, piece);
 }
 
-bool Playback::PlayStretchDiBits(const RecordView& r) {
+void Playback::PlayStretchDiBits(const RecordView& r) {
   const std::int32_t xDest = r.i32(24), yDest = r.i32(28);
   const std::int32_t xSrc = r.i32(32), ySrc = r.i32(36), cxSrc = r.i32(40), cySrc = r.i32(44);
   const std::uint32_t rop = r.u32(68);
   const std::int32_t cxDest = r.i32(72), cyDest = r.i32(76);
   if (!UsesSource(ClassifyRop(rop))) {
     FillWithRop(DeviceRect(xDest, yDest, cxDest, cyDest), rop);
-    return true;
+    return;
   }
   SourceBitmap bitmap;
   std::int64_t pixels = 0;
   const DibResult read = ReadRecordDib(r, 48, bitmap, pixels);
-  if (read == DibResult::Malformed) return false;
-  if (pixels > 0 && !Charge(QRectF(0, 0, 1, static_cast<double>(pixels)))) return false;
-  if (read != DibResult::Ok) return true;
+  if (read == DibResult::Malformed) return;
+  if (pixels > 0 && !Charge(QRectF(0, 0, 1, static_cast<double>(pixels)))) return;
+  if (read != DibResult::Ok) return;
   // The source rectangle of a bottom-up bitmap is measured from its bottom.
   const double top =
       bitmap.format.topDown ? ySrc : static_cast<double>(bitmap.raster.height()) - ySrc - cySrc;
@@ -253,13 +253,12 @@ bool Playback::PlayStretchDiBits(const RecordView& r) {
                          sourceRect);
     }
     painter_.restore();
-    return true;
+    return;
   }
   DrawSourceWithRop(DeviceRect(xDest, yDest, cxDest, cyDest), bitmap.image(), sourceRect, rop);
-  return true;
 }
 
-bool Playback::PlaySetDiBitsToDevice(const RecordView& r) {
+void Playback::PlaySetDiBitsToDevice(const RecordView& r) {
   const std::int32_t xDest = r.i32(24), yDest = r.i32(28);
   const std::int32_t xSrc = r.i32(32), ySrc = r.i32(36), cxSrc = r.i32(40), cySrc = r.i32(44);
   const std::uint32_t startScan = r.u32(68), scans = r.u32(72);
@@ -267,27 +266,26 @@ bool Playback::PlaySetDiBitsToDevice(const RecordView& r) {
   std::int64_t pixels = 0;
   const std::uint32_t offBmi = r.u32(48), cbBmi = r.u32(52), offBits = r.u32(56),
                       cbBits = r.u32(60);
-  if (!r.Fits(offBmi, cbBmi, 1) || !r.Fits(offBits, cbBits, 1)) return false;
+  if (!r.Fits(offBmi, cbBmi, 1) || !r.Fits(offBits, cbBits, 1)) return;
   std::string error;
-  if (cbBmi == 0 || !ReadDibFormat(r.Slice(offBmi, cbBmi), bitmap.format, error)) return true;
+  if (cbBmi == 0 || !ReadDibFormat(r.Slice(offBmi, cbBmi), bitmap.format, error)) return;
   // The record holds only the scan lines [startScan, startScan + scans),
   // counted from the bitmap's first stored row.
   const std::int64_t fullHeight = bitmap.format.height;
-  if (scans == 0 || startScan >= fullHeight) return true;
+  if (scans == 0 || startScan >= fullHeight) return;
   const std::int64_t chunk = std::min<std::int64_t>(scans, fullHeight - startScan);
   bitmap.format.height = static_cast<int>(chunk);
   pixels = std::int64_t{bitmap.format.width} * chunk;
-  if (!Charge(QRectF(0, 0, 1, static_cast<double>(pixels)))) return false;
-  if (!DecodeDibPixels(bitmap.format, r.Slice(offBits, cbBits), bitmap.raster, error)) return true;
+  if (!Charge(QRectF(0, 0, 1, static_cast<double>(pixels)))) return;
+  if (!DecodeDibPixels(bitmap.format, r.Slice(offBits, cbBits), bitmap.raster, error)) return;
   // Source rows in chunk coordinates, top row first.
   const double top = bitmap.format.topDown ? static_cast<double>(ySrc) - startScan
                                            : static_cast<double>(startScan) + chunk - ySrc - cySrc;
   const QRectF sourceRect(xSrc, top, cxSrc, cySrc);
   DrawSourceWithRop(DeviceRect(xDest, yDest, cxSrc, cySrc), bitmap.image(), sourceRect, 0x00CC0020);
-  return true;
 }
 
-bool Playback::PlayBitBlt(const RecordView& r) {
+void Playback::PlayBitBlt(const RecordView& r) {
   const bool stretch = r.type() == kStretchBlt;
   const std::int32_t xDest = r.i32(24), yDest = r.i32(28), cxDest = r.i32(32), cyDest = r.i32(36);
   const std::uint32_t rop = r.u32(40);
@@ -296,14 +294,14 @@ bool Playback::PlayBitBlt(const RecordView& r) {
   const QRectF target = DeviceRect(xDest, yDest, cxDest, cyDest);
   if (r.u32(88) == 0 || !UsesSource(ClassifyRop(rop))) {
     FillWithRop(target, rop);
-    return true;
+    return;
   }
   SourceBitmap bitmap;
   std::int64_t pixels = 0;
   const DibResult read = ReadRecordDib(r, 84, bitmap, pixels);
-  if (read == DibResult::Malformed) return false;
-  if (pixels > 0 && !Charge(QRectF(0, 0, 1, static_cast<double>(pixels)))) return false;
-  if (read != DibResult::Ok) return true;
+  if (read == DibResult::Malformed) return;
+  if (pixels > 0 && !Charge(QRectF(0, 0, 1, static_cast<double>(pixels)))) return;
+  if (read != DibResult::Ok) return;
   // The source transform maps the source rectangle onto bitmap pixels;
   // anything but a finite scale and offset is taken as identity.
   QRectF sourceRect(xSrc, ySrc, cxSrc, cySrc);
@@ -318,15 +316,14 @@ bool Playback::PlayBitBlt(const RecordView& r) {
   }
   // The source of a blit is addressed from its top row, however stored.
   DrawSourceWithRop(target, bitmap.image(), sourceRect, rop);
-  return true;
 }
 
-bool Playback::PlayPatternBrush(const RecordView& r) {
+void Playback::PlayPatternBrush(const RecordView& r) {
   const std::uint32_t index = r.u32(8);
   const std::uint32_t offBmi = r.u32(16), cbBmi = r.u32(20), offBits = r.u32(24),
                       cbBits = r.u32(28);
-  if (!r.Fits(offBmi, cbBmi, 1) || !r.Fits(offBits, cbBits, 1)) return false;
-  if (index == 0 || index >= objects_.size()) return true;
+  if (!r.Fits(offBmi, cbBmi, 1) || !r.Fits(offBits, cbBits, 1)) return;
+  if (index == 0 || index >= objects_.size()) return;
   Brush brush;
   brush.kind = Brush::Kind::Null;
   DibFormat format;
@@ -343,7 +340,6 @@ bool Playback::PlayPatternBrush(const RecordView& r) {
     if (brush.pattern.isNull()) brush.kind = Brush::Kind::Null;
   }
   objects_[index] = brush;
-  return true;
 }
 
 }  // namespace picture::emf

@@ -1,10 +1,10 @@
-#include "picture/emf_player.h"
+#include "picture/emf/player.h"
 
 #include <QImage>
 #include <limits>
 
-#include "picture/emf_header.h"
-#include "picture/emf_playback.h"
+#include "picture/emf/header.h"
+#include "picture/emf/playback.h"
 
 namespace picture {
 
@@ -31,8 +31,8 @@ LoadResult LoadEmf(std::span<const std::uint8_t> file, Raster& working) {
                static_cast<qsizetype>(working.stride()), QImage::Format_RGB888);
   if (image.isNull()) return {false, "out of memory"};
   emf::Playback playback(header, image);
-  // How playing ended does not matter: records up to the first damaged one
-  // are kept, and damage after the header is not a failure.
+  // Damage after the header is not a failure: what the records up to it drew
+  // is the picture.
   playback.Play(file);
   return {};
 }

@@ -27,7 +27,7 @@
 #include <variant>
 #include <vector>
 
-#include "picture/emf_records.h"
+#include "picture/emf/records.h"
 
 namespace picture::emf {
 

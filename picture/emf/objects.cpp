@@ -1,4 +1,4 @@
-#include "picture/emf_objects.h"
+#include "picture/emf/objects.h"
 
 #include <algorithm>
 #include <cmath>

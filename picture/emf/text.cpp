@@ -9,7 +9,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "picture/emf_playback.h"
+#include "picture/emf/playback.h"
 
 namespace picture::emf {
 
@@ -70,20 +70,20 @@ QFont MakeFont(const Font& f, int pixels) {
 
 }  // namespace
 
-bool Playback::PlayText(const RecordView& r) {
+void Playback::PlayText(const RecordView& r) {
   const bool wide = r.type() == kExtTextOutW;
   const std::uint32_t options = r.u32(52);
   const bool hasRect = (options & kEtoNoRect) == 0;
   const std::size_t dxField = hasRect ? 72 : 56;
-  if (r.size() < dxField + 4) return false;
+  if (r.size() < dxField + 4) return;
   const std::uint32_t count = r.u32(44);
   const std::uint32_t offString = r.u32(48);
   const std::uint32_t offDx = r.u32(dxField);
-  if (!r.Fits(offString, count, wide ? 2 : 1)) return false;
+  if (!r.Fits(offString, count, wide ? 2 : 1)) return;
   const bool pdy = (options & kEtoPdy) != 0;
   const std::uint64_t dxEntries = std::uint64_t{count} * (pdy ? 2 : 1);
   const bool hasDx = offDx != 0 && count != 0;
-  if (hasDx && !r.Fits(offDx, dxEntries, 4)) return false;
+  if (hasDx && !r.Fits(offDx, dxEntries, 4)) return;
 
   const QTransform t = Transform();
   const QRectF logicalRect =
@@ -93,13 +93,13 @@ bool Playback::PlayText(const RecordView& r) {
                                           .normalized()
                                     : QRectF();
   if (hasRect && (options & kEtoOpaque) && !deviceRect.isEmpty() && WithinDeviceLimit(deviceRect)) {
-    if (!Charge(deviceRect)) return false;
+    if (!Charge(deviceRect)) return;
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.fillRect(deviceRect, dc_.backgroundColour);
   }
   // Glyph indexes belong to the font the metafile was made with, which is
   // not the font that draws here; such text is left out.
-  if (count == 0 || !textEnabled_ || (options & kEtoGlyphIndex)) return true;
+  if (count == 0 || !textEnabled_ || (options & kEtoGlyphIndex)) return;
 
   QString text;
   text.reserve(static_cast<qsizetype>(count));
@@ -121,17 +121,17 @@ bool Playback::PlayText(const RecordView& r) {
   const double xScale = std::hypot(xAxis.x(), xAxis.y());
   double pixels =
       f.height == 0 ? kDefaultFontPixels : std::abs(static_cast<double>(f.height)) * yScale;
-  if (!std::isfinite(pixels) || pixels > kMaxFontPixels) return true;
+  if (!std::isfinite(pixels) || pixels > kMaxFontPixels) return;
   QFont font = MakeFont(f, static_cast<int>(std::lround(pixels)));
   if (f.height > 0) {
     // A positive height is the cell height (ascent + descent), not the em.
     const QFontMetricsF cell(font);
     const double cellHeight = cell.ascent() + cell.descent();
     if (cellHeight > 0) pixels = pixels * pixels / cellHeight;
-    if (!(pixels <= kMaxFontPixels)) return true;
+    if (!(pixels <= kMaxFontPixels)) return;
     font = MakeFont(f, static_cast<int>(std::lround(pixels)));
   }
-  if (pixels < 1) return true;
+  if (pixels < 1) return;
   if (f.width != 0) {
     const double average = QFontMetricsF(font).averageCharWidth();
     const double wanted = std::abs(static_cast<double>(f.width)) * xScale;
@@ -162,7 +162,7 @@ bool Playback::PlayText(const RecordView& r) {
   const QPointF origin = t.map(reference);
   if (!WithinDeviceLimit(QRectF(origin, QSizeF(0, 0))) || !std::isfinite(total) ||
       std::abs(total) > kDeviceCoordLimit) {
-    return true;
+    return;
   }
 
   double x0 = 0;
@@ -206,7 +206,7 @@ bool Playback::PlayText(const RecordView& r) {
   QTransform placement;
   placement.translate(origin.x(), origin.y());
   placement.rotate(angle);
-  if (!Charge(placement.mapRect(box))) return false;
+  if (!Charge(placement.mapRect(box))) return;
 
   painter_.save();
   if (hasRect && (options & kEtoClipped)) painter_.setClipRect(deviceRect, Qt::IntersectClip);
@@ -225,7 +225,7 @@ bool Playback::PlayText(const RecordView& r) {
     for (qsizetype i = 0; i < text.size(); ++i) {
       if (!Charge(placement.mapRect(QRectF(x, box.top(), cellWidth, box.height())))) {
         painter_.restore();
-        return false;
+        return;
       }
       // A surrogate pair is one character with two spacing entries.
       const bool pair =
@@ -236,7 +236,6 @@ bool Playback::PlayText(const RecordView& r) {
     }
   }
   painter_.restore();
-  return true;
 }
 
 }  // namespace picture::emf

@@ -1,6 +1,6 @@
-#include "picture/emf_header.h"
+#include "picture/emf/header.h"
 
-#include "picture/emf_records.h"
+#include "picture/emf/records.h"
 
 namespace picture::emf {
 

@@ -1,0 +1,22 @@
+// How a picture load ends: the one result every reader and the loader give.
+//
+// Contract:
+// - `ok` is true on success; `error` is then empty.
+// - On failure `ok` is false and `error` holds a short English reason, for
+//   logs and diagnostics only: the window and the command-line tool show
+//   their own text, so nothing may depend on its wording.
+// - What a failure leaves in the working bitmap is part of each reader's
+//   own contract.
+// - Plain value; nothing in it refers to the bytes that were read.
+#pragma once
+
+#include <string>
+
+namespace picture {
+
+struct LoadResult {
+  bool ok = true;
+  std::string error;
+};
+
+}  // namespace picture

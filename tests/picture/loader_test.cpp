@@ -1,0 +1,137 @@
+// Choosing a reader by the name's extension, and loading through the table.
+#include "picture/loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "picture/bmp_reader.h"
+#include "picture/emf/player.h"
+#include "picture/gif_reader.h"
+#include "picture/jpeg_reader.h"
+#include "picture/raster.h"
+#include "picture_test_support.h"
+
+namespace {
+
+using picture::Format;
+using picture::Raster;
+using picture::Rgb;
+
+// A raster whose pixel (x, y) is (x, y, 7): a picture a failed or skipped load
+// must leave as it was.
+Raster Numbered(int width, int height) {
+  Raster r(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      r.setPixel(x, y, Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7});
+  return r;
+}
+
+TEST(PictureExtension, TakesTheLastDotAfterTheLastSeparator) {
+  struct Case {
+    const char* name;
+    const char* extension;
+  };
+  const Case kCases[] = {
+      {"C:\\Pics\\Rose.JPG", ".jpg"},
+      {"C:\\My.Pics\\Rose", ""},
+      {"Rose", ""},
+      {"Rose.", "."},
+      {"C:Rose.Bmp", ".bmp"},
+      {"C:\\Pics\\Rose.tar.GIF", ".gif"},
+      {"", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(picture::PictureExtension(c.name), c.extension);
+  }
+}
+
+TEST(LoaderTable, MatchesTheLowerCasedExtensionExactly) {
+  struct Case {
+    const char* extension;
+    Format format;
+  };
+  const Case kCases[] = {
+      {".bmp", Format::Bmp},   {".jpg", Format::Jpeg}, {".jpeg", Format::Jpeg},
+      {".gif", Format::Gif},   {".emf", Format::Emf},  {".png", Format::None},
+      {".jpe", Format::None},  {".", Format::None},    {"", Format::None},
+      {".bmp ", Format::None},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.extension);
+    EXPECT_EQ(picture::FormatForExtension(c.extension), c.format);
+  }
+}
+
+TEST(LoaderTable, UnlistedExtensionLoadsNothingAndSucceeds) {
+  Raster working = Numbered(3, 2);
+  // The file does not exist: an unlisted extension never reads it.
+  const picture::LoadResult result = picture::LoadPictureFile("no such picture.txt", working);
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ(working, Numbered(3, 2));
+}
+
+TEST(LoaderTable, MissingFileWithAListedExtensionFailsAndKeepsThePicture) {
+  for (const char* name : {"no such picture.bmp", "no such picture.JPG", "no such picture.gif",
+                           "no such picture.emf"}) {
+    SCOPED_TRACE(name);
+    Raster working = Numbered(3, 2);
+    const picture::LoadResult result = picture::LoadPictureFile(name, working);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(working, Numbered(3, 2));
+  }
+}
+
+TEST(LoaderTable, BmpBytesGoToTheBitmapReaderOnly) {
+  // A 1 x 1 24-bit bitmap: file header, 40-byte info header, one padded row.
+  std::vector<std::uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0};
+  const std::uint8_t info[40] = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24};  // rest 0
+  bmp.insert(bmp.end(), std::begin(info), std::end(info));
+  bmp.insert(bmp.end(), {0x30, 0x20, 0x10, 0});  // blue, green, red, padding
+  Raster working = Numbered(3, 2);
+  ASSERT_TRUE(picture::LoadPictureData(Format::Bmp, bmp, working).ok);
+  EXPECT_EQ(working.width(), 1);
+  EXPECT_EQ(working.pixel(0, 0), (Rgb{0x10, 0x20, 0x30}));
+
+  // The same bytes under no format load nothing.
+  Raster untouched = Numbered(3, 2);
+  EXPECT_TRUE(picture::LoadPictureData(Format::None, bmp, untouched).ok);
+  EXPECT_EQ(untouched, Numbered(3, 2));
+}
+
+TEST(LoaderTable, EachRowLoadsThroughItsOwnReader) {
+  using Reader = picture::LoadResult (*)(std::span<const std::uint8_t>, Raster&);
+  struct Case {
+    const char* extension;
+    const char* fixture;
+    Reader reader;
+  };
+  const Case kCases[] = {
+      {".bmp", "bmp/bmpsuite-2.8/g/pal8.bmp", &picture::LoadBmp},
+      {".jpg", "jpeg/selfmade_grey_bands.jpg", &picture::LoadJpeg},
+      {".jpeg", "jpeg/selfmade_grey_bands.jpg", &picture::LoadJpeg},
+      {".gif", "gif/whatsinagif_sample_1.gif", &picture::LoadGif},
+      {".emf", "emf/libemf2svg_test-027.emf", &picture::LoadEmf},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.extension);
+    const std::vector<std::uint8_t> bytes =
+        picture::test_support::ReadBytes(std::string(DOTRELIEF_FIXTURES) + "/" + c.fixture);
+    Raster direct = Numbered(3, 2);
+    const picture::LoadResult fromReader = c.reader(bytes, direct);
+    ASSERT_TRUE(fromReader.ok) << fromReader.error;
+    Raster throughTable = Numbered(3, 2);
+    const picture::LoadResult fromTable =
+        picture::LoadPictureData(picture::FormatForExtension(c.extension), bytes, throughTable);
+    EXPECT_TRUE(fromTable.ok) << fromTable.error;
+    EXPECT_EQ(throughTable, direct);
+  }
+}
+
+}  // namespace
