@@ -10,9 +10,18 @@ TEST(ParseDots, TakesEmptyOrAWholeNumberUpTo65535) {
     std::optional<int> dots;
   };
   const Case cases[] = {
-      {"", 0},           {"  ", 0},          {"0", 0},           {"200", 200},
-      {" 200 ", 200},    {"65535", 65535},   {"00001", 1},       {"65536", std::nullopt},
-      {"-5", std::nullopt}, {"2.5", std::nullopt}, {"1e3", std::nullopt}, {"200x", std::nullopt},
+      {"", 0},
+      {"  ", 0},
+      {"0", 0},
+      {"200", 200},
+      {" 200 ", 200},
+      {"65535", 65535},
+      {"00001", 1},
+      {"65536", std::nullopt},
+      {"-5", std::nullopt},
+      {"2.5", std::nullopt},
+      {"1e3", std::nullopt},
+      {"200x", std::nullopt},
       {"123456", std::nullopt},
   };
   for (const Case& c : cases) {
