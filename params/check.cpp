@@ -45,6 +45,8 @@ std::string_view CheckMessage(CheckRule rule) {
       return "Either image too high resolution or machined picture too small.";
     case CheckRule::MaxDepthTooSmall:
       return "Either 'Max depth of Cut' too small or 'Vee Angle' too small for full plunge depth.";
+    case CheckRule::TooManyDots:
+      return "Too many dots for this picture.";
     case CheckRule::MaxDepthAboveThickness:
       // The opening quote is missing in the message users know; kept as it is.
       return "Max depth of Cut' larger than 'Work Thickness'.";
@@ -52,8 +54,14 @@ std::string_view CheckMessage(CheckRule rule) {
   return "";
 }
 
-CheckResult CheckParameters(const Job& job, PictureSize picture) {
+CheckResult CheckParameters(const Job& job, PictureSize loaded) {
   const char sep = job.decimalSeparator;
+  const DotGrid grid = DotsFor(loaded.width, loaded.height, job.dots, job.widthSpecified);
+  if (job.dots > 0 && loaded.width >= 1 && loaded.height >= 1 &&
+      grid.width * grid.height > kMaxDotGrid) {
+    return Fail(CheckRule::TooManyDots);
+  }
+  const PictureSize picture{static_cast<int>(grid.width), static_cast<int>(grid.height)};
   const bool pictureLoaded = picture.width >= 1 && picture.height >= 1;
 
   // The fields are read with the check's own defaults; the tool end diameter

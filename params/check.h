@@ -7,6 +7,7 @@
 // message as the status text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,14 +17,15 @@ namespace params {
 
 enum class CheckRule {
   Passed,
-  LoadImage,              // 1: no picture in the working bitmap
-  ToolEndTooLarge,        // 2
-  VeeAngleTooSmall,       // 3
-  VeeAngleTooLarge,       // 4
-  ResolutionTooLow,       // 5
-  ResolutionTooHigh,      // 6
-  MaxDepthTooSmall,       // 7
-  MaxDepthAboveThickness  // 8
+  LoadImage,               // 1: no picture in the working bitmap
+  ToolEndTooLarge,         // 2
+  VeeAngleTooSmall,        // 3
+  VeeAngleTooLarge,        // 4
+  ResolutionTooLow,        // 5
+  ResolutionTooHigh,       // 6
+  MaxDepthTooSmall,        // 7
+  MaxDepthAboveThickness,  // 8
+  TooManyDots              // the job's dots make a grid beyond the picture cap
 };
 
 struct CheckResult {
@@ -35,11 +37,15 @@ struct CheckResult {
 // The message of a rule ("" for Passed).
 std::string_view CheckMessage(CheckRule rule);
 
-// The picture's size: the working bitmap's width and height in pixels.
+// The picture's size: the working bitmap's width and height in pixels. A job
+// with dots is checked on its dot grid (DotsFor), which must stay within
+// kMaxDotGrid dots, the cap of every picture.
 struct PictureSize {
   int width = 0;
   int height = 0;
 };
+
+inline constexpr std::int64_t kMaxDotGrid = std::int64_t{1} << 28;
 
 CheckResult CheckParameters(const Job& job, PictureSize picture);
 

@@ -157,4 +157,29 @@ TEST(ParameterCheck, AcceptsTheBoundaryValues) {
   EXPECT_EQ(CheckParameters(in).rule, CheckRule::ResolutionTooHigh);
 }
 
+TEST(ParameterCheck, DotsCheckTheGridInsteadOfThePixels) {
+  // A 480 x 320 photo 120 mm wide is too fine for a 0.2 mm tip pixel for
+  // pixel; at 200 dots across (200 x 133) it fits.
+  CheckInput in = Example();
+  in.dimension = "120";
+  in.pictureWidth = 480;
+  in.pictureHeight = 320;
+  EXPECT_EQ(CheckParameters(in).rule, CheckRule::ResolutionTooHigh);
+  in.dots = 200;
+  const auto result = CheckParameters(in);
+  EXPECT_EQ(result.rule, CheckRule::Passed);
+  // 117 / 200 = 0.585 is held as 0.58499999..., so it shows as 0.58.
+  EXPECT_EQ(result.status, "Dotrelief = 120.00mm W x 80.80mm H. Step per pixel = 0.58mm.");
+
+  // 65535 dots high on a picture 3 wide and 1 high: 196605 x 65535 dots.
+  in.pictureWidth = 3;
+  in.pictureHeight = 1;
+  in.dots = 65535;
+  in.widthSpecified = false;
+  const auto tooMany = CheckParameters(in);
+  EXPECT_EQ(tooMany.rule, CheckRule::TooManyDots);
+  EXPECT_EQ(tooMany.status, "Too many dots for this picture.");
+  EXPECT_FALSE(tooMany.generateEnabled);
+}
+
 }  // namespace
