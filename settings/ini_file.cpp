@@ -6,10 +6,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace ini {
@@ -112,11 +112,55 @@ Location Find(const std::vector<Line>& lines, std::string_view section, std::str
   return where;
 }
 
+// Reads the file open on `fd` whole, if it is a regular file of at most
+// kIniMaxFileSize bytes. The size is checked again while reading, so a file
+// that grows meanwhile is never taken into memory beyond the limit.
+bool ReadOpenFile(int fd, std::string& content) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > kIniMaxFileSize) {
+    return false;
+  }
+  content.clear();
+  content.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    if (content.size() + static_cast<std::size_t>(got) > kIniMaxFileSize) return false;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// Reads the file at `path` whole, if it is a regular file within the limit.
+// Anything else (a FIFO, a folder, a device) is turned down by stat before it
+// is opened, since opening one can block or have effects of its own; the
+// O_NONBLOCK open and the fstat in ReadOpenFile catch one swapped in between.
 bool ReadWholeFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > kIniMaxFileSize) {
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ReadOpenFile(fd, content);
+  ::close(fd);
+  return ok;
+}
+
+// The value of the key's line, as ReadString gives it.
+std::string ValueOf(const std::string& line) {
+  std::string_view value = line;
+  value = Trim(value.substr(value.find('=') + 1));
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value.substr(0, kIniMaxValueLength));
 }
 
 // The value as the file must hold it to read back as `value`.
@@ -216,17 +260,30 @@ void SetValue(std::vector<Line>& lines, std::string_view section, std::string_vi
 
 std::string ReadString(const std::string& path, std::string_view section, std::string_view key,
                        std::string_view fallback) {
-  std::string content;
-  if (!ReadWholeFile(path, content)) return std::string(fallback);
-  const std::vector<Line> lines = SplitLines(content);
-  const Location where = Find(lines, section, key);
-  if (!where.key) return std::string(fallback);
-  std::string_view value = lines[*where.key].text;
-  value = Trim(value.substr(value.find('=') + 1));
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-    value = value.substr(1, value.size() - 2);
+  const KeyValue entry{key, fallback};
+  return ReadStrings(path, section, std::span(&entry, 1)).front();
+}
+
+std::vector<std::string> ReadStrings(const std::string& path, std::string_view section,
+                                     std::span<const KeyValue> keys) {
+  std::vector<std::string> values;
+  values.reserve(keys.size());
+  try {
+    std::string content;
+    if (ReadWholeFile(path, content)) {
+      const std::vector<Line> lines = SplitLines(content);
+      for (const KeyValue& entry : keys) {
+        const Location where = Find(lines, section, entry.key);
+        values.push_back(where.key ? ValueOf(lines[*where.key].text) : std::string(entry.value));
+      }
+      return values;
+    }
+  } catch (const std::exception&) {
+    // Out of memory while reading: the fallbacks, as for an unreadable file.
   }
-  return std::string(value.substr(0, kIniMaxValueLength));
+  values.clear();
+  for (const KeyValue& entry : keys) values.emplace_back(entry.value);
+  return values;
 }
 
 std::optional<std::int32_t> ParseInteger(std::string_view text) {
@@ -286,16 +343,17 @@ bool WriteStrings(const std::string& path, std::string_view section,
     // The write permission bits stand for the read-only attribute, which even
     // a privileged user must not override.
     const bool readOnly = (existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0;
-    if (readOnly || !S_ISREG(existing.st_mode) || !ReadWholeFile(target.string(), content)) {
-      return false;
-    }
+    if (readOnly || !ReadWholeFile(target.string(), content)) return false;
   } else if (errno != ENOENT) {
     return false;
   }
 
   std::vector<Line> lines = SplitLines(content);
   for (const KeyValue& entry : entries) SetValue(lines, section, entry.key, entry.value);
-  return ReplaceFile(target, JoinLines(lines), exists ? &existing : nullptr);
+  const std::string result = JoinLines(lines);
+  // A file the next read would turn down is not written.
+  if (result.size() > kIniMaxFileSize) return false;
+  return ReplaceFile(target, result, exists ? &existing : nullptr);
 }
 
 }  // namespace ini

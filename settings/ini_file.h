@@ -11,6 +11,11 @@
 //   the encoding.
 // - Reading never creates or changes the file. A missing file, section or key
 //   gives the caller's fallback.
+// - Only a regular file of at most kIniMaxFileSize bytes is read or written.
+//   Anything else named by the path (a FIFO, a folder, a device) is never
+//   opened, and a larger file is never taken into memory: reading gives the
+//   fallbacks, writing fails and leaves it as it is. A write whose result
+//   would pass the limit fails too, since the file could not be read again.
 // - A value is read as the text after the first "=", with blanks and tabs at
 //   both ends removed and then one pair of enclosing double quotes removed,
 //   cut to its first kIniMaxValueLength bytes. Writing quotes a value that
@@ -32,14 +37,27 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ini {
 
 inline constexpr std::size_t kIniMaxValueLength = 2047;
+inline constexpr std::size_t kIniMaxFileSize = 1024 * 1024;
 
 // The value of `key` in `section` of the file at `path`, or `fallback`.
 std::string ReadString(const std::string& path, std::string_view section, std::string_view key,
                        std::string_view fallback);
+
+struct KeyValue {
+  std::string_view key;
+  std::string_view value;
+};
+
+// The values of several keys in `section`, in the order of `keys`, each
+// entry's value being the key's fallback. All come from one read of the file,
+// so they belong to the same version of it.
+std::vector<std::string> ReadStrings(const std::string& path, std::string_view section,
+                                     std::span<const KeyValue> keys);
 
 // An integer value: optional leading blanks, an optional sign, then decimal
 // digits, or hexadecimal digits after "0x", "0X" or "$". Anything else, an
@@ -54,11 +72,6 @@ std::int32_t ReadInteger(const std::string& path, std::string_view section, std:
 // be written; the file is then unchanged.
 bool WriteString(const std::string& path, std::string_view section, std::string_view key,
                  std::string_view value);
-
-struct KeyValue {
-  std::string_view key;
-  std::string_view value;
-};
 
 // Writes several keys in one replacement of the file, with the same result as
 // writing them one after another; either all are written or none.

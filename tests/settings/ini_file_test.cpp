@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -41,10 +43,30 @@ class IniFileTest : public ::testing::Test {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
+  std::vector<std::string> NamesInFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void EmptyFolder() const {
+    for (const auto& entry : fs::directory_iterator(folder_)) fs::remove_all(entry.path());
+  }
 
   fs::path folder_;
   std::string path_;
 };
+
+// A file of exactly `size` bytes: the HalfTone section, then another section
+// padded out with one long value.
+std::string PaddedFile(std::string_view halfTone, std::size_t size) {
+  std::string content = std::string(halfTone) + "[Pad]\r\npad=";
+  const std::string end = "\r\n";
+  content += std::string(size - content.size() - end.size(), 'p');
+  return content + end;
+}
 
 TEST(IniParseInteger, AcceptsSignedDecimalAndHexadecimalWithinRange) {
   struct Case {
@@ -222,6 +244,96 @@ TEST_F(IniFileTest, ReplacingKeepsTheFilesModeAndWritesThroughALink) {
   EXPECT_EQ(Read(), "[HalfTone]\r\ntoolD=2\r\n");
   EXPECT_EQ(fs::status(path_).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// What stands at Data.ini in a hostile case.
+enum class Shape {
+  kFile,    // a regular file holding `content`
+  kFifo,    // a FIFO with no writer: opening it to read would block
+  kFolder,  // an empty folder
+  kDevice,  // a link to /dev/zero, endless when read
+};
+
+struct HostileCase {
+  const char* name;
+  Shape shape;
+  std::string content;               // the regular file's bytes
+  std::string read;                  // toolD as read, with the fallback "fallback"
+  std::string value;                 // then written for toolD
+  std::optional<std::string> after;  // the file after the write; none: the write fails
+};
+
+std::vector<HostileCase> HostileCases() {
+  const std::size_t limit = ini::kIniMaxFileSize;
+  const std::string atLimit = PaddedFile("[HalfTone]\r\ntoolD=1\r\n", limit);
+  std::string atLimitAfter = atLimit;
+  atLimitAfter.replace(atLimitAfter.find("toolD=1"), 7, "toolD=9");
+  return {
+      {"FIFO", Shape::kFifo, "", "fallback", "9", std::nullopt},
+      {"folder", Shape::kFolder, "", "fallback", "9", std::nullopt},
+      {"link to an endless device", Shape::kDevice, "", "fallback", "9", std::nullopt},
+      {"exactly at the size limit", Shape::kFile, atLimit, "1", "9", atLimitAfter},
+      {"at the limit, growing past it", Shape::kFile, atLimit, "1", "10", std::nullopt},
+      {"one byte past the limit", Shape::kFile, PaddedFile("[HalfTone]\r\ntoolD=1\r\n", limit + 1),
+       "fallback", "9", std::nullopt},
+      {"far past the limit", Shape::kFile, PaddedFile("[HalfTone]\r\ntoolD=1\r\n", 3 * limit),
+       "fallback", "9", std::nullopt},
+  };
+}
+
+TEST_F(IniFileTest, HostileFilesAreReadAndWrittenSafely) {
+  for (const HostileCase& c : HostileCases()) {
+    SCOPED_TRACE(c.name);
+    EmptyFolder();
+    switch (c.shape) {
+      case Shape::kFile:
+        Write(c.content);
+        break;
+      case Shape::kFifo:
+        ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+        break;
+      case Shape::kFolder:
+        fs::create_directory(path_);
+        break;
+      case Shape::kDevice:
+        fs::create_symlink("/dev/zero", path_);
+        break;
+    }
+
+    EXPECT_EQ(ini::ReadString(path_, "HalfTone", "toolD", "fallback"), c.read);
+    EXPECT_EQ(ini::WriteString(path_, "HalfTone", "toolD", c.value), c.after.has_value());
+
+    // Nothing is left beside it, and what stood there still does, as it was.
+    EXPECT_EQ(NamesInFolder(), std::vector<std::string>{"Data.ini"});
+    const fs::file_status status = fs::symlink_status(path_);
+    switch (c.shape) {
+      case Shape::kFile:
+        EXPECT_TRUE(fs::is_regular_file(status));
+        EXPECT_EQ(Read(), c.after.value_or(c.content));
+        break;
+      case Shape::kFifo:
+        EXPECT_TRUE(fs::is_fifo(status));
+        break;
+      case Shape::kFolder:
+        EXPECT_TRUE(fs::is_directory(status));
+        EXPECT_TRUE(fs::is_empty(path_));
+        break;
+      case Shape::kDevice:
+        EXPECT_TRUE(fs::is_symlink(status));
+        EXPECT_EQ(fs::read_symlink(path_), "/dev/zero");
+        break;
+    }
+  }
+}
+
+TEST_F(IniFileTest, ReadsSeveralKeysAtOnceWithTheirFallbacks) {
+  Write("[Other]\r\nSize=7\r\n[halftone]\r\nsize=5\r\ntoolD=\" 3 \"\r\n");
+  const ini::KeyValue keys[] = {{"toolD", "a"}, {"Units", "b"}, {"Size", "c"}, {"toolD", "d"}};
+  EXPECT_EQ(ini::ReadStrings(path_, "HalfTone", keys),
+            (std::vector<std::string>{" 3 ", "b", "5", " 3 "}));
+  EXPECT_EQ(ini::ReadStrings((folder_ / "missing.ini").string(), "HalfTone", keys),
+            (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_TRUE(ini::ReadStrings(path_, "HalfTone", {}).empty());
 }
 
 }  // namespace
