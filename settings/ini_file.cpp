@@ -43,27 +43,41 @@ struct Line {
   std::string end;
 };
 
-std::vector<Line> SplitLines(const std::string& content) {
+// The file as lines, after a UTF-8 byte order mark if it starts with one:
+// the mark is no part of the first line, so a section header there is seen,
+// and it is written back as it was.
+struct Document {
+  std::string mark;
   std::vector<Line> lines;
+};
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+Document Parse(std::string_view content) {
+  Document document;
+  if (content.starts_with(kByteOrderMark)) {
+    document.mark = kByteOrderMark;
+    content.remove_prefix(kByteOrderMark.size());
+  }
   std::size_t start = 0;
   while (start < content.size()) {
     const std::size_t newline = content.find('\n', start);
     if (newline == std::string::npos) {
-      lines.push_back({content.substr(start), ""});
+      document.lines.push_back({std::string(content.substr(start)), ""});
       break;
     }
     std::size_t textEnd = newline;
     if (textEnd > start && content[textEnd - 1] == '\r') --textEnd;
-    lines.push_back(
-        {content.substr(start, textEnd - start), content.substr(textEnd, newline + 1 - textEnd)});
+    document.lines.push_back({std::string(content.substr(start, textEnd - start)),
+                              std::string(content.substr(textEnd, newline + 1 - textEnd))});
     start = newline + 1;
   }
-  return lines;
+  return document;
 }
 
-std::string JoinLines(const std::vector<Line>& lines) {
-  std::string content;
-  for (const Line& line : lines) {
+std::string Join(const Document& document) {
+  std::string content = document.mark;
+  for (const Line& line : document.lines) {
     content += line.text;
     content += line.end;
   }
@@ -271,7 +285,7 @@ std::vector<std::string> ReadStrings(const std::string& path, std::string_view s
   try {
     std::string content;
     if (ReadWholeFile(path, content)) {
-      const std::vector<Line> lines = SplitLines(content);
+      const std::vector<Line> lines = Parse(content).lines;
       for (const KeyValue& entry : keys) {
         const Location where = Find(lines, section, entry.key);
         values.push_back(where.key ? ValueOf(lines[*where.key].text) : std::string(entry.value));
@@ -348,9 +362,9 @@ bool WriteStrings(const std::string& path, std::string_view section,
     return false;
   }
 
-  std::vector<Line> lines = SplitLines(content);
-  for (const KeyValue& entry : entries) SetValue(lines, section, entry.key, entry.value);
-  const std::string result = JoinLines(lines);
+  Document document = Parse(content);
+  for (const KeyValue& entry : entries) SetValue(document.lines, section, entry.key, entry.value);
+  const std::string result = Join(document);
   // A file the next read would turn down is not written.
   if (result.size() > kIniMaxFileSize) return false;
   return ReplaceFile(target, result, exists ? &existing : nullptr);

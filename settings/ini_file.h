@@ -8,7 +8,8 @@
 // - Section and key names match without regard to ASCII letter case. The
 //   first matching section and, within it, the first matching key count.
 // - Bytes are kept as they are (one byte per character); the caller chooses
-//   the encoding.
+//   the encoding. A UTF-8 byte order mark at the start of the file is no part
+//   of its first line (a section header there counts) and is kept on writing.
 // - Reading never creates or changes the file. A missing file, section or key
 //   gives the caller's fallback.
 // - Only a regular file of at most kIniMaxFileSize bytes is read or written.

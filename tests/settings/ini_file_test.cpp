@@ -268,7 +268,19 @@ std::vector<HostileCase> HostileCases() {
   const std::string atLimit = PaddedFile("[HalfTone]\r\ntoolD=1\r\n", limit);
   std::string atLimitAfter = atLimit;
   atLimitAfter.replace(atLimitAfter.find("toolD=1"), 7, "toolD=9");
+  const std::string bom = "\xEF\xBB\xBF";
   return {
+      {"byte order mark", Shape::kFile, bom + "[HalfTone]\r\ntoolD=1\r\nSize=2\r\n", "1", "9",
+       bom + "[HalfTone]\r\ntoolD=9\r\nSize=2\r\n"},
+      {"byte order mark, key added", Shape::kFile, bom + "[HalfTone]\r\nSize=2\r\n", "fallback",
+       "9", bom + "[HalfTone]\r\nSize=2\r\ntoolD=9\r\n"},
+      {"byte order mark, section added", Shape::kFile, bom + "[B]\r\ny=2\r\n", "fallback", "9",
+       bom + "[B]\r\ny=2\r\n[HalfTone]\r\ntoolD=9\r\n"},
+      {"byte order mark alone", Shape::kFile, bom, "fallback", "9",
+       bom + "[HalfTone]\r\ntoolD=9\r\n"},
+      {"byte order mark only at the start counts", Shape::kFile,
+       "[B]\r\n" + bom + "[HalfTone]\r\ntoolD=1\r\n", "fallback", "9",
+       "[B]\r\n" + bom + "[HalfTone]\r\ntoolD=1\r\n[HalfTone]\r\ntoolD=9\r\n"},
       {"FIFO", Shape::kFifo, "", "fallback", "9", std::nullopt},
       {"folder", Shape::kFolder, "", "fallback", "9", std::nullopt},
       {"link to an endless device", Shape::kDevice, "", "fallback", "9", std::nullopt},
