@@ -17,6 +17,7 @@ namespace ini {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kLineBreaks = "\r\n";  // either character ends a line
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -37,7 +38,7 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 // One line of the file: its text without the line end, and the line end as
-// it was ("\r\n", "\n" or nothing on a last line without one).
+// it was ("\r\n", "\n", "\r" or nothing on a last line without one).
 struct Line {
   std::string text;
   std::string end;
@@ -59,18 +60,19 @@ Document Parse(std::string_view content) {
     document.mark = kByteOrderMark;
     content.remove_prefix(kByteOrderMark.size());
   }
+  // CR LF, LF and CR alone each end a line: files come from editors of every
+  // system.
   std::size_t start = 0;
   while (start < content.size()) {
-    const std::size_t newline = content.find('\n', start);
-    if (newline == std::string::npos) {
+    const std::size_t textEnd = content.find_first_of(kLineBreaks, start);
+    if (textEnd == std::string::npos) {
       document.lines.push_back({std::string(content.substr(start)), ""});
       break;
     }
-    std::size_t textEnd = newline;
-    if (textEnd > start && content[textEnd - 1] == '\r') --textEnd;
+    const std::size_t endSize = content.substr(textEnd, 2) == kLineEnd ? 2 : 1;
     document.lines.push_back({std::string(content.substr(start, textEnd - start)),
-                              std::string(content.substr(textEnd, newline + 1 - textEnd))});
-    start = newline + 1;
+                              std::string(content.substr(textEnd, endSize))});
+    start = textEnd + endSize;
   }
   return document;
 }
@@ -349,6 +351,16 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
 
 bool WriteStrings(const std::string& path, std::string_view section,
                   std::span<const KeyValue> entries) {
+  // A line break would end the line early and read back as something else,
+  // or as lines of its own.
+  const auto breaksLine = [](std::string_view text) {
+    return text.find_first_of(kLineBreaks) != std::string_view::npos;
+  };
+  if (breaksLine(section)) return false;
+  for (const KeyValue& entry : entries) {
+    if (breaksLine(entry.key) || breaksLine(entry.value)) return false;
+  }
+
   const std::filesystem::path target = WriteTarget(path);
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;

@@ -17,15 +17,18 @@
 //   opened, and a larger file is never taken into memory: reading gives the
 //   fallbacks, writing fails and leaves it as it is. A write whose result
 //   would pass the limit fails too, since the file could not be read again.
+// - CR LF, LF and CR alone each end a line.
 // - A value is read as the text after the first "=", with blanks and tabs at
 //   both ends removed and then one pair of enclosing double quotes removed,
 //   cut to its first kIniMaxValueLength bytes. Writing quotes a value that
 //   would otherwise not read back the same, so every text written is read
-//   back unchanged (up to that length).
-// - Writing replaces the key's line in place, or adds the key after the last
-//   non-blank line of its section, or adds the section (and the file) at the
-//   end. Every other line of the file is kept byte for byte. New lines end in
-//   CR LF.
+//   back unchanged (up to that length). A text holding CR or LF cannot be
+//   kept on one line: writing it fails.
+// - Writing replaces the key's line in place (keeping its line end), or adds
+//   the key after the last non-blank line of its section, or adds the section
+//   (and the file) at the end. Every other line of the file is kept byte for
+//   byte with its line end. New lines end in CR LF, and so does a last line
+//   that had none when a line is added after it.
 // - A write goes to a temporary file beside the target, which is flushed to
 //   disk and renamed over it, so a crash or a full disk never leaves a
 //   truncated file. A file that is read-only (no write permission bit at all,

@@ -216,6 +216,33 @@ TEST_F(IniFileTest, EveryTextWrittenReadsBackUnchanged) {
   }
 }
 
+TEST_F(IniFileTest, ATextThatWouldBreakItsLineIsNotWritten) {
+  struct Case {
+    const char* name;
+    std::string section;
+    std::string key;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"CR in the value", "HalfTone", "toolD", "3\r[Other]"},
+      {"LF in the value", "HalfTone", "toolD", "3\nSize=1"},
+      {"CR LF ending the value", "HalfTone", "toolD", "3\r\n"},
+      {"line break in the key", "HalfTone", "tool\nD", "3"},
+      {"line break in the section", "Half\rTone", "toolD", "3"},
+  };
+  const std::string content = "[HalfTone]\r\ntoolD=1\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(content);
+    // Either all are written or none: a good key beside it is not written.
+    const ini::KeyValue entries[] = {{"Size", "2"}, {c.key, c.value}};
+    EXPECT_FALSE(ini::WriteStrings(path_, c.section, entries));
+    EXPECT_FALSE(ini::WriteString(path_, c.section, c.key, c.value));
+    EXPECT_EQ(Read(), content);
+    EXPECT_EQ(FilesInFolder(), 1u);
+  }
+}
+
 TEST_F(IniFileTest, AReadOnlyFileIsNeitherChangedNorReplaced) {
   const std::string content = "[HalfTone]\r\ntoolD=1\r\n";
   Write(content);
@@ -281,6 +308,24 @@ std::vector<HostileCase> HostileCases() {
       {"byte order mark only at the start counts", Shape::kFile,
        "[B]\r\n" + bom + "[HalfTone]\r\ntoolD=1\r\n", "fallback", "9",
        "[B]\r\n" + bom + "[HalfTone]\r\ntoolD=1\r\n[HalfTone]\r\ntoolD=9\r\n"},
+      {"CR line ends", Shape::kFile, "[B]\ry=2\r[HalfTone]\rtoolD=1\rSize=2\r", "1", "9",
+       "[B]\ry=2\r[HalfTone]\rtoolD=9\rSize=2\r"},
+      {"CR line ends, key added", Shape::kFile, "[HalfTone]\rSize=2\r[B]\ry=2\r", "fallback", "9",
+       "[HalfTone]\rSize=2\rtoolD=9\r\n[B]\ry=2\r"},
+      {"CR line ends, last line without one", Shape::kFile, "[HalfTone]\rSize=2", "fallback", "9",
+       "[HalfTone]\rSize=2\r\ntoolD=9\r\n"},
+      {"LF line ends, key added", Shape::kFile, "[HalfTone]\nSize=2\n\n[B]\ny=2\n", "fallback", "9",
+       "[HalfTone]\nSize=2\ntoolD=9\r\n\n[B]\ny=2\n"},
+      {"mixed line ends", Shape::kFile, "; n\r[B]\ny=2\r\n[HalfTone]\rSize=2\ntoolD=1\r\nx=3\r",
+       "1", "9", "; n\r[B]\ny=2\r\n[HalfTone]\rSize=2\ntoolD=9\r\nx=3\r"},
+      {"CR before CR LF", Shape::kFile, "[HalfTone]\r\r\ntoolD=1\r\r\n", "1", "9",
+       "[HalfTone]\r\r\ntoolD=9\r\r\n"},
+      {"LF before CR", Shape::kFile, "[HalfTone]\n\rtoolD=1\n\r", "1", "9",
+       "[HalfTone]\n\rtoolD=9\n\r"},
+      {"byte order mark and CR line ends", Shape::kFile, bom + "[HalfTone]\rtoolD=1\r", "1", "9",
+       bom + "[HalfTone]\rtoolD=9\r"},
+      {"a value with a line break is not written", Shape::kFile, "[HalfTone]\r\ntoolD=1\r\n", "1",
+       "9\r[B]", std::nullopt},
       {"FIFO", Shape::kFifo, "", "fallback", "9", std::nullopt},
       {"folder", Shape::kFolder, "", "fallback", "9", std::nullopt},
       {"link to an endless device", Shape::kDevice, "", "fallback", "9", std::nullopt},
