@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace ini {
@@ -187,14 +188,31 @@ std::string EncodeValue(std::string_view value) {
   return std::string(value);
 }
 
-// A symbolic link is written through, so the link itself stays in place.
-std::filesystem::path WriteTarget(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
-  std::filesystem::path target = std::filesystem::read_symlink(path, error);
-  if (error) return path;
-  if (target.is_relative()) target = path.parent_path() / target;
-  return target;
+// Where a write goes: `path` with symbolic links followed to the end of the
+// chain, so that the links stay in place and the file they lead to is
+// replaced (a link that leads nowhere names the file to create). Nothing for
+// a loop, a chain longer than the system itself follows, or a link that
+// cannot be read.
+std::optional<std::filesystem::path> WriteTarget(const std::filesystem::path& path) {
+  constexpr int kMaxLinks = 40;  // as Linux follows in one path
+  std::filesystem::path target = path;
+  for (int followed = 0;; ++followed) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0) {
+      if (errno == ENOENT) return target;
+      return std::nullopt;
+    }
+    if (!S_ISLNK(info.st_mode)) return target;
+    if (followed == kMaxLinks) return std::nullopt;
+    std::error_code error;
+    std::filesystem::path next = std::filesystem::read_symlink(target, error);
+    if (error) return std::nullopt;
+    // A relative link is relative to the folder that holds it. The path is
+    // not made lexically normal: ".." after a linked folder is for the
+    // system to resolve.
+    if (next.is_relative()) next = target.parent_path() / next;
+    target = std::move(next);
+  }
 }
 
 bool WriteAll(int fd, const std::string& content) {
@@ -361,7 +379,9 @@ bool WriteStrings(const std::string& path, std::string_view section,
     if (breaksLine(entry.key) || breaksLine(entry.value)) return false;
   }
 
-  const std::filesystem::path target = WriteTarget(path);
+  const std::optional<std::filesystem::path> found = WriteTarget(path);
+  if (!found) return false;
+  const std::filesystem::path& target = *found;
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   std::string content;

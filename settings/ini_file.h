@@ -29,6 +29,9 @@
 //   (and the file) at the end. Every other line of the file is kept byte for
 //   byte with its line end. New lines end in CR LF, and so does a last line
 //   that had none when a line is added after it.
+// - Symbolic links are followed through a chain to its end: reading reads
+//   the file there, writing replaces it and leaves the links as they are. A
+//   loop of links reads as the fallbacks and cannot be written.
 // - A write goes to a temporary file beside the target, which is flushed to
 //   disk and renamed over it, so a crash or a full disk never leaves a
 //   truncated file. A file that is read-only (no write permission bit at all,

@@ -275,19 +275,22 @@ TEST_F(IniFileTest, ReplacingKeepsTheFilesModeAndWritesThroughALink) {
 
 // What stands at Data.ini in a hostile case.
 enum class Shape {
-  kFile,    // a regular file holding `content`
-  kFifo,    // a FIFO with no writer: opening it to read would block
-  kFolder,  // an empty folder
-  kDevice,  // a link to /dev/zero, endless when read
+  kFile,       // a regular file holding `content`
+  kLinkChain,  // Data.ini -> sub/mid.ini -> ../real.ini, which holds `content`
+  kLinkLoop,   // Data.ini -> loop.ini -> Data.ini
+  kSelfLink,   // Data.ini -> Data.ini
+  kFifo,       // a FIFO with no writer: opening it to read would block
+  kFolder,     // an empty folder
+  kDevice,     // a link to /dev/zero, endless when read
 };
 
 struct HostileCase {
   const char* name;
   Shape shape;
-  std::string content;               // the regular file's bytes
-  std::string read;                  // toolD as read, with the fallback "fallback"
-  std::string value;                 // then written for toolD
-  std::optional<std::string> after;  // the file after the write; none: the write fails
+  std::optional<std::string> content;  // the regular file's bytes; none: no file
+  std::string read;                    // toolD as read, with the fallback "fallback"
+  std::string value;                   // then written for toolD
+  std::optional<std::string> after;    // the file after the write; none: the write fails
 };
 
 std::vector<HostileCase> HostileCases() {
@@ -326,9 +329,15 @@ std::vector<HostileCase> HostileCases() {
        bom + "[HalfTone]\rtoolD=9\r"},
       {"a value with a line break is not written", Shape::kFile, "[HalfTone]\r\ntoolD=1\r\n", "1",
        "9\r[B]", std::nullopt},
-      {"FIFO", Shape::kFifo, "", "fallback", "9", std::nullopt},
-      {"folder", Shape::kFolder, "", "fallback", "9", std::nullopt},
-      {"link to an endless device", Shape::kDevice, "", "fallback", "9", std::nullopt},
+      {"link chain", Shape::kLinkChain, "[HalfTone]\r\ntoolD=1\r\n", "1", "9",
+       "[HalfTone]\r\ntoolD=9\r\n"},
+      {"link chain to a missing file", Shape::kLinkChain, std::nullopt, "fallback", "9",
+       "[HalfTone]\r\ntoolD=9\r\n"},
+      {"loop of links", Shape::kLinkLoop, std::nullopt, "fallback", "9", std::nullopt},
+      {"link to itself", Shape::kSelfLink, std::nullopt, "fallback", "9", std::nullopt},
+      {"FIFO", Shape::kFifo, std::nullopt, "fallback", "9", std::nullopt},
+      {"folder", Shape::kFolder, std::nullopt, "fallback", "9", std::nullopt},
+      {"link to an endless device", Shape::kDevice, std::nullopt, "fallback", "9", std::nullopt},
       {"exactly at the size limit", Shape::kFile, atLimit, "1", "9", atLimitAfter},
       {"at the limit, growing past it", Shape::kFile, atLimit, "1", "10", std::nullopt},
       {"one byte past the limit", Shape::kFile, PaddedFile("[HalfTone]\r\ntoolD=1\r\n", limit + 1),
@@ -338,13 +347,35 @@ std::vector<HostileCase> HostileCases() {
   };
 }
 
-TEST_F(IniFileTest, HostileFilesAreReadAndWrittenSafely) {
-  for (const HostileCase& c : HostileCases()) {
-    SCOPED_TRACE(c.name);
-    EmptyFolder();
+// The target of the link at `path`, or "(no link)".
+std::string LinkTarget(const fs::path& path) {
+  std::error_code error;
+  const fs::path target = fs::read_symlink(path, error);
+  return error ? "(no link)" : target.string();
+}
+
+class IniHostileFileTest : public IniFileTest {
+ protected:
+  // The regular file that the case's content goes into.
+  fs::path FinalFile(Shape shape) const {
+    return shape == Shape::kLinkChain ? folder_ / "real.ini" : fs::path(path_);
+  }
+
+  void Make(const HostileCase& c) const {
     switch (c.shape) {
       case Shape::kFile:
-        Write(c.content);
+        break;
+      case Shape::kLinkChain:
+        fs::create_directory(folder_ / "sub");
+        fs::create_symlink("sub/mid.ini", path_);
+        fs::create_symlink("../real.ini", folder_ / "sub" / "mid.ini");
+        break;
+      case Shape::kLinkLoop:
+        fs::create_symlink("loop.ini", path_);
+        fs::create_symlink("Data.ini", folder_ / "loop.ini");
+        break;
+      case Shape::kSelfLink:
+        fs::create_symlink("Data.ini", path_);
         break;
       case Shape::kFifo:
         ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
@@ -356,17 +387,33 @@ TEST_F(IniFileTest, HostileFilesAreReadAndWrittenSafely) {
         fs::create_symlink("/dev/zero", path_);
         break;
     }
+    if (c.content) std::ofstream(FinalFile(c.shape), std::ios::binary) << *c.content;
+  }
 
-    EXPECT_EQ(ini::ReadString(path_, "HalfTone", "toolD", "fallback"), c.read);
-    EXPECT_EQ(ini::WriteString(path_, "HalfTone", "toolD", c.value), c.after.has_value());
-
-    // Nothing is left beside it, and what stood there still does, as it was.
-    EXPECT_EQ(NamesInFolder(), std::vector<std::string>{"Data.ini"});
+  // What stood there still does, as it was, with nothing left beside it.
+  void ExpectShapeKept(Shape shape) const {
     const fs::file_status status = fs::symlink_status(path_);
-    switch (c.shape) {
+    std::vector<std::string> names{"Data.ini"};
+    switch (shape) {
       case Shape::kFile:
         EXPECT_TRUE(fs::is_regular_file(status));
-        EXPECT_EQ(Read(), c.after.value_or(c.content));
+        break;
+      case Shape::kLinkChain:
+        EXPECT_EQ(LinkTarget(path_), "sub/mid.ini");
+        EXPECT_EQ(LinkTarget(folder_ / "sub" / "mid.ini"), "../real.ini");
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_ / "sub"),
+                                                         fs::directory_iterator())),
+                  1u);
+        names = {"Data.ini", "sub"};
+        if (fs::exists(folder_ / "real.ini")) names.emplace_back("real.ini");
+        break;
+      case Shape::kLinkLoop:
+        EXPECT_EQ(LinkTarget(path_), "loop.ini");
+        EXPECT_EQ(LinkTarget(folder_ / "loop.ini"), "Data.ini");
+        names = {"Data.ini", "loop.ini"};
+        break;
+      case Shape::kSelfLink:
+        EXPECT_EQ(LinkTarget(path_), "Data.ini");
         break;
       case Shape::kFifo:
         EXPECT_TRUE(fs::is_fifo(status));
@@ -376,9 +423,31 @@ TEST_F(IniFileTest, HostileFilesAreReadAndWrittenSafely) {
         EXPECT_TRUE(fs::is_empty(path_));
         break;
       case Shape::kDevice:
-        EXPECT_TRUE(fs::is_symlink(status));
-        EXPECT_EQ(fs::read_symlink(path_), "/dev/zero");
+        EXPECT_EQ(LinkTarget(path_), "/dev/zero");
         break;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(NamesInFolder(), names);
+  }
+};
+
+TEST_F(IniHostileFileTest, HostileFilesAreReadAndWrittenSafely) {
+  for (const HostileCase& c : HostileCases()) {
+    SCOPED_TRACE(c.name);
+    EmptyFolder();
+    Make(c);
+
+    EXPECT_EQ(ini::ReadString(path_, "HalfTone", "toolD", "fallback"), c.read);
+    EXPECT_EQ(ini::WriteString(path_, "HalfTone", "toolD", c.value), c.after.has_value());
+
+    ExpectShapeKept(c.shape);
+    const std::optional<std::string> expected = c.after ? c.after : c.content;
+    if (expected) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(FinalFile(c.shape))));
+      std::ifstream in(FinalFile(c.shape), std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), *expected);
+    } else if (c.shape == Shape::kFile || c.shape == Shape::kLinkChain) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(FinalFile(c.shape))));
     }
   }
 }
