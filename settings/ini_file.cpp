@@ -1,6 +1,7 @@
 #include "settings/ini_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,6 +216,71 @@ std::optional<std::filesystem::path> WriteTarget(const std::filesystem::path& pa
   }
 }
 
+enum class Standing { kMissing, kReplaceable, kNotReplaceable };
+
+// Whether a write may replace the file at `target` (`info` then holds its
+// mode and owner), or make it.
+Standing Inspect(const std::filesystem::path& target, struct stat& info) {
+  if (::stat(target.c_str(), &info) != 0) {
+    return errno == ENOENT ? Standing::kMissing : Standing::kNotReplaceable;
+  }
+  // The write permission bits stand for the read-only attribute, which even
+  // a privileged user must not override.
+  const bool readOnly = (info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0;
+  if (readOnly || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > kIniMaxFileSize) {
+    return Standing::kNotReplaceable;
+  }
+  return Standing::kReplaceable;
+}
+
+// An exclusive advisory lock on "<target>.lock", held while one write reads,
+// changes and replaces the file, so that writers of the same file take turns
+// and none loses another's change.
+// - Not on the file itself: the rename puts a new file in its place, and a
+//   writer that opened the new one would not see a lock on the old.
+// - Not on the folder: NFS carries flock out as a POSIX lock, which needs a
+//   file open for writing, and a folder cannot be opened so.
+// - flock rather than fcntl: an fcntl lock belongs to the whole process, so
+//   two threads would not exclude each other, and closing any descriptor of
+//   the file would drop it.
+// - Beside the end of the link chain, so every path to the file shares it,
+//   in the folder that must be writable for the temporary file anyway.
+// - Made when missing and never removed: a writer waiting on a removed lock
+//   file and one that made a new one would both hold "the" lock.
+// - Waited for without a time limit: the holder does one write of at most
+//   kIniMaxFileSize bytes.
+class WriteLock {
+ public:
+  explicit WriteLock(const std::filesystem::path& target) {
+    const std::string name = target.string() + ".lock";
+    // O_NOFOLLOW and O_NONBLOCK, then fstat: a link, FIFO or device put in
+    // its place is not opened through or waited on.
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+    // Another user's lock file may be read-only; a local flock needs no more.
+    if (fd_ < 0 && errno == EACCES) fd_ = ::open(name.c_str(), O_RDONLY | kFlags);
+    if (fd_ < 0) return;
+    struct stat info {};
+    bool locked = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    while (locked && ::flock(fd_, LOCK_EX) != 0) locked = errno == EINTR;
+    if (!locked) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~WriteLock() {
+    if (fd_ >= 0) ::close(fd_);  // which releases the lock
+  }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
 bool WriteAll(int fd, const std::string& content) {
   const char* data = content.data();
   std::size_t left = content.size();
@@ -382,15 +448,19 @@ bool WriteStrings(const std::string& path, std::string_view section,
   const std::optional<std::filesystem::path> found = WriteTarget(path);
   if (!found) return false;
   const std::filesystem::path& target = *found;
+  // Turned down before the lock is taken, so that no lock file is made beside
+  // a folder, a FIFO or a device.
   struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (Inspect(target, existing) == Standing::kNotReplaceable) return false;
+
+  const WriteLock lock(target);
+  if (!lock.Held()) return false;
+  // Under the lock, the file as it is now: another writer may have replaced
+  // it since.
+  const Standing standing = Inspect(target, existing);
   std::string content;
-  if (exists) {
-    // The write permission bits stand for the read-only attribute, which even
-    // a privileged user must not override.
-    const bool readOnly = (existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0;
-    if (readOnly || !ReadWholeFile(target.string(), content)) return false;
-  } else if (errno != ENOENT) {
+  if (standing == Standing::kNotReplaceable ||
+      (standing == Standing::kReplaceable && !ReadWholeFile(target.string(), content))) {
     return false;
   }
 
@@ -399,7 +469,7 @@ bool WriteStrings(const std::string& path, std::string_view section,
   const std::string result = Join(document);
   // A file the next read would turn down is not written.
   if (result.size() > kIniMaxFileSize) return false;
-  return ReplaceFile(target, result, exists ? &existing : nullptr);
+  return ReplaceFile(target, result, standing == Standing::kReplaceable ? &existing : nullptr);
 }
 
 }  // namespace ini

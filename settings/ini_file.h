@@ -37,6 +37,17 @@
 //   truncated file. A file that is read-only (no write permission bit at all,
 //   or not writable by this process) is never replaced: the write fails and
 //   the file stays as it was.
+// - A write reads, changes and replaces the file as one step under an
+//   exclusive advisory lock (flock) on "<file>.lock" beside the file at the
+//   end of the link chain, made when missing and left in place; the rename
+//   replaces the file itself, so a lock on it would not hold. Writers in
+//   other processes or threads wait their turn, so none loses another's
+//   change. No lock file is made for a target that cannot be written.
+// - Reading takes no lock: it is one read of one open file, and a write
+//   never changes a file in place but renames a whole new one over it, so a
+//   read sees one version or the other, never a mix. A lock would also mean
+//   making the lock file, and reading creates nothing (and must work in a
+//   folder this process cannot write).
 #pragma once
 
 #include <cstdint>

@@ -14,8 +14,11 @@
 // - Units keeps the units choice's index as the window holds it, so that an
 //   out-of-range index (-1, 7) reads back as it was; any index but 0 means
 //   inches.
-// - Writing is one replacement of the file (settings/ini_file.h): it returns
-//   false when the file cannot be written, and the file is then unchanged.
+// - Writing is one replacement of the file under its lock (settings/ini_file.h):
+//   the fourteen keys, the only ones the program owns, are read, changed and
+//   written together, so two windows closing at once leave one window's job
+//   whole and every other section and key as it was. It returns false when
+//   the file cannot be written, and the file is then unchanged.
 //   The folder is created first when it is missing (a first run's
 //   configuration folder).
 #pragma once

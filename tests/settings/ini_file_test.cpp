@@ -170,7 +170,8 @@ TEST_F(IniFileTest, CreatesTheFileWithTheSectionAndKeysInWritingOrder) {
   ASSERT_TRUE(ini::WriteString(path_, "HalfTone", "feedrate", "200"));
   ASSERT_TRUE(ini::WriteString(path_, "HalfTone", "toolD", "4"));
   EXPECT_EQ(Read(), "[HalfTone]\r\ntoolD=4\r\nfeedrate=200\r\n");
-  EXPECT_EQ(FilesInFolder(), 1u);
+  // No temporary file is left behind; the lock file stays for the next write.
+  EXPECT_EQ(NamesInFolder(), (std::vector<std::string>{"Data.ini", "Data.ini.lock"}));
 }
 
 TEST_F(IniFileTest, WritingChangesOnlyTheKeysLineOrAddsItAtTheEndOfItsSection) {
@@ -390,7 +391,8 @@ class IniHostileFileTest : public IniFileTest {
     if (c.content) std::ofstream(FinalFile(c.shape), std::ios::binary) << *c.content;
   }
 
-  // What stood there still does, as it was, with nothing left beside it.
+  // What stood there still does, as it was, with nothing left beside it but
+  // the lock file of a regular file that a write got as far as locking.
   void ExpectShapeKept(Shape shape) const {
     const fs::file_status status = fs::symlink_status(path_);
     std::vector<std::string> names{"Data.ini"};
@@ -426,6 +428,11 @@ class IniHostileFileTest : public IniFileTest {
         EXPECT_EQ(LinkTarget(path_), "/dev/zero");
         break;
     }
+    const fs::path lock = FinalFile(shape).string() + ".lock";
+    if (fs::exists(fs::symlink_status(lock)) &&
+        (shape == Shape::kFile || shape == Shape::kLinkChain)) {
+      names.push_back(lock.filename().string());
+    }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(NamesInFolder(), names);
   }
@@ -441,6 +448,9 @@ TEST_F(IniHostileFileTest, HostileFilesAreReadAndWrittenSafely) {
     EXPECT_EQ(ini::WriteString(path_, "HalfTone", "toolD", c.value), c.after.has_value());
 
     ExpectShapeKept(c.shape);
+    if (c.after) {
+      EXPECT_TRUE(fs::is_regular_file(FinalFile(c.shape).string() + ".lock"));
+    }
     const std::optional<std::string> expected = c.after ? c.after : c.content;
     if (expected) {
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(FinalFile(c.shape))));
@@ -449,6 +459,48 @@ TEST_F(IniHostileFileTest, HostileFilesAreReadAndWrittenSafely) {
     } else if (c.shape == Shape::kFile || c.shape == Shape::kLinkChain) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(FinalFile(c.shape))));
     }
+  }
+}
+
+TEST_F(IniFileTest, TheLockFileIsMadeBesideTheFileAndLeftAsItIs) {
+  // Made on the first write, empty, and kept as it is by later ones.
+  ASSERT_TRUE(ini::WriteString(path_, "HalfTone", "toolD", "1"));
+  const fs::path lock = path_ + ".lock";
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+  EXPECT_EQ(fs::file_size(lock), 0u);
+  std::ofstream(lock, std::ios::binary) << "left by someone";
+  fs::permissions(lock, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(ini::WriteString(path_, "HalfTone", "toolD", "2"));
+  EXPECT_EQ(Read(), "[HalfTone]\r\ntoolD=2\r\n");
+  std::ifstream in(lock, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "left by someone");
+
+  // Reading makes no lock file.
+  const std::string other = (folder_ / "Other.ini").string();
+  std::ofstream(other, std::ios::binary) << "[HalfTone]\r\ntoolD=5\r\n";
+  EXPECT_EQ(ini::ReadString(other, "HalfTone", "toolD", ""), "5");
+  EXPECT_FALSE(fs::exists(other + ".lock"));
+}
+
+TEST_F(IniFileTest, ALockFileThatIsNoRegularFileFailsTheWrite) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& lock);
+  };
+  const Case cases[] = {
+      {"folder", [](const fs::path& lock) { fs::create_directory(lock); }},
+      {"FIFO", [](const fs::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+      {"link", [](const fs::path& lock) { fs::create_symlink("elsewhere", lock); }},
+  };
+  const std::string content = "[HalfTone]\r\ntoolD=1\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmptyFolder();
+    Write(content);
+    c.make(path_ + ".lock");
+    EXPECT_FALSE(ini::WriteString(path_, "HalfTone", "toolD", "2"));
+    EXPECT_EQ(Read(), content);
+    EXPECT_EQ(NamesInFolder(), (std::vector<std::string>{"Data.ini", "Data.ini.lock"}));
   }
 }
 
