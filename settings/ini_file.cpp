@@ -1,15 +1,17 @@
 #include "settings/ini_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace ini {
@@ -17,6 +19,7 @@ namespace ini {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kLineBreaks = "\r\n";  // either character ends a line
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -37,33 +40,48 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 // One line of the file: its text without the line end, and the line end as
-// it was ("\r\n", "\n" or nothing on a last line without one).
+// it was ("\r\n", "\n", "\r" or nothing on a last line without one).
 struct Line {
   std::string text;
   std::string end;
 };
 
-std::vector<Line> SplitLines(const std::string& content) {
+// The file as lines, after a UTF-8 byte order mark if it starts with one:
+// the mark is no part of the first line, so a section header there is seen,
+// and it is written back as it was.
+struct Document {
+  std::string mark;
   std::vector<Line> lines;
+};
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+Document Parse(std::string_view content) {
+  Document document;
+  if (content.starts_with(kByteOrderMark)) {
+    document.mark = kByteOrderMark;
+    content.remove_prefix(kByteOrderMark.size());
+  }
+  // CR LF, LF and CR alone each end a line: files come from editors of every
+  // system.
   std::size_t start = 0;
   while (start < content.size()) {
-    const std::size_t newline = content.find('\n', start);
-    if (newline == std::string::npos) {
-      lines.push_back({content.substr(start), ""});
+    const std::size_t textEnd = content.find_first_of(kLineBreaks, start);
+    if (textEnd == std::string::npos) {
+      document.lines.push_back({std::string(content.substr(start)), ""});
       break;
     }
-    std::size_t textEnd = newline;
-    if (textEnd > start && content[textEnd - 1] == '\r') --textEnd;
-    lines.push_back(
-        {content.substr(start, textEnd - start), content.substr(textEnd, newline + 1 - textEnd)});
-    start = newline + 1;
+    const std::size_t endSize = content.substr(textEnd, 2) == kLineEnd ? 2 : 1;
+    document.lines.push_back({std::string(content.substr(start, textEnd - start)),
+                              std::string(content.substr(textEnd, endSize))});
+    start = textEnd + endSize;
   }
-  return lines;
+  return document;
 }
 
-std::string JoinLines(const std::vector<Line>& lines) {
-  std::string content;
-  for (const Line& line : lines) {
+std::string Join(const Document& document) {
+  std::string content = document.mark;
+  for (const Line& line : document.lines) {
     content += line.text;
     content += line.end;
   }
@@ -112,11 +130,55 @@ Location Find(const std::vector<Line>& lines, std::string_view section, std::str
   return where;
 }
 
+// Reads the file open on `fd` whole, if it is a regular file of at most
+// kIniMaxFileSize bytes. The size is checked again while reading, so a file
+// that grows meanwhile is never taken into memory beyond the limit.
+bool ReadOpenFile(int fd, std::string& content) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > kIniMaxFileSize) {
+    return false;
+  }
+  content.clear();
+  content.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    if (content.size() + static_cast<std::size_t>(got) > kIniMaxFileSize) return false;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// Reads the file at `path` whole, if it is a regular file within the limit.
+// Anything else (a FIFO, a folder, a device) is turned down by stat before it
+// is opened, since opening one can block or have effects of its own; the
+// O_NONBLOCK open and the fstat in ReadOpenFile catch one swapped in between.
 bool ReadWholeFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > kIniMaxFileSize) {
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ReadOpenFile(fd, content);
+  ::close(fd);
+  return ok;
+}
+
+// The value of the key's line, as ReadString gives it.
+std::string ValueOf(const std::string& line) {
+  std::string_view value = line;
+  value = Trim(value.substr(value.find('=') + 1));
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value.substr(0, kIniMaxValueLength));
 }
 
 // The value as the file must hold it to read back as `value`.
@@ -127,15 +189,97 @@ std::string EncodeValue(std::string_view value) {
   return std::string(value);
 }
 
-// A symbolic link is written through, so the link itself stays in place.
-std::filesystem::path WriteTarget(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
-  std::filesystem::path target = std::filesystem::read_symlink(path, error);
-  if (error) return path;
-  if (target.is_relative()) target = path.parent_path() / target;
-  return target;
+// Where a write goes: `path` with symbolic links followed to the end of the
+// chain, so that the links stay in place and the file they lead to is
+// replaced (a link that leads nowhere names the file to create). Nothing for
+// a loop, a chain longer than the system itself follows, or a link that
+// cannot be read.
+std::optional<std::filesystem::path> WriteTarget(const std::filesystem::path& path) {
+  constexpr int kMaxLinks = 40;  // as Linux follows in one path
+  std::filesystem::path target = path;
+  for (int followed = 0;; ++followed) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0) {
+      if (errno == ENOENT) return target;
+      return std::nullopt;
+    }
+    if (!S_ISLNK(info.st_mode)) return target;
+    if (followed == kMaxLinks) return std::nullopt;
+    std::error_code error;
+    std::filesystem::path next = std::filesystem::read_symlink(target, error);
+    if (error) return std::nullopt;
+    // A relative link is relative to the folder that holds it. The path is
+    // not made lexically normal: ".." after a linked folder is for the
+    // system to resolve.
+    if (next.is_relative()) next = target.parent_path() / next;
+    target = std::move(next);
+  }
 }
+
+enum class Standing { kMissing, kReplaceable, kNotReplaceable };
+
+// Whether a write may replace the file at `target` (`info` then holds its
+// mode and owner), or make it.
+Standing Inspect(const std::filesystem::path& target, struct stat& info) {
+  if (::stat(target.c_str(), &info) != 0) {
+    return errno == ENOENT ? Standing::kMissing : Standing::kNotReplaceable;
+  }
+  // The write permission bits stand for the read-only attribute, which even
+  // a privileged user must not override.
+  const bool readOnly = (info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0;
+  if (readOnly || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > kIniMaxFileSize) {
+    return Standing::kNotReplaceable;
+  }
+  return Standing::kReplaceable;
+}
+
+// An exclusive advisory lock on "<target>.lock", held while one write reads,
+// changes and replaces the file, so that writers of the same file take turns
+// and none loses another's change.
+// - Not on the file itself: the rename puts a new file in its place, and a
+//   writer that opened the new one would not see a lock on the old.
+// - Not on the folder: NFS carries flock out as a POSIX lock, which needs a
+//   file open for writing, and a folder cannot be opened so.
+// - flock rather than fcntl: an fcntl lock belongs to the whole process, so
+//   two threads would not exclude each other, and closing any descriptor of
+//   the file would drop it.
+// - Beside the end of the link chain, so every path to the file shares it,
+//   in the folder that must be writable for the temporary file anyway.
+// - Made when missing and never removed: a writer waiting on a removed lock
+//   file and one that made a new one would both hold "the" lock.
+// - Waited for without a time limit: the holder does one write of at most
+//   kIniMaxFileSize bytes.
+class WriteLock {
+ public:
+  explicit WriteLock(const std::filesystem::path& target) {
+    const std::string name = target.string() + ".lock";
+    // O_NOFOLLOW and O_NONBLOCK, then fstat: a link, FIFO or device put in
+    // its place is not opened through or waited on.
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+    // Another user's lock file may be read-only; a local flock needs no more.
+    if (fd_ < 0 && errno == EACCES) fd_ = ::open(name.c_str(), O_RDONLY | kFlags);
+    if (fd_ < 0) return;
+    struct stat info {};
+    bool locked = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    while (locked && ::flock(fd_, LOCK_EX) != 0) locked = errno == EINTR;
+    if (!locked) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~WriteLock() {
+    if (fd_ >= 0) ::close(fd_);  // which releases the lock
+  }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 bool WriteAll(int fd, const std::string& content) {
   const char* data = content.data();
@@ -216,17 +360,30 @@ void SetValue(std::vector<Line>& lines, std::string_view section, std::string_vi
 
 std::string ReadString(const std::string& path, std::string_view section, std::string_view key,
                        std::string_view fallback) {
-  std::string content;
-  if (!ReadWholeFile(path, content)) return std::string(fallback);
-  const std::vector<Line> lines = SplitLines(content);
-  const Location where = Find(lines, section, key);
-  if (!where.key) return std::string(fallback);
-  std::string_view value = lines[*where.key].text;
-  value = Trim(value.substr(value.find('=') + 1));
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-    value = value.substr(1, value.size() - 2);
+  const KeyValue entry{key, fallback};
+  return ReadStrings(path, section, std::span(&entry, 1)).front();
+}
+
+std::vector<std::string> ReadStrings(const std::string& path, std::string_view section,
+                                     std::span<const KeyValue> keys) {
+  std::vector<std::string> values;
+  values.reserve(keys.size());
+  try {
+    std::string content;
+    if (ReadWholeFile(path, content)) {
+      const std::vector<Line> lines = Parse(content).lines;
+      for (const KeyValue& entry : keys) {
+        const Location where = Find(lines, section, entry.key);
+        values.push_back(where.key ? ValueOf(lines[*where.key].text) : std::string(entry.value));
+      }
+      return values;
+    }
+  } catch (const std::exception&) {
+    // Out of memory while reading: the fallbacks, as for an unreadable file.
   }
-  return std::string(value.substr(0, kIniMaxValueLength));
+  values.clear();
+  for (const KeyValue& entry : keys) values.emplace_back(entry.value);
+  return values;
 }
 
 std::optional<std::int32_t> ParseInteger(std::string_view text) {
@@ -278,24 +435,41 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
 
 bool WriteStrings(const std::string& path, std::string_view section,
                   std::span<const KeyValue> entries) {
-  const std::filesystem::path target = WriteTarget(path);
+  // A line break would end the line early and read back as something else,
+  // or as lines of its own.
+  const auto breaksLine = [](std::string_view text) {
+    return text.find_first_of(kLineBreaks) != std::string_view::npos;
+  };
+  if (breaksLine(section)) return false;
+  for (const KeyValue& entry : entries) {
+    if (breaksLine(entry.key) || breaksLine(entry.value)) return false;
+  }
+
+  const std::optional<std::filesystem::path> found = WriteTarget(path);
+  if (!found) return false;
+  const std::filesystem::path& target = *found;
+  // Turned down before the lock is taken, so that no lock file is made beside
+  // a folder, a FIFO or a device.
   struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (Inspect(target, existing) == Standing::kNotReplaceable) return false;
+
+  const WriteLock lock(target);
+  if (!lock.Held()) return false;
+  // Under the lock, the file as it is now: another writer may have replaced
+  // it since.
+  const Standing standing = Inspect(target, existing);
   std::string content;
-  if (exists) {
-    // The write permission bits stand for the read-only attribute, which even
-    // a privileged user must not override.
-    const bool readOnly = (existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0;
-    if (readOnly || !S_ISREG(existing.st_mode) || !ReadWholeFile(target.string(), content)) {
-      return false;
-    }
-  } else if (errno != ENOENT) {
+  if (standing == Standing::kNotReplaceable ||
+      (standing == Standing::kReplaceable && !ReadWholeFile(target.string(), content))) {
     return false;
   }
 
-  std::vector<Line> lines = SplitLines(content);
-  for (const KeyValue& entry : entries) SetValue(lines, section, entry.key, entry.value);
-  return ReplaceFile(target, JoinLines(lines), exists ? &existing : nullptr);
+  Document document = Parse(content);
+  for (const KeyValue& entry : entries) SetValue(document.lines, section, entry.key, entry.value);
+  const std::string result = Join(document);
+  // A file the next read would turn down is not written.
+  if (result.size() > kIniMaxFileSize) return false;
+  return ReplaceFile(target, result, standing == Standing::kReplaceable ? &existing : nullptr);
 }
 
 }  // namespace ini

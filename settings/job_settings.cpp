@@ -34,13 +34,22 @@ constexpr std::array<ChoiceKey, 3> kChoiceKeys{{
 }  // namespace
 
 StoredJob ReadJob(const std::string& path) {
-  StoredJob stored;
+  // One read for all the keys, so that a window saving meanwhile cannot give
+  // half of its job and half of the one before.
+  std::vector<ini::KeyValue> keys;
   for (const params::ParameterField& field : params::kParameterFields) {
-    stored.job.*field.text =
-        ini::ReadString(path, kSection, field.settingsKey, field.settingsDefault);
+    keys.push_back({field.settingsKey, field.settingsDefault});
+  }
+  for (const ChoiceKey& choice : kChoiceKeys) keys.push_back({choice.key, ""});
+  const std::vector<std::string> values = ini::ReadStrings(path, kSection, keys);
+
+  StoredJob stored;
+  std::size_t next = 0;
+  for (const params::ParameterField& field : params::kParameterFields) {
+    stored.job.*field.text = values[next++];
   }
   for (const ChoiceKey& choice : kChoiceKeys) {
-    choice.write(stored, ini::ReadInteger(path, kSection, choice.key, choice.fallback));
+    choice.write(stored, ini::ParseInteger(values[next++]).value_or(choice.fallback));
   }
   return stored;
 }
@@ -52,8 +61,9 @@ bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex) {
 
   const StoredJob stored{job, unitsIndex};
   std::vector<std::string> choiceTexts;
-  for (const ChoiceKey& choice : kChoiceKeys)
+  for (const ChoiceKey& choice : kChoiceKeys) {
     choiceTexts.push_back(std::to_string(choice.read(stored)));
+  }
   std::vector<ini::KeyValue> entries;
   for (const params::ParameterField& field : params::kParameterFields) {
     entries.push_back({field.settingsKey, job.*field.text});

@@ -8,12 +8,17 @@
 // - Texts are single-byte (Latin-1), stored as the fields hold them.
 // - Reading never fails: a missing file, key or unreadable value gives the
 //   key's default (the field's settings default, Width 1, InvertColours 0,
-//   Units 0); any non-zero integer is true.
+//   Units 0); any non-zero integer is true. So does a file that is not read
+//   at all (not a regular file, or larger than ini::kIniMaxFileSize). All the
+//   keys come from one read of the file, so they belong to one saved job.
 // - Units keeps the units choice's index as the window holds it, so that an
 //   out-of-range index (-1, 7) reads back as it was; any index but 0 means
 //   inches.
-// - Writing is one replacement of the file (settings/ini_file.h): it returns
-//   false when the file cannot be written, and the file is then unchanged.
+// - Writing is one replacement of the file under its lock (settings/ini_file.h):
+//   the fourteen keys, the only ones the program owns, are read, changed and
+//   written together, so two windows closing at once leave one window's job
+//   whole and every other section and key as it was. It returns false when
+//   the file cannot be written, and the file is then unchanged.
 //   The folder is created first when it is missing (a first run's
 //   configuration folder).
 #pragma once

@@ -1,8 +1,12 @@
 // Start-up, the controls, the settings file, help, closing and the error box.
+#include <sys/stat.h>
+
 #include <memory>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +19,7 @@
 #include "app/HalfToneUnit.h"
 #include "app/RadioGroup.h"
 #include "app/SettingsFile.h"
+#include "settings/ini_file.h"
 #include "window_test_support.h"
 
 using app_test::Control;
@@ -58,6 +63,8 @@ class WindowStartup : public QObject, public app_test::WindowFixture {
   void closingSavesTheFourteenKeysInOrder();
   void otherSectionsAndKeysSurviveARun();
   void aReadOnlySettingsFileIsReportedAndKept();
+  void aSettingsFileThatIsNotReadStartsWithTheDefaultsAndIsReportedAtClose_data();
+  void aSettingsFileThatIsNotReadStartsWithTheDefaultsAndIsReportedAtClose();
   void settingsFolderIsCreatedOnFirstClose();
   void settingsLiveBesideTheProgramUnlessItsFolderIsUnusable();
 
@@ -360,6 +367,62 @@ void WindowStartup::aReadOnlySettingsFileIsReportedAndKept() {
            QStringLiteral("Unable to write to ") + settingsPath_ + QLatin1Char('.'));
   QCOMPARE(prompter_.messages[0].icon, app::MessageIcon::Error);
   QCOMPARE(ReadBytes(settingsPath_), stored);
+}
+
+void WindowStartup::aSettingsFileThatIsNotReadStartsWithTheDefaultsAndIsReportedAtClose_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("folder") << "folder";
+  QTest::newRow("FIFO with no writer") << "fifo";
+  QTest::newRow("one byte over 1 MB") << "large";
+}
+
+void WindowStartup::aSettingsFileThatIsNotReadStartsWithTheDefaultsAndIsReportedAtClose() {
+  QFETCH(QString, kind);
+  // A stored job unlike the defaults, padded past the size limit.
+  QByteArray large = kDesignTexts + "Width=0\r\nInvertColours=1\r\nUnits=1\r\n[Pad]\r\npad=";
+  large += QByteArray(static_cast<qsizetype>(ini::kIniMaxFileSize) - large.size() - 1, 'p');
+  large += "\r\n";
+  if (kind == QLatin1String("folder")) {
+    QVERIFY(QDir().mkdir(settingsPath_));
+  } else if (kind == QLatin1String("fifo")) {
+    QCOMPARE(::mkfifo(QFile::encodeName(settingsPath_).constData(), 0600), 0);
+  } else {
+    WriteBytes(settingsPath_, large);
+  }
+
+  start();
+
+  // Every field has its file default; nothing was shown.
+  const char* const names[] = {"Edit3", "Edit4",  "Edit5",  "Edit6",  "Edit7", "Edit8",
+                               "Edit9", "Edit10", "Edit11", "Edit12", "Edit13"};
+  const char* const texts[] = {"3.0", "200", "0", "0", "0", "1", "100", "3.0", "2.5", "30", "0.2"};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    QCOMPARE(Control<QLineEdit>(form_.get(), names[i])->text(), QLatin1String(texts[i]));
+  }
+  QVERIFY(Control<QRadioButton>(form_.get(), "RadioButton1")->isChecked());
+  QVERIFY(!Control<QCheckBox>(form_.get(), "CheckBox1")->isChecked());
+  QCOMPARE(Control<app::RadioGroup>(form_.get(), "RadioGroup1")->itemIndex(), 0);
+  QVERIFY(prompter_.messages.empty());
+
+  Control<QLineEdit>(form_.get(), "Edit4")->setText(QStringLiteral("300"));
+  form_->close();
+
+  QCOMPARE(prompter_.messages.size(), std::size_t{1});
+  QCOMPARE(prompter_.messages[0].text,
+           QStringLiteral("Unable to write to ") + settingsPath_ + QLatin1Char('.'));
+  QCOMPARE(prompter_.messages[0].icon, app::MessageIcon::Error);
+  // What stood there is left as it was.
+  const QFileInfo after(settingsPath_);
+  if (kind == QLatin1String("folder")) {
+    QVERIFY(after.isDir());
+    QVERIFY(QDir(settingsPath_).isEmpty());
+  } else if (kind == QLatin1String("fifo")) {
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(settingsPath_).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+  } else {
+    QCOMPARE(ReadBytes(settingsPath_), large);
+  }
 }
 
 void WindowStartup::settingsFolderIsCreatedOnFirstClose() {

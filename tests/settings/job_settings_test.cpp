@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,79 @@ TEST_F(JobSettings, AnyUnitsIndexButZeroMeansInchesAndReadsBackAsItWas) {
     const settings::StoredJob stored = settings::ReadJob(path.string());
     EXPECT_EQ(stored.unitsIndex, index);
     EXPECT_EQ(stored.job.inches, index != 0);
+  }
+}
+
+// The fourteen lines of a stored job, in writing order, without line ends.
+std::vector<std::string> JobLines(const params::Job& job, int unitsIndex) {
+  return {"toolD=" + job.toolDiameter,
+          "feedrate=" + job.feedrate,
+          "PicX=" + job.pictureX,
+          "PicY=" + job.pictureY,
+          "WorkZ=" + job.workZ,
+          "FullBrightnessClearance=" + job.clearance,
+          "Size=" + job.dimension,
+          "WorkThickness=" + job.workThickness,
+          "MaxDepthofCut=" + job.maxDepthOfCut,
+          "VAngle=" + job.vAngle,
+          "toolendD=" + job.toolEndDiameter,
+          std::string("Width=") + (job.widthSpecified ? "1" : "0"),
+          std::string("InvertColours=") + (job.invert ? "1" : "0"),
+          "Units=" + std::to_string(unitsIndex)};
+}
+
+// The section with its header and lines, line i ending in ends[i % size].
+std::string SectionText(const std::vector<std::string>& lines,
+                        const std::vector<std::string>& ends) {
+  std::string text = "[HalfTone]" + ends.back();
+  for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + ends[i % ends.size()];
+  return text;
+}
+
+TEST_F(JobSettings, AJobIsReadWholeAndRewrittenInPlaceWhateverTheLineEndsAndMark) {
+  params::Job stored = settings::ReadJob("").job;
+  stored.toolDiameter = "6";
+  stored.feedrate = "150";
+  stored.pictureX = "1";
+  stored.pictureY = "2";
+  stored.workZ = "-1";
+  stored.clearance = "4";
+  stored.dimension = "80";
+  stored.workThickness = "5";
+  stored.maxDepthOfCut = "3";
+  stored.vAngle = "60";
+  stored.toolEndDiameter = "0.1";
+  stored.widthSpecified = false;
+  stored.invert = true;
+  const params::Job saved = settings::ReadJob("").job;
+
+  struct Case {
+    const char* name;
+    std::string mark;
+    std::vector<std::string> ends;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {"CR LF", "", {"\r\n"}},
+      {"LF", "", {"\n"}},
+      {"CR", "", {"\r"}},
+      {"mixed", "", {"\r", "\n", "\r\n"}},
+      {"byte order mark, CR LF", bom, {"\r\n"}},
+      {"byte order mark, CR", bom, {"\r"}},
+  };
+  const fs::path path = folder_ / "Data.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << c.mark << SectionText(JobLines(stored, 1), c.ends) << "[Tail]" << c.ends.front();
+
+    const settings::StoredJob read = settings::ReadJob(path.string());
+    EXPECT_EQ(JobLines(read.job, read.unitsIndex), JobLines(stored, 1));
+    EXPECT_TRUE(read.job.inches);
+
+    ASSERT_TRUE(settings::WriteJob(path.string(), saved, 0));
+    EXPECT_EQ(Read(path),
+              c.mark + SectionText(JobLines(saved, 0), c.ends) + "[Tail]" + c.ends.front());
   }
 }
 
