@@ -435,14 +435,21 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
 
 bool WriteStrings(const std::string& path, std::string_view section,
                   std::span<const KeyValue> entries) {
+  const SectionEntries only{section, entries};
+  return WriteSections(path, std::span(&only, 1));
+}
+
+bool WriteSections(const std::string& path, std::span<const SectionEntries> sections) {
   // A line break would end the line early and read back as something else,
   // or as lines of its own.
   const auto breaksLine = [](std::string_view text) {
     return text.find_first_of(kLineBreaks) != std::string_view::npos;
   };
-  if (breaksLine(section)) return false;
-  for (const KeyValue& entry : entries) {
-    if (breaksLine(entry.key) || breaksLine(entry.value)) return false;
+  for (const SectionEntries& part : sections) {
+    if (breaksLine(part.section)) return false;
+    for (const KeyValue& entry : part.entries) {
+      if (breaksLine(entry.key) || breaksLine(entry.value)) return false;
+    }
   }
 
   const std::optional<std::filesystem::path> found = WriteTarget(path);
@@ -465,7 +472,12 @@ bool WriteStrings(const std::string& path, std::string_view section,
   }
 
   Document document = Parse(content);
-  for (const KeyValue& entry : entries) SetValue(document.lines, section, entry.key, entry.value);
+  for (const SectionEntries& part : sections) {
+    if (part.onlyIfPresent && !Find(document.lines, part.section, {}).section) continue;
+    for (const KeyValue& entry : part.entries) {
+      SetValue(document.lines, part.section, entry.key, entry.value);
+    }
+  }
   const std::string result = Join(document);
   // A file the next read would turn down is not written.
   if (result.size() > kIniMaxFileSize) return false;

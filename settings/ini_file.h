@@ -96,4 +96,16 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
 bool WriteStrings(const std::string& path, std::string_view section,
                   std::span<const KeyValue> entries);
 
+// The keys of one section for WriteSections. A section marked onlyIfPresent
+// is written only when the file already has it.
+struct SectionEntries {
+  std::string_view section;
+  std::span<const KeyValue> entries;
+  bool onlyIfPresent = false;
+};
+
+// Writes the keys of several sections in one replacement of the file, in the
+// order given; either all are written or none.
+bool WriteSections(const std::string& path, std::span<const SectionEntries> sections);
+
 }  // namespace ini

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "params/options.h"
 #include "params/parameters.h"
 #include "settings/ini_file.h"
 
@@ -31,6 +32,25 @@ constexpr std::array<ChoiceKey, 3> kChoiceKeys{{
      }},
 }};
 
+// The options beyond the window's fields, in section [Options]: texts as the
+// Options dialog shows them, and the law's number.
+struct OptionKey {
+  std::string_view key;
+  std::string_view fallback;
+  std::string (*read)(const params::Job&);
+  void (*write)(params::Job&, std::string_view);
+};
+
+const std::array<OptionKey, 2> kOptionKeys{{
+    {"ToneLaw", "0",
+     [](const params::Job& j) { return std::to_string(params::DepthLawNumber(j.depthLaw)); },
+     [](params::Job& j, std::string_view v) {
+       j.depthLaw = params::DepthLawFromNumber(ini::ParseInteger(v).value_or(0));
+     }},
+    {"Dots", "", [](const params::Job& j) { return params::DotsText(j.dots); },
+     [](params::Job& j, std::string_view v) { j.dots = params::ParseDots(v).value_or(0); }},
+}};
+
 }  // namespace
 
 StoredJob ReadJob(const std::string& path) {
@@ -51,6 +71,11 @@ StoredJob ReadJob(const std::string& path) {
   for (const ChoiceKey& choice : kChoiceKeys) {
     choice.write(stored, ini::ParseInteger(values[next++]).value_or(choice.fallback));
   }
+
+  std::vector<ini::KeyValue> optionKeys;
+  for (const OptionKey& option : kOptionKeys) optionKeys.push_back({option.key, option.fallback});
+  const std::vector<std::string> options = ini::ReadStrings(path, kOptionsSection, optionKeys);
+  for (std::size_t i = 0; i < kOptionKeys.size(); ++i) kOptionKeys[i].write(stored.job, options[i]);
   return stored;
 }
 
@@ -71,7 +96,22 @@ bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex) {
   for (std::size_t i = 0; i < kChoiceKeys.size(); ++i) {
     entries.push_back({kChoiceKeys[i].key, choiceTexts[i]});
   }
-  return ini::WriteStrings(path, kSection, entries);
+  // The options go in a section of their own, written only once one of them
+  // differs from its default or the section is there already, so that a job
+  // without options leaves the file as it always was.
+  std::vector<std::string> optionTexts;
+  bool allDefault = true;
+  for (const OptionKey& option : kOptionKeys) {
+    optionTexts.push_back(option.read(job));
+    allDefault = allDefault && optionTexts.back() == option.fallback;
+  }
+  std::vector<ini::KeyValue> options;
+  for (std::size_t i = 0; i < kOptionKeys.size(); ++i) {
+    options.push_back({kOptionKeys[i].key, optionTexts[i]});
+  }
+  const ini::SectionEntries sections[] = {{kSection, entries},
+                                          {kOptionsSection, options, allDefault}};
+  return ini::WriteSections(path, sections);
 }
 
 std::string UnableToWriteMessage(std::string_view path) {

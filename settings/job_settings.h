@@ -11,11 +11,17 @@
 //   Units 0); any non-zero integer is true. So does a file that is not read
 //   at all (not a regular file, or larger than ini::kIniMaxFileSize). All the
 //   keys come from one read of the file, so they belong to one saved job.
+// - Section "Options" keeps what goes beyond the window's fields: "ToneLaw"
+//   (0 Classic, 1 True tone) and "Dots" (empty for one dot per pixel). It is
+//   read in a second read, and written in the same replacement as the
+//   fourteen keys, but only once an option differs from its default or the
+//   section is already there: a job without options leaves the file exactly
+//   as it always was. An unreadable value is the default.
 // - Units keeps the units choice's index as the window holds it, so that an
 //   out-of-range index (-1, 7) reads back as it was; any index but 0 means
 //   inches.
 // - Writing is one replacement of the file under its lock (settings/ini_file.h):
-//   the fourteen keys, the only ones the program owns, are read, changed and
+//   the fourteen keys and the options, the only ones the program owns, are read, changed and
 //   written together, so two windows closing at once leave one window's job
 //   whole and every other section and key as it was. It returns false when
 //   the file cannot be written, and the file is then unchanged.
@@ -32,6 +38,7 @@ namespace settings {
 
 inline constexpr std::string_view kSettingsFileName = "Data.ini";
 inline constexpr std::string_view kSection = "HalfTone";
+inline constexpr std::string_view kOptionsSection = "Options";
 
 struct StoredJob {
   params::Job job;  // no file names; inches follows unitsIndex

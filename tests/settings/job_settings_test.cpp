@@ -159,3 +159,55 @@ TEST_F(JobSettings, AFileThatCannotBeWrittenIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+class JobOptions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "job_options_test.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    path_ = (folder_ / "Data.ini").string();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  std::string Read() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  fs::path folder_;
+  std::string path_;
+};
+
+TEST_F(JobOptions, ASectionOfTheirOwnWrittenOnlyOnceUsed) {
+  params::Job job = settings::ReadJob(path_).job;
+  ASSERT_TRUE(settings::WriteJob(path_, job, 0));
+  const std::string withoutOptions = Read();
+  EXPECT_EQ(withoutOptions.find("[Options]"), std::string::npos);
+
+  job.depthLaw = params::DepthLawKind::TrueTone;
+  job.dots = 200;
+  ASSERT_TRUE(settings::WriteJob(path_, job, 0));
+  EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=1\r\nDots=200\r\n");
+  const params::Job back = settings::ReadJob(path_).job;
+  EXPECT_EQ(back.depthLaw, params::DepthLawKind::TrueTone);
+  EXPECT_EQ(back.dots, 200);
+
+  // Back to the defaults: the section stays and says so.
+  job.depthLaw = params::DepthLawKind::Classic;
+  job.dots = 0;
+  ASSERT_TRUE(settings::WriteJob(path_, job, 0));
+  EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=0\r\nDots=\r\n");
+}
+
+TEST_F(JobOptions, UnreadableOptionsAreTheDefaults) {
+  std::ofstream(path_, std::ios::binary) << "[Options]\r\nToneLaw=7\r\nDots=70000\r\n";
+  const params::Job job = settings::ReadJob(path_).job;
+  EXPECT_EQ(job.depthLaw, params::DepthLawKind::Classic);
+  EXPECT_EQ(job.dots, 0);
+}
+
+}  // namespace
