@@ -24,6 +24,7 @@
 
 #include "app/RadioGroup.h"
 #include "params/check.h"
+#include "params/options.h"
 #include "params/parameters.h"
 #include "params/units.h"
 #include "picture/loader.h"
@@ -341,6 +342,15 @@ void THalfToneForm::BuildControls() {
       {K::Edit, "Edit13", false, nullptr, {416, 192, 161, 21}, ToText, &F::Edit13},
       {K::Label, "Label15", false, nullptr, {272, 196, 136, 13}, RightAligned, &F::Label15},
       {K::Check, "CheckBox1", false, "Invert Colours", {296, 320, 97, 17}, ToText, &F::CheckBox1},
+      // Beyond the classic layout, in its free space.
+      {K::Check, "CheckBox2", false, "True tone", {296, 344, 97, 17}, ToText, &F::CheckBox2},
+      {K::Button,
+       "OptionsButton",
+       false,
+       "Options...",
+       {372, 472, 89, 25},
+       ToText,
+       &F::OptionsButton},
   };
   for (const ControlRow& row : rows) {
     QWidget* widget = MakeControl(row);
@@ -354,7 +364,9 @@ void THalfToneForm::BuildControls() {
   RadioGroup1->arrangeItems();
   RadioGroup1->setItemIndex(0);
   // The caption must show whole in the fonts present.
-  CheckBox1->resize(std::max(97, CheckBox1->sizeHint().width()), 17);
+  for (QCheckBox* box : {CheckBox1, CheckBox2}) {
+    box->resize(std::max(97, box->sizeHint().width()), 17);
+  }
 
   OpenDialog1.filters = {
       QStringLiteral("All Available Formats (*.bmp *.jpg *.jpeg *.gif *.emf)"),
@@ -369,7 +381,7 @@ void THalfToneForm::BuildControls() {
 
   // The tab sequence jumps from "Help" back to the max-depth field and the
   // controls added after it, not to the top.
-  const std::array<QWidget*, 23> tabOrder{Edit1,
+  const std::array<QWidget*, 25> tabOrder{Edit1,
                                           PictureButton,
                                           Edit2,
                                           NewGCodeButton,
@@ -391,7 +403,9 @@ void THalfToneForm::BuildControls() {
                                           Edit11,
                                           Edit12,
                                           Edit13,
-                                          CheckBox1};
+                                          CheckBox1,
+                                          CheckBox2,
+                                          OptionsButton};
   for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
   Edit1->setFocus();
 
@@ -414,6 +428,9 @@ void THalfToneForm::BindEvents() {
       if (selected) Guarded([this] { Edit12Change(); });
     });
   }
+  connect(CheckBox2, &QCheckBox::toggled, this, [this] { Guarded([this] { Edit12Change(); }); });
+  connect(OptionsButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { OptionsButtonClick(); }); });
   connect(PictureButton, &QPushButton::clicked, this,
           [this] { Guarded([this] { PictureButtonClick(); }); });
   connect(NewGCodeButton, &QPushButton::clicked, this,
@@ -457,6 +474,11 @@ QLineEdit* THalfToneForm::FieldEdit(const params::ParameterField& field) const {
   return findChild<QLineEdit*>(Latin1(field.control));
 }
 
+params::PictureSize THalfToneForm::LoadedSize() const {
+  if (!workingBitmap_) return {};
+  return {workingBitmap_->width(), workingBitmap_->height()};
+}
+
 params::Job THalfToneForm::CurrentJob() const {
   params::Job job;
   job.pictureName = FileNameText(Edit1);
@@ -467,6 +489,9 @@ params::Job THalfToneForm::CurrentJob() const {
   job.widthSpecified = RadioButton1->isChecked();
   job.inches = params::IsInches(RadioGroup1->itemIndex());
   job.invert = CheckBox1->isChecked();
+  job.depthLaw =
+      CheckBox2->isChecked() ? params::DepthLawKind::TrueTone : params::DepthLawKind::Classic;
+  job.dots = dots_;
   job.decimalSeparator = decimalSeparator_;
   return job;
 }
@@ -504,6 +529,8 @@ void THalfToneForm::RestoreSettings() {
   SetRadioChecked(RadioButton1, stored.job.widthSpecified);
   SetRadioChecked(RadioButton2, !RadioButton1->isChecked());
   CheckBox1->setChecked(stored.job.invert);
+  dots_ = stored.job.dots;
+  CheckBox2->setChecked(stored.job.depthLaw == params::DepthLawKind::TrueTone);
   // The stored texts are already in the stored unit: nothing is converted.
   DetachRadioGroup1Click();
   RadioGroup1->setItemIndex(stored.unitsIndex);
@@ -532,9 +559,7 @@ void THalfToneForm::CloseButtonClick() { close(); }
 // Parameter check and units
 
 void THalfToneForm::Edit12Change() {
-  const params::CheckResult result =
-      params::CheckParameters(CurrentJob(), {workingBitmap_ ? workingBitmap_->width() : 0,
-                                             workingBitmap_ ? workingBitmap_->height() : 0});
+  const params::CheckResult result = params::CheckParameters(CurrentJob(), LoadedSize());
   GenerateButton->setEnabled(result.generateEnabled);
   SetStatus(Latin1(result.status));
 }
@@ -587,6 +612,23 @@ void THalfToneForm::PictureButtonClick() {
     SetStatus(QStringLiteral("Picture did not load"));
     pictureLoaded_ = false;
   }
+}
+
+void THalfToneForm::OptionsButtonClick() {
+  const auto problem = [this](const OptionsTexts& texts) -> QString {
+    const std::optional<int> dots = params::ParseDots(texts.dots.toStdString());
+    if (!dots) return QStringLiteral("Dots: a whole number from 1 to 65535, or empty.");
+    params::Job job = CurrentJob();
+    job.dots = *dots;
+    const params::CheckResult check = params::CheckParameters(job, LoadedSize());
+    if (check.rule == params::CheckRule::TooManyDots) return Latin1(check.status);
+    return {};
+  };
+  const std::optional<OptionsTexts> edited =
+      prompter_.editOptions({QString::fromStdString(params::DotsText(dots_))}, problem);
+  if (!edited || !problem(*edited).isEmpty()) return;
+  dots_ = *params::ParseDots(edited->dots.toStdString());
+  Edit12Change();
 }
 
 void THalfToneForm::NewGCodeButtonClick() {

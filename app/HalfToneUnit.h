@@ -32,6 +32,7 @@
 #include <QWidget>
 
 #include "app/Prompter.h"
+#include "params/check.h"
 #include "params/job.h"
 #include "params/parameters.h"
 #include "picture/raster.h"
@@ -104,6 +105,7 @@ class THalfToneForm : public QWidget {
   // Event handlers, named after the control and the event.
   void PictureButtonClick();
   void NewGCodeButtonClick();
+  void OptionsButtonClick();
   void FormCreate();
   void FormDestroy();
   void HelpButtonClick();
@@ -122,6 +124,8 @@ class THalfToneForm : public QWidget {
   QLineEdit* FieldEdit(const params::ParameterField& field) const;
   // The job as the controls hold it now.
   params::Job CurrentJob() const;
+  // The working bitmap's size; 0 x 0 without one.
+  params::PictureSize LoadedSize() const;
 
   Prompter& prompter_;
   QString settingsPath_;
@@ -169,10 +173,14 @@ class THalfToneForm : public QWidget {
   QLineEdit* Edit13 = nullptr;
   QLabel* Label15 = nullptr;
   QCheckBox* CheckBox1 = nullptr;
+  // Added to the classic layout.
+  QCheckBox* CheckBox2 = nullptr;  // "True tone": the depth law
+  QPushButton* OptionsButton = nullptr;
 
   bool pictureLoaded_ = false;
   std::unique_ptr<picture::Raster> workingBitmap_;
   bool previousUnits_ = false;
+  int dots_ = 0;  // set in the Options dialog; 0: one dot per pixel
 
   std::vector<LabelBox> labelBoxes_;
   QMetaObject::Connection radioGroup1Click_;

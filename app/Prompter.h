@@ -3,6 +3,7 @@
 // window's tests can script the answers and record what was shown.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -22,6 +23,15 @@ struct FileDialogState {
 
 enum class MessageIcon { Error, Information };
 
+// What the Options dialog edits, as the texts it shows.
+struct OptionsTexts {
+  QString dots;  // dots along the chosen side; empty for one dot per pixel
+};
+
+// Why the dialog may not accept these texts, shown under its fields; empty
+// when it may.
+using OptionsProblem = std::function<QString(const OptionsTexts&)>;
+
 class Prompter {
  public:
   virtual ~Prompter() = default;
@@ -32,6 +42,12 @@ class Prompter {
 
   // A file-save dialog that does not ask before an existing file is chosen.
   virtual std::optional<QString> chooseSaveFile(const FileDialogState& dialog) = 0;
+
+  // The modal Options dialog, opened on `current`. Its OK button is refused
+  // while `problem` names one. Gives the accepted texts, or nothing when the
+  // user cancels.
+  virtual std::optional<OptionsTexts> editOptions(const OptionsTexts& current,
+                                                  const OptionsProblem& problem) = 0;
 
   // A modal message box with one OK button; returns when it is dismissed.
   virtual void showMessage(const QString& caption, const QString& text, MessageIcon icon) = 0;

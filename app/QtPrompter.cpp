@@ -1,10 +1,16 @@
 #include "app/QtPrompter.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace app {
 
@@ -33,6 +39,34 @@ std::optional<QString> QtPrompter::chooseOpenFile(const FileDialogState& dialog)
 
 std::optional<QString> QtPrompter::chooseSaveFile(const FileDialogState& dialog) {
   return RunFileDialog(dialog, QFileDialog::AcceptSave);
+}
+
+std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
+                                                    const OptionsProblem& problem) {
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(QStringLiteral("Options"));
+  auto* dots = new QLineEdit(current.dots, &dialog);
+  dots->setObjectName(QStringLiteral("DotsEdit"));
+  dots->setPlaceholderText(QStringLiteral("one per pixel"));
+  auto* why = new QLabel(&dialog);
+  why->setObjectName(QStringLiteral("ProblemLabel"));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(QStringLiteral("Dots along the chosen side:"), dots);
+  form->addRow(why);
+  form->addRow(buttons);
+  const auto texts = [dots] { return OptionsTexts{dots->text()}; };
+  const auto refresh = [&] {
+    const QString reason = problem(texts());
+    why->setText(reason);
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(reason.isEmpty());
+  };
+  QObject::connect(dots, &QLineEdit::textChanged, &dialog, refresh);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  refresh();
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return texts();
 }
 
 void QtPrompter::showMessage(const QString& caption, const QString& text, MessageIcon icon) {

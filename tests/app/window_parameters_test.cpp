@@ -16,6 +16,7 @@
 
 using app_test::Control;
 using app_test::FakePrompter;
+using app_test::ReadBytes;
 
 namespace {
 
@@ -40,6 +41,7 @@ class WindowParameters : public QObject, public app_test::WindowFixture {
   void statusAndButtonFollowTheFirstBrokenRule_data();
   void statusAndButtonFollowTheFirstBrokenRule();
   void withoutAPictureEveryCheckSaysLoadImage();
+  void trueToneAndDotsChangeWhatTheCheckSeesAndAreKept();
 
   void switchingToInchesConvertsTheFieldsAndRelabels();
   void switchingBackAndForthDrifts_data();
@@ -50,7 +52,7 @@ class WindowParameters : public QObject, public app_test::WindowFixture {
   void restoredUnitDecidesWhatTheFirstSwitchConverts();
 
  private:
-  void loadExamplePicture();
+  void loadExamplePicture(const QString& summary = kExampleSummary);
   QPushButton* generate() const { return Control<QPushButton>(form_.get(), "GenerateButton"); }
   // Clicks the item's round button, as a user would.
   void chooseUnit(int index) const {
@@ -63,18 +65,18 @@ void WindowParameters::init() { QVERIFY(setUpWindowFolder()); }
 
 void WindowParameters::cleanup() { tearDownWindow(); }
 
-void WindowParameters::loadExamplePicture() {
+void WindowParameters::loadExamplePicture(const QString& summary) {
   const QString picture = folder_->filePath(QStringLiteral("example.bmp"));
   app_test::WriteUniformBmp24(picture, 160, 120, picture::Rgb{90, 90, 90});
   prompter_.openAnswers.push_back(picture);
   QTest::mouseClick(Control<QPushButton>(form_.get(), "PictureButton"), Qt::LeftButton);
-  QCOMPARE(status()->text(), kExampleSummary);
+  QCOMPARE(status()->text(), summary);
 }
 
 void WindowParameters::checkRunsOnlyForItsSixFieldsAndTheSideChoice_data() {
   QTest::addColumn<bool>("runsCheck");
   for (const char* name :
-       {"Edit3", "Edit9", "Edit10", "Edit11", "Edit12", "Edit13", "RadioButton2"}) {
+       {"Edit3", "Edit9", "Edit10", "Edit11", "Edit12", "Edit13", "RadioButton2", "CheckBox2"}) {
     QTest::newRow(name) << true;
   }
   for (const char* name : {"Edit1", "Edit2", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8",
@@ -171,6 +173,39 @@ void WindowParameters::withoutAPictureEveryCheckSaysLoadImage() {
   edit("Edit3")->setText(QStringLiteral("3"));
   QCOMPARE(status()->text(), QStringLiteral("Load Image"));
   QVERIFY(!generate()->isEnabled());
+}
+
+void WindowParameters::trueToneAndDotsChangeWhatTheCheckSeesAndAreKept() {
+  start();
+  loadExamplePicture();
+  // The classic full plunge of the example is 1.806, the true-tone one 1.227.
+  edit("Edit11")->setText(QStringLiteral("1.5"));
+  QCOMPARE(status()->text(), QStringLiteral("Either 'Max depth of Cut' too small or 'Vee Angle' "
+                                            "too small for full plunge depth."));
+  QTest::mouseClick(Control<QCheckBox>(form_.get(), "CheckBox2"), Qt::LeftButton);
+  QCOMPARE(status()->text(), kExampleSummary);
+
+  // 200 dots across the 160 x 120 picture: 200 x 150 dots of 0.485 mm.
+  prompter_.optionsAnswers.push_back(app::OptionsTexts{QStringLiteral("200")});
+  QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
+  QCOMPARE(prompter_.optionsOpened.size(), std::size_t{1});
+  QCOMPARE(prompter_.optionsOpened.front().dots, QString());
+  const QString dotsSummary =
+      QStringLiteral("Dotrelief = 100.00mm W x 75.75mm H. Step per pixel = 0.48mm.");
+  QCOMPARE(status()->text(), dotsSummary);
+  // The dialog refuses what the job cannot take.
+  QVERIFY(!prompter_.optionsProblem({QStringLiteral("70000")}).isEmpty());
+  QVERIFY(!prompter_.optionsProblem({QStringLiteral("2.5")}).isEmpty());
+  QCOMPARE(prompter_.optionsProblem({QStringLiteral("65535")}),
+           QStringLiteral("Too many dots for this picture."));
+  QCOMPARE(prompter_.optionsProblem({QString()}), QString());
+
+  // Kept in Data.ini's own section for options, and restored.
+  form_->close();
+  QVERIFY(ReadBytes(settingsPath_).endsWith("[Options]\r\nToneLaw=1\r\nDots=200\r\n"));
+  start();
+  QVERIFY(Control<QCheckBox>(form_.get(), "CheckBox2")->isChecked());
+  loadExamplePicture(dotsSummary);
 }
 
 void WindowParameters::switchingToInchesConvertsTheFieldsAndRelabels() {

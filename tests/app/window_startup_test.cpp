@@ -102,6 +102,9 @@ void WindowStartup::controlsHaveTheirNamesPlacesAndCaptions_data() {
   QTest::newRow("RadioGroup1") << "app::RadioGroup" << form << QRect(416, 296, 161, 65)
                                << " Units ";
   QTest::newRow("CheckBox1") << "QCheckBox" << form << QRect(296, 320, 97, 17) << "Invert Colours";
+  QTest::newRow("CheckBox2") << "QCheckBox" << form << QRect(296, 344, 97, 17) << "True tone";
+  QTest::newRow("OptionsButton") << "QPushButton" << form << QRect(372, 472, 89, 25)
+                                 << "Options...";
   QTest::newRow("Edit11") << "QLineEdit" << form << QRect(112, 336, 161, 21) << "2.5";
   QTest::newRow("GroupBox1") << "QGroupBox" << form << QRect(16, 368, 561, 81) << " Picture Size ";
   QTest::newRow("GenerateButton") << "QPushButton" << form << QRect(16, 472, 89, 25)
@@ -213,6 +216,8 @@ void WindowStartup::tabVisitsTheControlsInOrderAndHelpLeadsToMaxDepth() {
       Control<QWidget>(form_.get(), "Edit12"),
       Control<QWidget>(form_.get(), "Edit13"),
       Control<QWidget>(form_.get(), "CheckBox1"),
+      Control<QWidget>(form_.get(), "CheckBox2"),
+      Control<QWidget>(form_.get(), "OptionsButton"),
       Control<QWidget>(form_.get(), "Edit1"),
   };
   QCOMPARE(QApplication::focusWidget(), sequence.front());

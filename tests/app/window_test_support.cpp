@@ -27,6 +27,17 @@ std::optional<QString> FakePrompter::chooseOpenFile(const app::FileDialogState& 
   return NextAnswer(openAnswers);
 }
 
+std::optional<app::OptionsTexts> FakePrompter::editOptions(const app::OptionsTexts& current,
+                                                           const app::OptionsProblem& problem) {
+  optionsOpened.push_back(current);
+  optionsProblem = problem;
+  if (optionsAnswers.empty()) return std::nullopt;
+  const std::optional<app::OptionsTexts> answer = optionsAnswers.front();
+  optionsAnswers.pop_front();
+  if (answer && !problem(*answer).isEmpty()) return std::nullopt;
+  return answer;
+}
+
 std::optional<QString> FakePrompter::chooseSaveFile(const app::FileDialogState& dialog) {
   saveDialogs.push_back(dialog);
   return NextAnswer(saveAnswers);

@@ -35,6 +35,8 @@ class FakePrompter final : public app::Prompter {
  public:
   std::optional<QString> chooseOpenFile(const app::FileDialogState& dialog) override;
   std::optional<QString> chooseSaveFile(const app::FileDialogState& dialog) override;
+  std::optional<app::OptionsTexts> editOptions(const app::OptionsTexts& current,
+                                               const app::OptionsProblem& problem) override;
   void showMessage(const QString& caption, const QString& text, app::MessageIcon icon) override;
 
   std::deque<std::optional<QString>> openAnswers;
@@ -42,6 +44,12 @@ class FakePrompter final : public app::Prompter {
   std::vector<app::FileDialogState> openDialogs;
   std::vector<app::FileDialogState> saveDialogs;
   std::vector<ShownMessage> messages;
+  // The Options dialog: what it opened on, the rule it was given, and the
+  // scripted answers (an empty queue or nullopt is a cancel; an answer the
+  // rule refuses is a cancel too, as the real dialog cannot accept it).
+  std::deque<std::optional<app::OptionsTexts>> optionsAnswers;
+  std::vector<app::OptionsTexts> optionsOpened;
+  app::OptionsProblem optionsProblem;
   // Runs while a message box would be on screen.
   std::function<void(const ShownMessage&)> onMessage;
 };
