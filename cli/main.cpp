@@ -47,6 +47,11 @@ int Run(params::Job& job) {
   }
   const params::CheckResult check =
       params::CheckParameters(job, {working.width(), working.height()});
+  if (check.rule == params::CheckRule::TooManyDots) {
+    std::cerr << "dotrelief-cli: --dots " << job.dots << " makes too many dots for this picture\n"
+              << cli::ShortUsage();
+    return 2;
+  }
   if (check.rule != params::CheckRule::Passed) {
     std::cerr << check.status << '\n';
     return 1;

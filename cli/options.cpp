@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "params/options.h"
 #include "params/parameters.h"
 #include "settings/job_settings.h"
 #include "toolpath/text_encoding.h"
@@ -56,6 +57,8 @@ const FieldOption* FindFieldOption(std::string_view name) {
 struct Explicit {
   std::array<std::optional<std::string>, kFieldOptions.size()> fields;
   std::optional<bool> inches;
+  std::optional<params::DepthLawKind> depthLaw;
+  std::optional<int> dots;
   bool invert = false;
   bool width = false;
   bool height = false;
@@ -106,12 +109,28 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
       continue;
     }
     const FieldOption* field = FindFieldOption(name);
-    if (!field && name != "--units" && name != "--settings") {
+    if (!field && name != "--units" && name != "--settings" && name != "--tone" &&
+        name != "--dots") {
       return BadUsage("unknown option " + std::string(name));
     }
     if (!value) {
       if (i + 1 == args.size()) return BadUsage(std::string(name) + " needs a value");
       value = args[++i];
+    }
+    if (name == "--tone") {
+      given.depthLaw = params::DepthLawNamed(*value);
+      if (!given.depthLaw) {
+        return BadUsage("--tone takes classic or true, not \"" + std::string(*value) + "\"");
+      }
+      continue;
+    }
+    if (name == "--dots") {
+      given.dots = params::ParseDots(*value);
+      if (!given.dots) {
+        return BadUsage("--dots takes a whole number from 0 to 65535, not \"" +
+                        std::string(*value) + "\"");
+      }
+      continue;
     }
     if (name == "--units") {
       if (*value != "mm" && *value != "inches") {
@@ -146,6 +165,8 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
   }
   if (given.width || given.height) o.widthSpecified = given.width;
   if (given.inches) o.inches = *given.inches;
+  if (given.depthLaw) o.depthLaw = *given.depthLaw;
+  if (given.dots) o.dots = *given.dots;
   if (given.invert) o.invert = true;
   o.pictureName = std::string(names[0]);
   o.outputName = std::string(names[1]);
@@ -164,6 +185,8 @@ bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& p
   job.widthSpecified = stored.job.widthSpecified;
   job.invert = stored.job.invert;
   job.inches = stored.job.inches;
+  job.depthLaw = stored.job.depthLaw;
+  job.dots = stored.job.dots;
   return true;
 }
 
@@ -188,6 +211,10 @@ std::string HelpText() {
   }
   text +=
       "  --units mm|inches      units of every length and feed (default mm)\n"
+      "  --tone classic|true    depth law: classic (default) or true tone, whose\n"
+      "                         dots cover each pixel's darkness\n"
+      "  --dots N               N dots along the chosen side, the picture\n"
+      "                         resampled (default 0: one dot per pixel)\n"
       "  --invert               invert the colours before the depths are set\n"
       "  --settings FILE        start from the fields saved by the window in FILE\n"
       "                         (its Data.ini); the other options override them\n"

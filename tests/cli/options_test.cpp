@@ -146,6 +146,28 @@ TEST(ParseArguments, ChoicesSetWidthOrHeightUnitsAndInvert) {
   }
 }
 
+TEST(ParseArguments, ToneAndDotsFromOptionsOrTheSettingsFile) {
+  const cli::ParseResult plain = Parse({"p.bmp", "o.nc"});
+  EXPECT_EQ(plain.job.depthLaw, params::DepthLawKind::Classic);
+  EXPECT_EQ(plain.job.dots, 0);
+  const cli::ParseResult given = Parse({"--tone", "true", "--dots=200", "p.bmp", "o.nc"});
+  ASSERT_EQ(given.status, ParseStatus::Run) << given.problem;
+  EXPECT_EQ(given.job.depthLaw, params::DepthLawKind::TrueTone);
+  EXPECT_EQ(given.job.dots, 200);
+
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "dotrelief_cli_options_test.ini").string();
+  std::ofstream(path, std::ios::binary) << "[Options]\r\nToneLaw=1\r\nDots=120\r\n";
+  const cli::ParseResult stored = Parse({"--settings", path, "p.bmp", "o.nc"});
+  EXPECT_EQ(stored.job.depthLaw, params::DepthLawKind::TrueTone);
+  EXPECT_EQ(stored.job.dots, 120);
+  const cli::ParseResult overridden =
+      Parse({"--settings", path, "--tone", "classic", "--dots", "0", "p.bmp", "o.nc"});
+  EXPECT_EQ(overridden.job.depthLaw, params::DepthLawKind::Classic);
+  EXPECT_EQ(overridden.job.dots, 0);
+  std::filesystem::remove(path);
+}
+
 TEST(ParseArguments, RejectsBadUsageAndAnswersHelp) {
   struct Case {
     const char* name;
@@ -174,6 +196,18 @@ TEST(ParseArguments, RejectsBadUsageAndAnswersHelp) {
        {"--units", "cm", "p.bmp", "o.nc"},
        ParseStatus::BadUsage,
        "--units takes mm or inches, not \"cm\""},
+      {"unknown tone",
+       {"--tone", "sepia", "p.bmp", "o.nc"},
+       ParseStatus::BadUsage,
+       "--tone takes classic or true, not \"sepia\""},
+      {"dots beyond 65535",
+       {"--dots", "65536", "p.bmp", "o.nc"},
+       ParseStatus::BadUsage,
+       "--dots takes a whole number from 0 to 65535, not \"65536\""},
+      {"dots not a whole number",
+       {"--dots=2.5", "p.bmp", "o.nc"},
+       ParseStatus::BadUsage,
+       "--dots takes a whole number from 0 to 65535, not \"2.5\""},
       {"flag with a value",
        {"--invert=yes", "p.bmp", "o.nc"},
        ParseStatus::BadUsage,
