@@ -8,9 +8,11 @@
 // run ended.
 //
 // Contract:
-// - The program text is streamed into a temporary file beside the output and
-//   moved to the output name only when complete; an existing file is never
-//   replaced and nothing partial is ever left at the output name.
+// - The program text is streamed into a file without a name (or, where the
+//   file system has none, a temporary file beside the output) that takes the
+//   output name only when complete; an existing file is never replaced,
+//   nothing partial is ever left at the output name and no temporary file
+//   outlives the run.
 // - Failures of the save are returned, never thrown: SaveFailed with
 //   "Cannot create file <name>" or the system's reason ("No space left on
 //   device").

@@ -3,13 +3,17 @@
 // checked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/toolpath/test_support.h"
@@ -26,9 +30,9 @@ struct Outcome {
   std::string err;
 };
 
-// Runs `argv` (argv[0] is the program) with LC_ALL=C, capturing both streams
+// Starts `argv` (argv[0] is the program) with LC_ALL=C, both streams going
 // into files of `folder`.
-Outcome RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
+pid_t StartProgram(const std::vector<std::string>& argv, const std::string& folder) {
   const std::string outPath = folder + "/.stdout";
   const std::string errPath = folder + "/.stderr";
   posix_spawn_file_actions_t actions;
@@ -51,14 +55,24 @@ Outcome RunProgram(const std::vector<std::string>& argv, const std::string& fold
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  pid_t pid = 0;
-  Outcome result;
-  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) == 0) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-      result.exitCode = WEXITSTATUS(status);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) != 0) {
+    pid = -1;
   }
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits for the program started by StartProgram and collects what it left in
+// `folder`; the exit code is -1 after a signal.
+Outcome FinishProgram(pid_t pid, const std::string& folder) {
+  Outcome result;
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  }
+  const std::string outPath = folder + "/.stdout";
+  const std::string errPath = folder + "/.stderr";
   result.out = ReadBytes(outPath);
   result.err = ReadBytes(errPath);
   std::filesystem::remove(outPath);
@@ -66,11 +80,17 @@ Outcome RunProgram(const std::vector<std::string>& argv, const std::string& fold
   return result;
 }
 
-// A 24-bit Windows bitmap of one colour, written byte by byte.
-std::string OneColourBmp(int width, int height, picture::Rgb c) {
+Outcome RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
+  return FinishProgram(StartProgram(argv, folder), folder);
+}
+
+// A 24-bit Windows bitmap, its pixels given by `colour(x, y)`, written byte by
+// byte.
+std::string Bmp24(int width, int height, const std::function<picture::Rgb(int, int)>& colour) {
   const int rowBytes = (3 * width + 3) / 4 * 4;
   const std::uint32_t pixelBytes = static_cast<std::uint32_t>(rowBytes * height);
   std::string bmp;
+  bmp.reserve(54 + pixelBytes);
   auto put = [&bmp](std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
   };
@@ -84,12 +104,31 @@ std::string OneColourBmp(int width, int height, picture::Rgb c) {
   put(1, 2);
   put(24, 2);
   for (int i = 0; i < 6; ++i) put(0, 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x)
+  // Rows are stored bottom-up.
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      const picture::Rgb c = colour(x, y);
       bmp += {static_cast<char>(c.b), static_cast<char>(c.g), static_cast<char>(c.r)};
+    }
     bmp.append(static_cast<std::size_t>(rowBytes - 3 * width), '\0');
   }
   return bmp;
+}
+
+// A 24-bit Windows bitmap of one colour.
+std::string OneColourBmp(int width, int height, picture::Rgb c) {
+  return Bmp24(width, height, [c](int, int) { return c; });
+}
+
+// A 24-bit Windows bitmap of random greys, none of them white: a picture
+// whose program runs to about 45 bytes per pixel.
+std::string NoiseBmp(int width, int height) {
+  std::uint32_t state = 12345;
+  return Bmp24(width, height, [&state](int, int) {
+    state = state * 1664525u + 1013904223u;
+    const auto v = static_cast<std::uint8_t>((state >> 24) % 255);
+    return picture::Rgb{v, v, v};
+  });
 }
 
 const char* const kUsage =
@@ -311,6 +350,74 @@ TEST(CommandLine, FailedWriteLeavesNoFile) {
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "File too large\n");
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"picture.bmp"});
+}
+
+// Whether process `pid` holds a file in `folder` (named or not) that has
+// bytes in it.
+bool WritingInto(pid_t pid, const std::string& folder) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;  // the process may end while its descriptors are read
+  for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), ec);
+    if (ec || !target.string().starts_with(folder + "/")) continue;
+    struct stat info {};
+    if (::stat(entry.path().c_str(), &info) == 0 && info.st_size > 0) return true;
+  }
+  return false;
+}
+
+// A run that is killed while it writes leaves nothing in the output's folder:
+// the program is in an unnamed file until it is complete. SIGTERM also finds
+// nothing to remove where the file system falls back to a named temporary
+// file; SIGKILL cannot be caught, so that case needs unnamed files.
+TEST(CommandLine, KilledRunLeavesNoFile) {
+  ScratchFolder pictures;
+  const std::string dir = pictures.path().string();
+  // 3000 x 3000 pixels with a step of 0.5: about 400 MB of program, so the
+  // run is still writing when it is killed.
+  WriteBytes(pictures / "noise.bmp", NoiseBmp(3000, 3000));
+  struct Case {
+    const char* name;
+    int signal;
+    bool needsUnnamedFiles;
+  };
+  const Case cases[] = {{"SIGTERM", SIGTERM, false}, {"SIGKILL", SIGKILL, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder output;
+    const std::string outDir = output.path().string();
+    if (c.needsUnnamedFiles && !UnnamedFilesWork(outDir)) {
+      std::printf("%s not tried: the temporary folder has no unnamed files\n", c.name);
+      continue;
+    }
+    std::vector<std::string> argv{DOTRELIEF_CLI};
+    for (const std::string& a :
+         Example({"--width", "1503", dir + "/noise.bmp", outDir + "/out.nc"}))
+      argv.push_back(a);
+    const pid_t pid = StartProgram(argv, dir);
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool exited = false;
+    while (!WritingInto(pid, outDir) && std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        exited = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (exited) {
+      const Outcome o = FinishProgram(-1, dir);
+      FAIL() << "the run ended before it could be killed: " << o.err;
+    }
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    FinishProgram(-1, dir);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_TRUE(output.Entries().empty());
+  }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // file is never replaced, and failures carry the right message.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "tests/toolpath/test_support.h"
@@ -31,6 +33,31 @@ int Fail(int error) {
   return -1;
 }
 
+// The two ways of saving: an unnamed file, or a named temporary file where the
+// file system has no unnamed files.
+enum class Via { Unnamed, Named };
+const Via kBothWays[] = {Via::Unnamed, Via::Named};
+
+const char* WayName(Via via) {
+  return via == Via::Unnamed ? "unnamed file" : "named temporary file";
+}
+
+// Whether the system's temporary folder, where the scratch folders are, can
+// hold unnamed files.
+bool UnnamedFilesWorkHere() {
+  static const bool work = UnnamedFilesWork(ScratchFolder().path().string());
+  return work;
+}
+
+// The calls of the save the way `via` takes; false when this system cannot go
+// that way.
+bool CallsVia(Via via, toolpath::SaveCalls& calls) {
+  calls = toolpath::SaveCalls::System();
+  if (via == Via::Unnamed) return UnnamedFilesWorkHere();
+  calls.openUnnamed = [](const char*) { return Fail(EOPNOTSUPP); };
+  return true;
+}
+
 TEST(SaveProgram, FailureLeavesNothingAtTheName) {
   struct Case {
     const char* name;
@@ -38,6 +65,7 @@ TEST(SaveProgram, FailureLeavesNothingAtTheName) {
     std::function<void(toolpath::SaveCalls&, const std::string& output)> inject;
     const char* error;  // "" for "Cannot create file <output>"
     std::vector<std::string> entries;
+    std::vector<Via> ways{Via::Unnamed, Via::Named};
   };
   const Case cases[] = {
       {"folder does not exist", "no-such-folder/out.nc", nullptr, "", {}},
@@ -50,11 +78,40 @@ TEST(SaveProgram, FailureLeavesNothingAtTheName) {
        },
        "No space left on device",
        {}},
+      {"disk full after the first bytes",
+       "out.nc",
+       [](toolpath::SaveCalls& c, const std::string&) {
+         c.write = [calls = 0](int fd, const void* data, std::size_t size) mutable -> ssize_t {
+           if (++calls > 1) return Fail(ENOSPC);
+           return ::write(fd, data, std::min<std::size_t>(size, 100));
+         };
+       },
+       "No space left on device",
+       {}},
       {"write error reported at sync",
        "out.nc",
        [](toolpath::SaveCalls& c, const std::string&) { c.fsync = [](int) { return Fail(EIO); }; },
        "Input/output error",
        {}},
+      {"name taken just before the final link",
+       "out.nc",
+       [](toolpath::SaveCalls& c, const std::string& output) {
+         c.linkUnnamed = [output, real = c.linkUnnamed](int fd, const char* to) {
+           WriteBytes(output, "keep");
+           return real(fd, to);
+         };
+       },
+       "",
+       {"out.nc"},
+       {Via::Unnamed}},
+      {"final link refused",
+       "out.nc",
+       [](toolpath::SaveCalls& c, const std::string&) {
+         c.linkUnnamed = [](int, const char*) { return Fail(EPERM); };
+       },
+       "",
+       {},
+       {Via::Unnamed}},
       {"name taken just before the move",
        "out.nc",
        [](toolpath::SaveCalls& c, const std::string& output) {
@@ -64,7 +121,8 @@ TEST(SaveProgram, FailureLeavesNothingAtTheName) {
          };
        },
        "",
-       {"out.nc"}},
+       {"out.nc"},
+       {Via::Named}},
       {"name taken, file system without no-replace rename",
        "out.nc",
        [](toolpath::SaveCalls& c, const std::string& output) {
@@ -74,27 +132,31 @@ TEST(SaveProgram, FailureLeavesNothingAtTheName) {
          };
        },
        "",
-       {"out.nc"}},
+       {"out.nc"},
+       {Via::Named}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchFolder folder;
-    if (c.output.starts_with("plain-file/")) WriteBytes(folder / "plain-file", "keep");
-    const std::string output = folder / c.output;
-    toolpath::SaveCalls calls = toolpath::SaveCalls::System();
-    if (c.inject) c.inject(calls, output);
-    RecordingObserver observer;
+    for (const Via via : c.ways) {
+      SCOPED_TRACE(std::string(c.name) + ", " + WayName(via));
+      toolpath::SaveCalls calls;
+      if (!CallsVia(via, calls)) continue;  // reported by UnnamedFileStaysOutOfSight
+      ScratchFolder folder;
+      if (c.output.starts_with("plain-file/")) WriteBytes(folder / "plain-file", "keep");
+      const std::string output = folder / c.output;
+      if (c.inject) c.inject(calls, output);
+      RecordingObserver observer;
 
-    const toolpath::RunResult result = GenerateWith(output, calls, observer);
+      const toolpath::RunResult result = GenerateWith(output, calls, observer);
 
-    EXPECT_EQ(result.outcome, toolpath::Outcome::SaveFailed);
-    EXPECT_EQ(result.lineCount, 0);
-    EXPECT_EQ(result.error, *c.error ? std::string(c.error) : "Cannot create file " + output);
-    EXPECT_EQ(observer.statuses, kFailedSaveStatuses);
-    EXPECT_TRUE(observer.messages.empty());
-    // No temporary file is left, and a file that took the name is untouched.
-    EXPECT_EQ(folder.Entries(), c.entries);
-    for (const std::string& name : c.entries) EXPECT_EQ(ReadBytes(folder / name), "keep");
+      EXPECT_EQ(result.outcome, toolpath::Outcome::SaveFailed);
+      EXPECT_EQ(result.lineCount, 0);
+      EXPECT_EQ(result.error, *c.error ? std::string(c.error) : "Cannot create file " + output);
+      EXPECT_EQ(observer.statuses, kFailedSaveStatuses);
+      EXPECT_TRUE(observer.messages.empty());
+      // No temporary file is left, and a file that took the name is untouched.
+      EXPECT_EQ(folder.Entries(), c.entries);
+      for (const std::string& name : c.entries) EXPECT_EQ(ReadBytes(folder / name), "keep");
+    }
   }
 }
 
@@ -115,6 +177,7 @@ TEST(SaveProgram, CompleteFileArrivesWhateverTheSystemCallsDo) {
   struct Case {
     const char* name;
     std::function<void(toolpath::SaveCalls&)> inject;
+    std::vector<Via> ways{Via::Unnamed, Via::Named};
   };
   const Case cases[] = {
       {"plain system calls", nullptr},
@@ -128,21 +191,104 @@ TEST(SaveProgram, CompleteFileArrivesWhateverTheSystemCallsDo) {
       {"file system without no-replace rename: hard link",
        [](toolpath::SaveCalls& c) {
          c.renameNoReplace = [](const char*, const char*) { return Fail(EINVAL); };
-       }},
+       },
+       {Via::Named}},
   };
   const std::string golden = ReadBytes(GoldenPath("worked_example"));
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    for (const Via via : c.ways) {
+      SCOPED_TRACE(std::string(c.name) + ", " + WayName(via));
+      toolpath::SaveCalls calls;
+      if (!CallsVia(via, calls)) continue;
+      ScratchFolder folder;
+      if (c.inject) c.inject(calls);
+      RecordingObserver observer;
+      const toolpath::RunResult result = GenerateWith(folder / "out.nc", calls, observer);
+      EXPECT_EQ(result.outcome, toolpath::Outcome::Saved);
+      EXPECT_EQ(result.lineCount, 41);
+      EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.nc"});
+      EXPECT_EQ(ReadBytes(folder / "out.nc"), golden);
+    }
+  }
+}
+
+TEST(SaveProgram, UnnamedFileStaysOutOfSight) {
+  if (!UnnamedFilesWorkHere()) {
+    GTEST_SKIP() << "the temporary folder's file system has no unnamed files; only the named "
+                    "temporary file is tested";
+  }
+  for (const Via via : kBothWays) {
+    SCOPED_TRACE(WayName(via));
     ScratchFolder folder;
-    toolpath::SaveCalls calls = toolpath::SaveCalls::System();
-    if (c.inject) c.inject(calls);
+    toolpath::SaveCalls calls;
+    ASSERT_TRUE(CallsVia(via, calls));
+    // What the folder holds while the program is being written.
+    std::vector<std::string> seen;
+    calls.write = [&seen, &folder](int fd, const void* data, std::size_t size) {
+      if (seen.empty()) seen = folder.Entries();
+      return ::write(fd, data, size);
+    };
     RecordingObserver observer;
     const toolpath::RunResult result = GenerateWith(folder / "out.nc", calls, observer);
-    EXPECT_EQ(result.outcome, toolpath::Outcome::Saved);
-    EXPECT_EQ(result.lineCount, 41);
+    ASSERT_EQ(result.outcome, toolpath::Outcome::Saved);
+    if (via == Via::Unnamed) {
+      EXPECT_TRUE(seen.empty());
+    } else {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_TRUE(seen[0].starts_with(".out.nc.") && seen[0].ends_with(".tmp")) << seen[0];
+    }
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.nc"});
-    EXPECT_EQ(ReadBytes(folder / "out.nc"), golden);
   }
+}
+
+// A signal that ends the process while the named temporary file exists
+// removes it first, and still ends the process by that signal. The child is
+// forked, not run anew, so that it writes into this test's scratch folder.
+TEST(SaveProgramDeathTest, SignalRemovesTheNamedTemporaryFile) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    ScratchFolder folder;
+    const std::string output = folder / "out.nc";
+    EXPECT_EXIT(
+        {
+          toolpath::SaveCalls calls;
+          CallsVia(Via::Named, calls);
+          std::string error;
+          toolpath::OutputFile file = toolpath::OutputFile::Create(output, calls, error);
+          // Another exit code than the signal's shows a set-up that went wrong.
+          if (!file.open() || file.Write("G0 Z1\r\n") || folder.Entries().size() != 1) _exit(3);
+          ::raise(signal);
+          _exit(4);
+        },
+        testing::KilledBySignal(signal), "");
+    EXPECT_TRUE(folder.Entries().empty());
+  }
+}
+
+TEST(SaveProgram, SignalDispositionsComeBackAndIgnoredOnesStayIgnored) {
+  auto handlerOf = [](int signal) {
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    return current.sa_handler;
+  };
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previousHup {};
+  ASSERT_EQ(::sigaction(SIGHUP, &ignore, &previousHup), 0);
+  const auto termBefore = handlerOf(SIGTERM);
+  {
+    ScratchFolder folder;
+    toolpath::SaveCalls calls;
+    CallsVia(Via::Named, calls);
+    std::string error;
+    toolpath::OutputFile file = toolpath::OutputFile::Create(folder / "out.nc", calls, error);
+    ASSERT_TRUE(file.open());
+    EXPECT_NE(handlerOf(SIGTERM), termBefore);
+    EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+  }
+  EXPECT_EQ(handlerOf(SIGTERM), termBefore);
+  EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+  ::sigaction(SIGHUP, &previousHup, nullptr);
 }
 
 TEST(SaveProgram, PermissionsFollowTheUmask) {
@@ -156,15 +302,18 @@ TEST(SaveProgram, PermissionsFollowTheUmask) {
       {077, P::owner_read | P::owner_write},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.umask);
-    ScratchFolder folder;
-    const mode_t previous = ::umask(c.umask);
-    RecordingObserver observer;
-    const toolpath::RunResult result =
-        GenerateWith(folder / "out.nc", toolpath::SaveCalls::System(), observer);
-    ::umask(previous);
-    ASSERT_EQ(result.outcome, toolpath::Outcome::Saved);
-    EXPECT_EQ(std::filesystem::status(folder / "out.nc").permissions(), c.perms);
+    for (const Via via : kBothWays) {
+      SCOPED_TRACE(std::to_string(c.umask) + ", " + WayName(via));
+      toolpath::SaveCalls calls;
+      if (!CallsVia(via, calls)) continue;
+      ScratchFolder folder;
+      const mode_t previous = ::umask(c.umask);
+      RecordingObserver observer;
+      const toolpath::RunResult result = GenerateWith(folder / "out.nc", calls, observer);
+      ::umask(previous);
+      ASSERT_EQ(result.outcome, toolpath::Outcome::Saved);
+      EXPECT_EQ(std::filesystem::status(folder / "out.nc").permissions(), c.perms);
+    }
   }
 }
 

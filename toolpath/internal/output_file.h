@@ -1,22 +1,28 @@
 // Internal to toolpath/ and its tests.
 //
 // Saving the program under a new name without ever exposing a partial file or
-// replacing an existing one.
+// replacing an existing one, and without leaving a temporary file behind.
 //
 // Contract:
-// - Create() makes a temporary file beside the output, named
-//   ".<output name>.XXXXXX.tmp", opened O_CREAT | O_EXCL with mode 0666 so
-//   that the user's umask decides the final permissions.
-// - Write() appends bytes; Commit() syncs and closes the file, then moves it
-//   to the output name only if no file of that name exists at that moment
-//   (renameat2 with RENAME_NOREPLACE; link + unlink where the file system
-//   does not offer that).
+// - Create() opens an unnamed file in the output's folder (O_TMPFILE, mode
+//   0666 so that the user's umask decides the final permissions): nothing
+//   shows in the folder while the program is written, and a process that is
+//   killed, however, leaves nothing.
+// - Where the file system has no unnamed files, Create() makes a temporary
+//   file beside the output instead, named ".<output name>.XXXXXX.tmp", opened
+//   O_CREAT | O_EXCL with mode 0666. While that name exists, SIGINT, SIGTERM,
+//   SIGHUP and SIGQUIT remove it before they end the process (a signal that
+//   was ignored stays ignored); the earlier dispositions come back when the
+//   name is gone.
+// - Write() appends bytes; Commit() syncs the file, then gives it the output
+//   name only if no file of that name exists at that moment: linkat(2) of the
+//   unnamed file, or for the temporary file renameat2 with RENAME_NOREPLACE
+//   (link + unlink where the file system does not offer that).
 // - Until Commit() succeeds nothing exists at the output name. Destroying an
 //   OutputFile that was not committed removes the temporary file.
-// - Failures: a temporary file that cannot be created, or a final move that
-//   finds the name taken or cannot make it, is "Cannot create file <name>";
-//   a failed write, sync or close is the system's reason ("No space left on
-//   device").
+// - Failures: a file that cannot be created, or a final step that finds the
+//   name taken or cannot make it, is "Cannot create file <name>"; a failed
+//   write, sync or close is the system's reason ("No space left on device").
 #pragma once
 
 #include <sys/types.h>
@@ -35,8 +41,16 @@ namespace toolpath {
 
 // The system calls through which a file is saved. Each follows the POSIX
 // convention: -1 with errno set on failure. Tests replace some of them to make
-// a write fail or another file take the name just before the final move.
+// a write fail, to take away the unnamed files, or to let another file take
+// the name just before the final step.
 struct SaveCalls {
+  // Opens an unnamed file for writing in `folder`. EOPNOTSUPP, EISDIR, EINVAL
+  // or ENOSYS when the file system or the kernel has none; a named temporary
+  // file is used then.
+  std::function<int(const char* folder)> openUnnamed;
+  // Gives the unnamed file open as `fd` the name `to` unless `to` exists
+  // (EEXIST then).
+  std::function<int(int fd, const char* to)> linkUnnamed;
   std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
   std::function<int(int fd)> fsync;
   // Moves `from` to `to` unless `to` exists (EEXIST then); EINVAL, ENOSYS or
@@ -44,8 +58,9 @@ struct SaveCalls {
   std::function<int(const char* from, const char* to)> renameNoReplace;
   std::function<int(const char* from, const char* to)> link;
 
-  // The real calls: write(2), fsync(2), renameat2(2) with RENAME_NOREPLACE,
-  // link(2).
+  // The real calls: open(2) with O_TMPFILE, linkat(2) through /proc/self/fd
+  // (with AT_EMPTY_PATH where /proc is missing), write(2), fsync(2),
+  // renameat2(2) with RENAME_NOREPLACE, link(2).
   static SaveCalls System();
 };
 
@@ -55,29 +70,37 @@ class OutputFile final : public ByteSink {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile() override;
 
-  // Creates the temporary file for `outputName`. On failure `error` holds
+  // Creates the file for `outputName`. On failure `error` holds
   // "Cannot create file <outputName>" and the result is not open().
   static OutputFile Create(const std::string& outputName, const SaveCalls& calls,
                            std::string& error);
   OutputFile(OutputFile&& other) noexcept;
 
   bool open() const { return fd_ >= 0; }
+  // Whether the file has no name until Commit() (false: a named temporary
+  // file is used).
+  bool unnamed() const { return unnamed_; }
 
   std::error_code Write(std::string_view bytes) override;
 
-  // Syncs, closes and moves the file to its output name. Returns the empty
-  // string on success, else the message of the failure; the temporary file is
-  // gone either way.
+  // Syncs and closes the file and gives it its output name. Returns the
+  // empty string on success, else the message of the failure; no temporary
+  // file is left either way.
   std::string Commit();
 
  private:
   OutputFile(std::string outputName, SaveCalls calls);
+  std::string CommitUnnamed();
+  std::string CommitNamed();
   void Discard();
+  void ForgetTemporaryName();
 
   std::string outputName_;
-  std::string temporaryName_;
+  std::string temporaryName_;  // the named temporary file's, while it exists
   SaveCalls calls_;
   int fd_ = -1;
+  bool unnamed_ = false;
+  int cleanupSlot_ = -1;  // where the signal handler finds temporaryName_
 };
 
 // "Cannot create file <name>".
