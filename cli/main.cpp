@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "params/check.h"
 #include "picture/loader.h"
@@ -57,7 +58,7 @@ int Run(params::Job& job) {
   }
   QuietObserver observer;
   const toolpath::RunResult result = toolpath::Generate(job, working, observer);
-  if (result.outcome == toolpath::Outcome::SaveFailed) std::cerr << result.error << '\n';
+  if (result.outcome == toolpath::Outcome::SaveFailed) std::cerr << cli::SaveFailureText(result);
   if (result.outcome != toolpath::Outcome::Saved) return 1;
   std::cout << check.status << '\n' << observer.last << '\n';
   return 0;

@@ -1,5 +1,8 @@
 #include "toolpath/generate.h"
 
+#include <cerrno>
+#include <system_error>
+
 #include "toolpath/gcode_writer.h"
 #include "toolpath/internal/output_file.h"
 #include "toolpath/plan.h"
@@ -13,7 +16,7 @@ void Finish(RunObserver& observer, std::int64_t lineCount) {
   observer.Status("Finished, " + std::to_string(lineCount) + " Lines of G Code saved.");
 }
 
-RunResult SaveFailed(std::string error) { return {Outcome::SaveFailed, 0, std::move(error)}; }
+RunResult SaveFailed(std::string error) { return {Outcome::SaveFailed, 0, std::move(error), {}}; }
 
 }  // namespace
 
@@ -33,12 +36,22 @@ RunResult Generate(const params::Job& job, const picture::Raster& picture, RunOb
     observer.Message(
         {"Error", "Picture is all the same colour - no detail is visible.\n\nMachining aborted"});
     Finish(observer, 0);
-    return {Outcome::UniformPicture, 0, {}};
+    return {Outcome::UniformPicture, 0, {}, {}};
   }
 
   // 3. Geometry, and the file that the text streams into.
   observer.Status("Writing toolpath");
   const Plan plan = *PlanRun(job, picture, survey);
+  // A program that cannot fit would fill the disk before failing; it fails
+  // now instead, as the full disk would have made it, and writes nothing.
+  const auto needed = static_cast<std::uint64_t>(plan.byteCount);
+  if (const std::optional<std::uint64_t> free = FreeSpaceFor(job.outputName, calls);
+      free && needed > *free) {
+    observer.Status("Saving File");
+    RunResult result = SaveFailed(std::generic_category().message(ENOSPC));
+    result.shortfall = SpaceShortfall{needed, *free};
+    return result;
+  }
   std::string error;
   OutputFile file = OutputFile::Create(job.outputName, calls, error);
   if (!file.open()) {
@@ -60,7 +73,7 @@ RunResult Generate(const params::Job& job, const picture::Raster& picture, RunOb
 
   // 6. Report.
   Finish(observer, written.lineCount);
-  return {Outcome::Saved, written.lineCount, {}};
+  return {Outcome::Saved, written.lineCount, {}, {}};
 }
 
 }  // namespace toolpath

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "tests/toolpath/test_support.h"
 #include "toolpath/generate.h"
@@ -156,6 +158,76 @@ TEST(SaveProgram, FailureLeavesNothingAtTheName) {
       // No temporary file is left, and a file that took the name is untouched.
       EXPECT_EQ(folder.Entries(), c.entries);
       for (const std::string& name : c.entries) EXPECT_EQ(ReadBytes(folder / name), "keep");
+    }
+  }
+}
+
+// The file system of the output's folder as statvfs would describe it.
+struct FileSystem {
+  std::uint64_t blocks;     // f_blocks
+  std::uint64_t available;  // f_bavail: blocks a user who is not root may fill
+  std::uint64_t blockSize;  // f_frsize
+};
+
+TEST(SaveProgram, ProgramThatCannotFitFailsBeforeWriting) {
+  // The worked example's program is 1072 bytes long.
+  struct Case {
+    const char* name;
+    std::optional<FileSystem> fileSystem;               // nothing: statvfs fails
+    std::optional<toolpath::SpaceShortfall> shortfall;  // nothing: the save goes ahead
+  };
+  const Case cases[] = {
+      {"nearly full", FileSystem{1000000, 1, 1000}, toolpath::SpaceShortfall{1072, 1000}},
+      {"full", FileSystem{1000000, 0, 4096}, toolpath::SpaceShortfall{1072, 0}},
+      {"one byte short", FileSystem{1000000, 1071, 1}, toolpath::SpaceShortfall{1072, 1071}},
+      {"just enough", FileSystem{1000000, 1072, 1}, std::nullopt},
+      {"free space beyond 64 bits", FileSystem{UINT64_MAX, UINT64_MAX, 4096}, std::nullopt},
+      {"file system that tells no size", FileSystem{0, 0, 4096}, std::nullopt},
+      {"statvfs fails: space unknown", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    for (const Via via : kBothWays) {
+      SCOPED_TRACE(std::string(c.name) + ", " + WayName(via));
+      toolpath::SaveCalls calls;
+      if (!CallsVia(via, calls)) continue;
+      ScratchFolder folder;
+      std::vector<std::string> asked;
+      calls.statvfs = [&c, &asked](const char* path, struct statvfs* info) {
+        asked.emplace_back(path);
+        if (!c.fileSystem) return Fail(ENOSYS);
+        *info = {};
+        info->f_bsize = 4096;
+        info->f_frsize = c.fileSystem->blockSize;
+        info->f_blocks = c.fileSystem->blocks;
+        info->f_bfree = c.fileSystem->blocks;
+        info->f_bavail = c.fileSystem->available;
+        return 0;
+      };
+      int writes = 0;
+      calls.write = [&writes](int fd, const void* data, std::size_t size) {
+        ++writes;
+        return ::write(fd, data, size);
+      };
+      RecordingObserver observer;
+
+      const toolpath::RunResult result = GenerateWith(folder / "out.nc", calls, observer);
+
+      EXPECT_EQ(asked, std::vector<std::string>{folder.path().string() + "/"});
+      if (c.shortfall) {
+        // Exactly what a full disk while writing gives, before any byte.
+        EXPECT_EQ(result.outcome, toolpath::Outcome::SaveFailed);
+        EXPECT_EQ(result.error, "No space left on device");
+        ASSERT_TRUE(result.shortfall);
+        EXPECT_EQ(result.shortfall->needed, c.shortfall->needed);
+        EXPECT_EQ(result.shortfall->free, c.shortfall->free);
+        EXPECT_EQ(observer.statuses, kFailedSaveStatuses);
+        EXPECT_EQ(writes, 0);
+        EXPECT_TRUE(folder.Entries().empty());
+      } else {
+        EXPECT_EQ(result.outcome, toolpath::Outcome::Saved);
+        EXPECT_FALSE(result.shortfall);
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.nc"});
+      }
     }
   }
 }

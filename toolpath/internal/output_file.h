@@ -25,10 +25,13 @@
 //   write, sync or close is the system's reason ("No space left on device").
 #pragma once
 
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -57,10 +60,12 @@ struct SaveCalls {
   // EOPNOTSUPP when the file system cannot do that, and `link` is used.
   std::function<int(const char* from, const char* to)> renameNoReplace;
   std::function<int(const char* from, const char* to)> link;
+  // Describes the file system that holds `path`, for the space check.
+  std::function<int(const char* path, struct statvfs* info)> statvfs;
 
   // The real calls: open(2) with O_TMPFILE, linkat(2) through /proc/self/fd
   // (with AT_EMPTY_PATH where /proc is missing), write(2), fsync(2),
-  // renameat2(2) with RENAME_NOREPLACE, link(2).
+  // renameat2(2) with RENAME_NOREPLACE, link(2), statvfs(2).
   static SaveCalls System();
 };
 
@@ -105,6 +110,12 @@ class OutputFile final : public ByteSink {
 
 // "Cannot create file <name>".
 std::string CannotCreateMessage(std::string_view outputName);
+
+// The bytes that an unprivileged user may still write on the file system of
+// the folder that `outputName` names (f_bavail x f_frsize). Nothing when that
+// is unknown: statvfs fails, or the file system tells no size (f_blocks 0, as
+// some virtual and network file systems do).
+std::optional<std::uint64_t> FreeSpaceFor(const std::string& outputName, const SaveCalls& calls);
 
 class RunObserver;
 struct RunResult;
