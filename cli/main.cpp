@@ -45,7 +45,7 @@ int Run(params::Job& job) {
   picture::Raster working;
   const picture::LoadResult loaded = cli::LoadPicture(job.pictureName, working);
   if (!loaded.ok) {
-    std::cerr << "Picture did not load\n" << loaded.error << '\n';
+    std::cerr << "Picture did not load\n" << cli::Printable(loaded.error) << '\n';
     return 1;
   }
   const params::CheckResult check =
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
       std::cout << cli::HelpText();
       return 0;
     case cli::ParseStatus::BadUsage:
-      std::cerr << "dotrelief-cli: " << parsed.problem << '\n' << cli::ShortUsage();
+      std::cerr << "dotrelief-cli: " << cli::Printable(parsed.problem) << '\n' << cli::ShortUsage();
       return 2;
     case cli::ParseStatus::Run:
       break;
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   try {
     return Run(parsed.job);
   } catch (const std::exception& e) {
-    std::cerr << "dotrelief-cli: " << e.what() << '\n';
+    std::cerr << "dotrelief-cli: " << cli::Printable(e.what()) << '\n';
     return 1;
   }
 }

@@ -56,6 +56,9 @@ struct RunResult {
   Outcome outcome = Outcome::Saved;
   std::int64_t lineCount = 0;  // lines in the saved file; 0 after the uniform stop
   std::string error;           // after SaveFailed: what went wrong, one line
+  // After SaveFailed with "Cannot create file <name>": the system's reason
+  // ("File exists", "Permission denied"), one line; empty otherwise.
+  std::string reason;
   // After SaveFailed with "No space left on device" found before writing.
   std::optional<SpaceShortfall> shortfall;
 };

@@ -65,20 +65,32 @@ TEST(SaveProgram, FailureLeavesNothingAtTheName) {
     const char* name;
     std::string output;  // relative to the scratch folder
     std::function<void(toolpath::SaveCalls&, const std::string& output)> inject;
-    const char* error;  // "" for "Cannot create file <output>"
+    const char* error;   // "" for "Cannot create file <output>"
+    const char* reason;  // the system's, beside "Cannot create file"
     std::vector<std::string> entries;
     std::vector<Via> ways{Via::Unnamed, Via::Named};
   };
   const Case cases[] = {
-      {"folder does not exist", "no-such-folder/out.nc", nullptr, "", {}},
-      {"folder is a regular file", "plain-file/out.nc", nullptr, "", {"plain-file"}},
-      {"name ends in a slash", "out/", nullptr, "", {}},
+      {"folder does not exist",
+       "no-such-folder/out.nc",
+       nullptr,
+       "",
+       "No such file or directory",
+       {}},
+      {"folder is a regular file",
+       "plain-file/out.nc",
+       nullptr,
+       "",
+       "Not a directory",
+       {"plain-file"}},
+      {"name ends in a slash", "out/", nullptr, "", "Is a directory", {}},
       {"disk full while writing",
        "out.nc",
        [](toolpath::SaveCalls& c, const std::string&) {
          c.write = [](int, const void*, std::size_t) -> ssize_t { return Fail(ENOSPC); };
        },
        "No space left on device",
+       "",
        {}},
       {"disk full after the first bytes",
        "out.nc",
@@ -89,11 +101,13 @@ TEST(SaveProgram, FailureLeavesNothingAtTheName) {
          };
        },
        "No space left on device",
+       "",
        {}},
       {"write error reported at sync",
        "out.nc",
        [](toolpath::SaveCalls& c, const std::string&) { c.fsync = [](int) { return Fail(EIO); }; },
        "Input/output error",
+       "",
        {}},
       {"name taken just before the final link",
        "out.nc",
@@ -104,6 +118,7 @@ TEST(SaveProgram, FailureLeavesNothingAtTheName) {
          };
        },
        "",
+       "File exists",
        {"out.nc"},
        {Via::Unnamed}},
       {"final link refused",
@@ -112,6 +127,7 @@ TEST(SaveProgram, FailureLeavesNothingAtTheName) {
          c.linkUnnamed = [](int, const char*) { return Fail(EPERM); };
        },
        "",
+       "Operation not permitted",
        {},
        {Via::Unnamed}},
       {"name taken just before the move",
@@ -123,6 +139,7 @@ TEST(SaveProgram, FailureLeavesNothingAtTheName) {
          };
        },
        "",
+       "File exists",
        {"out.nc"},
        {Via::Named}},
       {"name taken, file system without no-replace rename",
@@ -134,6 +151,7 @@ TEST(SaveProgram, FailureLeavesNothingAtTheName) {
          };
        },
        "",
+       "File exists",
        {"out.nc"},
        {Via::Named}},
   };
@@ -153,6 +171,7 @@ TEST(SaveProgram, FailureLeavesNothingAtTheName) {
       EXPECT_EQ(result.outcome, toolpath::Outcome::SaveFailed);
       EXPECT_EQ(result.lineCount, 0);
       EXPECT_EQ(result.error, *c.error ? std::string(c.error) : "Cannot create file " + output);
+      EXPECT_EQ(result.reason, c.reason);
       EXPECT_EQ(observer.statuses, kFailedSaveStatuses);
       EXPECT_TRUE(observer.messages.empty());
       // No temporary file is left, and a file that took the name is untouched.
@@ -242,6 +261,7 @@ TEST(SaveProgram, ReadOnlyFolderCannotTakeTheFile) {
   const toolpath::RunResult result = GenerateWith(output, toolpath::SaveCalls::System(), observer);
   EXPECT_EQ(result.outcome, toolpath::Outcome::SaveFailed);
   EXPECT_EQ(result.error, "Cannot create file " + output);
+  EXPECT_EQ(result.reason, "Permission denied");
   EXPECT_TRUE(folder.Entries().empty());
 }
 
@@ -325,8 +345,8 @@ TEST(SaveProgramDeathTest, SignalRemovesTheNamedTemporaryFile) {
         {
           toolpath::SaveCalls calls;
           CallsVia(Via::Named, calls);
-          std::string error;
-          toolpath::OutputFile file = toolpath::OutputFile::Create(output, calls, error);
+          toolpath::SaveFailure failure;
+          toolpath::OutputFile file = toolpath::OutputFile::Create(output, calls, failure);
           // Another exit code than the signal's shows a set-up that went wrong.
           if (!file.open() || file.Write("G0 Z1\r\n") || folder.Entries().size() != 1) _exit(3);
           ::raise(signal);
@@ -352,8 +372,8 @@ TEST(SaveProgram, SignalDispositionsComeBackAndIgnoredOnesStayIgnored) {
     ScratchFolder folder;
     toolpath::SaveCalls calls;
     CallsVia(Via::Named, calls);
-    std::string error;
-    toolpath::OutputFile file = toolpath::OutputFile::Create(folder / "out.nc", calls, error);
+    toolpath::SaveFailure failure;
+    toolpath::OutputFile file = toolpath::OutputFile::Create(folder / "out.nc", calls, failure);
     ASSERT_TRUE(file.open());
     EXPECT_NE(handlerOf(SIGTERM), termBefore);
     EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);

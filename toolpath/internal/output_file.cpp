@@ -26,6 +26,8 @@ constexpr int kCreateAttempts = 100;
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
+std::string SystemReason(int error) { return std::generic_category().message(error); }
+
 // Six characters that differ from one attempt to the next; O_EXCL, not the
 // randomness, is what keeps two runs from sharing a file.
 std::string RandomPart(std::uint64_t& state) {
@@ -223,7 +225,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 OutputFile::~OutputFile() { Discard(); }
 
 OutputFile OutputFile::Create(const std::string& outputName, const SaveCalls& calls,
-                              std::string& error) {
+                              SaveFailure& failure) {
   OutputFile file(outputName, calls);
   const std::size_t slash = outputName.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "" : outputName.substr(0, slash + 1);
@@ -231,7 +233,7 @@ OutputFile OutputFile::Create(const std::string& outputName, const SaveCalls& ca
   // A name that ends in "/" names a folder; one holding a NUL byte would name
   // another file than the one shown to the user.
   if (base.empty() || outputName.find('\0') != std::string::npos) {
-    error = CannotCreateMessage(outputName);
+    failure = file.CannotCreate(base.empty() ? EISDIR : EINVAL);
     return file;
   }
   const int unnamed = file.calls_.openUnnamed(folder.empty() ? "." : folder.c_str());
@@ -241,12 +243,13 @@ OutputFile OutputFile::Create(const std::string& outputName, const SaveCalls& ca
     return file;
   }
   if (!NoUnnamedFiles(errno)) {
-    error = CannotCreateMessage(outputName);
+    failure = file.CannotCreate(errno);
     return file;
   }
   std::uint64_t state =
       static_cast<std::uint64_t>(::getpid()) ^
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  int error = 0;
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::string name =
         folder + "." + base.substr(0, kMaxBaseInTemporaryName) + "." + RandomPart(state) + ".tmp";
@@ -259,10 +262,15 @@ OutputFile OutputFile::Create(const std::string& outputName, const SaveCalls& ca
       file.temporaryName_ = std::move(name);
       return file;
     }
-    if (errno != EEXIST) break;
+    error = errno;
+    if (error != EEXIST) break;
   }
-  error = CannotCreateMessage(outputName);
+  failure = file.CannotCreate(error);
   return file;
+}
+
+SaveFailure OutputFile::CannotCreate(int error) const {
+  return {CannotCreateMessage(outputName_), SystemReason(error)};
 }
 
 std::error_code OutputFile::Write(std::string_view bytes) {
@@ -279,37 +287,38 @@ std::error_code OutputFile::Write(std::string_view bytes) {
   return {};
 }
 
-std::string OutputFile::Commit() {
-  if (fd_ < 0) return CannotCreateMessage(outputName_);
+SaveFailure OutputFile::Commit() {
+  if (fd_ < 0) return {CannotCreateMessage(outputName_), {}};
   // A write error that the kernel reports only at sync (a full disk on a
   // network file system) must not let an incomplete file take the name.
   if (calls_.fsync(fd_) != 0) {
     const std::string reason = LastError().message();
     Discard();
-    return reason;
+    return {reason, {}};
   }
   return unnamed_ ? CommitUnnamed() : CommitNamed();
 }
 
-std::string OutputFile::CommitUnnamed() {
+SaveFailure OutputFile::CommitUnnamed() {
   // The file can only be named while it is open. Once fsync has succeeded the
   // data is on the disk, so a close that fails afterwards cannot leave an
   // incomplete file at the name.
   if (calls_.linkUnnamed(fd_, outputName_.c_str()) != 0) {
     // The name was taken after the checks (EEXIST) or cannot be made.
+    const int error = errno;
     Discard();
-    return CannotCreateMessage(outputName_);
+    return CannotCreate(error);
   }
   (void)::close(std::exchange(fd_, -1));
   return {};
 }
 
-std::string OutputFile::CommitNamed() {
+SaveFailure OutputFile::CommitNamed() {
   // Some file systems (NFS) report a failed write only at close.
   if (::close(std::exchange(fd_, -1)) != 0) {
     const std::string reason = LastError().message();
     Discard();
-    return reason;
+    return {reason, {}};
   }
   const char* from = temporaryName_.c_str();
   const char* to = outputName_.c_str();
@@ -326,8 +335,9 @@ std::string OutputFile::CommitNamed() {
     }
   }
   // The name was taken after the checks (EEXIST) or cannot be made.
+  const int error = errno;
   Discard();
-  return CannotCreateMessage(outputName_);
+  return CannotCreate(error);
 }
 
 void OutputFile::Discard() {

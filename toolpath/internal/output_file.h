@@ -21,8 +21,9 @@
 // - Until Commit() succeeds nothing exists at the output name. Destroying an
 //   OutputFile that was not committed removes the temporary file.
 // - Failures: a file that cannot be created, or a final step that finds the
-//   name taken or cannot make it, is "Cannot create file <name>"; a failed
-//   write, sync or close is the system's reason ("No space left on device").
+//   name taken or cannot make it, is "Cannot create file <name>", with the
+//   system's reason beside it ("File exists"); a failed write, sync or close
+//   is the system's reason alone ("No space left on device").
 #pragma once
 
 #include <sys/statvfs.h>
@@ -69,16 +70,25 @@ struct SaveCalls {
   static SaveCalls System();
 };
 
+// How a save failed: the one-line message, and beside "Cannot create file
+// <name>" the system's reason ("Permission denied"). No message: no failure.
+struct SaveFailure {
+  std::string error;
+  std::string reason;
+  bool failed() const { return !error.empty(); }
+};
+
 class OutputFile final : public ByteSink {
  public:
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile() override;
 
-  // Creates the file for `outputName`. On failure `error` holds
-  // "Cannot create file <outputName>" and the result is not open().
+  // Creates the file for `outputName`. On failure `failure` holds
+  // "Cannot create file <outputName>" and the reason, and the result is not
+  // open().
   static OutputFile Create(const std::string& outputName, const SaveCalls& calls,
-                           std::string& error);
+                           SaveFailure& failure);
   OutputFile(OutputFile&& other) noexcept;
 
   bool open() const { return fd_ >= 0; }
@@ -89,14 +99,15 @@ class OutputFile final : public ByteSink {
   std::error_code Write(std::string_view bytes) override;
 
   // Syncs and closes the file and gives it its output name. Returns the
-  // empty string on success, else the message of the failure; no temporary
-  // file is left either way.
-  std::string Commit();
+  // failure, if any; no temporary file is left either way.
+  SaveFailure Commit();
 
  private:
   OutputFile(std::string outputName, SaveCalls calls);
-  std::string CommitUnnamed();
-  std::string CommitNamed();
+  SaveFailure CommitUnnamed();
+  SaveFailure CommitNamed();
+  // "Cannot create file <name>" for the failure that errno holds.
+  SaveFailure CannotCreate(int error) const;
   void Discard();
   void ForgetTemporaryName();
 
