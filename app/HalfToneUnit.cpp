@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTextDocument>
 
 #include "app/RadioGroup.h"
 #include "params/check.h"
@@ -600,17 +601,25 @@ void THalfToneForm::PictureButtonClick() {
   SaveDialog1.initialFolder = FolderOf(Edit1->text());
 
   // Loading step: any failure in it, the check included, ends in the status
-  // line alone.
+  // line alone; the reason waits in its tooltip for whoever wants it, as
+  // plain text whatever the file's name holds.
+  const auto failed = [this](const QString& reason) {
+    SetStatus(QStringLiteral("Picture did not load"));
+    Label3->setToolTip(reason.isEmpty() ? QString() : Qt::convertFromPlainText(reason));
+    pictureLoaded_ = false;
+  };
   try {
     if (!workingBitmap_) workingBitmap_ = std::make_unique<picture::Raster>();
     const picture::LoadResult loaded =
         picture::LoadPictureFile(QFile::encodeName(*chosen).toStdString(), *workingBitmap_);
     if (!loaded.ok) throw std::runtime_error(loaded.error);
     pictureLoaded_ = true;
+    Label3->setToolTip(QString());
     Edit12Change();
+  } catch (const std::exception& failure) {
+    failed(QFile::decodeName(failure.what()));
   } catch (...) {
-    SetStatus(QStringLiteral("Picture did not load"));
-    pictureLoaded_ = false;
+    failed(QString());
   }
 }
 

@@ -3,15 +3,17 @@
 #include <QGuiApplication>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/input_files.h"
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "params/check.h"
-#include "picture/loader.h"
 #include "toolpath/before_run.h"
 #include "toolpath/generate.h"
 
@@ -41,8 +43,9 @@ int Run(params::Job& job) {
   job.decimalSeparator = UserDecimalSeparator();
 
   picture::Raster working;
-  if (!picture::LoadPictureFile(job.pictureName, working).ok) {
-    std::cerr << "Picture did not load\n";
+  const picture::LoadResult loaded = cli::LoadPicture(job.pictureName, working);
+  if (!loaded.ok) {
+    std::cerr << "Picture did not load\n" << cli::Printable(loaded.error) << '\n';
     return 1;
   }
   const params::CheckResult check =
@@ -62,7 +65,7 @@ int Run(params::Job& job) {
   }
   QuietObserver observer;
   const toolpath::RunResult result = toolpath::Generate(job, working, observer);
-  if (result.outcome == toolpath::Outcome::SaveFailed) std::cerr << result.error << '\n';
+  if (result.outcome == toolpath::Outcome::SaveFailed) std::cerr << cli::SaveFailureText(result);
   if (result.outcome != toolpath::Outcome::Saved) return 1;
   std::cout << check.status << '\n' << observer.last << '\n';
   return 0;
@@ -72,10 +75,16 @@ int Run(params::Job& job) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
+  // A file-size limit (ulimit -f) is a failed write like a full disk, with
+  // its message and no file left, not a crash; and a reader of stdout that
+  // went away does not undo a save that succeeded.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   // Text in metafiles is drawn with Qt's fonts, which need a GUI application
-  // object; no window is ever shown, so no display is needed. Qt sees only the
-  // program name, never the user's arguments.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // object; no window is ever shown, so no display is needed, whatever
+  // platform the environment asks for (xcb without a display would abort).
+  // Qt sees only the program name, never the user's arguments.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // Qt's own diagnostics (a missing runtime folder, font notes) are no
   // business of this tool's output.
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
@@ -88,7 +97,7 @@ int main(int argc, char** argv) {
       std::cout << cli::HelpText();
       return 0;
     case cli::ParseStatus::BadUsage:
-      std::cerr << "dotrelief-cli: " << parsed.problem << '\n' << cli::ShortUsage();
+      std::cerr << "dotrelief-cli: " << cli::Printable(parsed.problem) << '\n' << cli::ShortUsage();
       return 2;
     case cli::ParseStatus::Run:
       break;
@@ -96,7 +105,7 @@ int main(int argc, char** argv) {
   try {
     return Run(parsed.job);
   } catch (const std::exception& e) {
-    std::cerr << "dotrelief-cli: " << e.what() << '\n';
+    std::cerr << "dotrelief-cli: " << cli::Printable(e.what()) << '\n';
     return 1;
   }
 }

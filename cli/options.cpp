@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <optional>
 #include <vector>
 
+#include "cli/input_files.h"
 #include "params/options.h"
 #include "params/parameters.h"
 #include "settings/job_settings.h"
@@ -175,12 +175,24 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
 
 bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& problem) {
   // Unlike the window, which starts from its defaults when Data.ini is
-  // missing, a file named on the command line must be there.
-  if (!std::ifstream(path, std::ios::binary)) {
+  // missing, a file named on the command line must be there. It must be a
+  // file, too: a FIFO or a device would hold the run up forever.
+  const InputFile file(path);
+  if (file.notRegular()) {
+    problem = "settings file " + path + " is not a regular file";
+    return false;
+  }
+  if (!file.open()) {
     problem = "cannot read settings file " + path;
     return false;
   }
-  const settings::StoredJob stored = settings::ReadJob(path);
+  if (file.size() > kMaxSettingsBytes) {
+    problem = "settings file " + path + " is larger than 1 MB";
+    return false;
+  }
+  // Read through the descriptor checked above, not the name, which another
+  // process could point elsewhere in the meantime.
+  const settings::StoredJob stored = settings::ReadJob(file.ReopenName());
   for (const params::ParameterField& f : params::kParameterFields) job.*f.text = stored.job.*f.text;
   job.widthSpecified = stored.job.widthSpecified;
   job.invert = stored.job.invert;

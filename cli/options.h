@@ -39,12 +39,13 @@ struct ParseResult {
 };
 
 // Reads the arguments after the program name. A settings file that cannot be
-// read is bad usage.
+// read, is not a regular file or is larger than 1 MB (kMaxSettingsBytes) is
+// bad usage.
 ParseResult ParseArguments(std::span<const std::string_view> args);
 
 // Fills `options` from a settings file written by the window
 // (settings/job_settings.h). False, with `problem` set, when the file cannot
-// be read.
+// be read or is refused; a FIFO or a device is refused without waiting on it.
 bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& problem);
 
 // The full help text ("--help"), and the short one shown after bad usage.

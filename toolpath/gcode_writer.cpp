@@ -60,6 +60,21 @@ void WriteBlocks(const Plan& plan, const picture::Raster& picture, ProgramBuffer
 
 }  // namespace
 
+std::string CommentText(std::string_view fieldText) {
+  std::string text(fieldText);
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '(') {
+      c = '[';
+    } else if (c == ')') {
+      c = ']';
+    } else if (byte < 0x20 || byte == 0x7F) {
+      c = ' ';
+    }
+  }
+  return text;
+}
+
 std::array<std::string, kHeaderLineCount> HeaderLines(const params::Job& t,
                                                       const ProgramValues& v) {
   const UnitWords& u = v.inches ? kInches : kMillimetres;
@@ -69,11 +84,12 @@ std::array<std::string, kHeaderLineCount> HeaderLines(const params::Job& t,
       "(Dotrelief Toolpath File.)",
       Join({"(Toolpath Creation Program ", kCreditText, ")"}),
       Join({"(Z at top of Work = ", General(v.workZ), ")"}),
-      Join({"(Cutter Diameter = ", t.toolDiameter, u.unit}),
-      Join({"(Cutter Vee Angle = ", t.vAngle, " degrees )"}),
-      Join({"(Feedrate = ", t.feedrate, u.feedUnit}),
-      Join({"(Picture Bottom Left Corner = X", t.pictureX, " Y", t.pictureY, u.unit}),
-      Join({"(Tool Clearance above work for White areas is ", t.clearance, u.unit}),
+      Join({"(Cutter Diameter = ", CommentText(t.toolDiameter), u.unit}),
+      Join({"(Cutter Vee Angle = ", CommentText(t.vAngle), " degrees )"}),
+      Join({"(Feedrate = ", CommentText(t.feedrate), u.feedUnit}),
+      Join({"(Picture Bottom Left Corner = X", CommentText(t.pictureX), " Y",
+            CommentText(t.pictureY), u.unit}),
+      Join({"(Tool Clearance above work for White areas is ", CommentText(t.clearance), u.unit}),
       Join({"(Picture Size = ", std::to_string(v.width), "W, ", std::to_string(v.height),
             "H Pixels)"}),
       Join({"(Picture Size scanned by cutter= ", F4(w * v.step), "W, ", F4(h * v.step), "H",

@@ -5,7 +5,8 @@
 // - Every line ends in CR LF, the last ("M30") included; nothing precedes the
 //   first line and nothing follows the final CR LF.
 // - The text is single-byte: ASCII literals, the diameter sign of line 11 as
-//   the one byte 0xD8 (Latin-1), and the raw field texts copied byte for byte.
+//   the one byte 0xD8 (Latin-1), and the field texts of lines 4 to 8 as
+//   CommentText gives them.
 // - Every formatted number uses a full stop: F4 and F2 through
 //   params::FormatFixed, the work Z of line 3 through params::FormatGeneral.
 // - No value is converted between units; the unit words are the only thing
@@ -31,8 +32,16 @@ namespace toolpath {
 // Credit text of header line 2.
 inline constexpr std::string_view kCreditText = "Dotrelief halftone generator";
 
-// Header lines 1 to 24, without line ends. The raw texts are taken from `job`
-// as they stand.
+// A field text as it may stand inside a "( ... )" comment: "(" becomes "[",
+// ")" becomes "]" and every control byte (below 0x20, and 0x7F) a blank, so
+// that no text ends the comment early, nests one (which LinuxCNC refuses) or
+// breaks the line into a block of its own. Every other byte, Latin-1 letters
+// included, stays as it is.
+std::string CommentText(std::string_view fieldText);
+
+// Header lines 1 to 24, without line ends. The field texts echoed in lines 4
+// to 8 pass through CommentText; the numbers are parsed from the texts as
+// typed, not from what the comments show.
 std::array<std::string, kHeaderLineCount> HeaderLines(const params::Job& job,
                                                       const ProgramValues& values);
 

@@ -1,5 +1,8 @@
 #include "toolpath/generate.h"
 
+#include <cerrno>
+#include <system_error>
+
 #include "toolpath/gcode_writer.h"
 #include "toolpath/internal/output_file.h"
 #include "toolpath/plan.h"
@@ -13,7 +16,9 @@ void Finish(RunObserver& observer, std::int64_t lineCount) {
   observer.Status("Finished, " + std::to_string(lineCount) + " Lines of G Code saved.");
 }
 
-RunResult SaveFailed(std::string error) { return {Outcome::SaveFailed, 0, std::move(error)}; }
+RunResult SaveFailed(SaveFailure failure) {
+  return {Outcome::SaveFailed, 0, std::move(failure.error), std::move(failure.reason), {}};
+}
 
 }  // namespace
 
@@ -35,19 +40,29 @@ RunResult Generate(const params::Job& job, const picture::Raster& working, RunOb
     observer.Message(
         {"Error", "Picture is all the same colour - no detail is visible.\n\nMachining aborted"});
     Finish(observer, 0);
-    return {Outcome::UniformPicture, 0, {}};
+    return {Outcome::UniformPicture, 0, {}, {}, {}};
   }
 
   // 3. Geometry, and the file that the text streams into.
   observer.Status("Writing toolpath");
   const Plan plan = *PlanRun(job, picture, survey);
-  std::string error;
-  OutputFile file = OutputFile::Create(job.outputName, calls, error);
+  // A program that cannot fit would fill the disk before failing; it fails
+  // now instead, as the full disk would have made it, and writes nothing.
+  const auto needed = static_cast<std::uint64_t>(plan.byteCount);
+  if (const std::optional<std::uint64_t> free = FreeSpaceFor(job.outputName, calls);
+      free && needed > *free) {
+    observer.Status("Saving File");
+    RunResult result = SaveFailed({std::generic_category().message(ENOSPC), {}});
+    result.shortfall = SpaceShortfall{needed, *free};
+    return result;
+  }
+  SaveFailure failure;
+  OutputFile file = OutputFile::Create(job.outputName, calls, failure);
   if (!file.open()) {
     // Nothing is built for a file that cannot be made; the phases shown are
     // those of a save that fails, which leaves "Saving File" in view.
     observer.Status("Saving File");
-    return SaveFailed(std::move(error));
+    return SaveFailed(std::move(failure));
   }
 
   // 4. Header, one block per machined pixel, trailer.
@@ -56,13 +71,13 @@ RunResult Generate(const params::Job& job, const picture::Raster& working, RunOb
   // 5. Complete the file and give it its name; on any failure the temporary
   //    file goes and the output name stays free.
   observer.Status("Saving File");
-  if (written.error) return SaveFailed(written.error.message());
-  error = file.Commit();
-  if (!error.empty()) return SaveFailed(std::move(error));
+  if (written.error) return SaveFailed({written.error.message(), {}});
+  failure = file.Commit();
+  if (failure.failed()) return SaveFailed(std::move(failure));
 
   // 6. Report.
   Finish(observer, written.lineCount);
-  return {Outcome::Saved, written.lineCount, {}};
+  return {Outcome::Saved, written.lineCount, {}, {}, {}};
 }
 
 }  // namespace toolpath

@@ -8,15 +8,21 @@
 // run ended.
 //
 // Contract:
-// - The program text is streamed into a temporary file beside the output and
-//   moved to the output name only when complete; an existing file is never
-//   replaced and nothing partial is ever left at the output name.
+// - The program text is streamed into a file without a name (or, where the
+//   file system has none, a temporary file beside the output) that takes the
+//   output name only when complete; an existing file is never replaced,
+//   nothing partial is ever left at the output name and no temporary file
+//   outlives the run.
+// - Before anything is written, the program's exact size is compared with the
+//   space that the output's file system leaves the user; a program that
+//   cannot fit fails at once as a full disk would, and nothing is written.
 // - Failures of the save are returned, never thrown: SaveFailed with
 //   "Cannot create file <name>" or the system's reason ("No space left on
 //   device").
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,10 +46,21 @@ class RunObserver {
 
 enum class Outcome { Saved, UniformPicture, SaveFailed };
 
+// A program that the output's file system has no room for, in bytes.
+struct SpaceShortfall {
+  std::uint64_t needed = 0;  // the program's size
+  std::uint64_t free = 0;    // what the file system leaves the user
+};
+
 struct RunResult {
   Outcome outcome = Outcome::Saved;
   std::int64_t lineCount = 0;  // lines in the saved file; 0 after the uniform stop
   std::string error;           // after SaveFailed: what went wrong, one line
+  // After SaveFailed with "Cannot create file <name>": the system's reason
+  // ("File exists", "Permission denied"), one line; empty otherwise.
+  std::string reason;
+  // After SaveFailed with "No space left on device" found before writing.
+  std::optional<SpaceShortfall> shortfall;
 };
 
 // The run after the lock: survey, plan, write, save, report. `picture` is the

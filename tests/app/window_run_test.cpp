@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include "app/HalfToneUnit.h"
 #include "window_test_support.h"
@@ -130,6 +131,7 @@ class WindowRun : public QObject, public app_test::WindowFixture {
   void proposedOutputNameReplacesTheExtension();
   void aFailedLoadReportsOnlyInTheStatusLine_data();
   void aFailedLoadReportsOnlyInTheStatusLine();
+  void aGoodLoadClearsTheReason();
   void aNameOfNoPictureTypeKeepsTheEarlierPicture();
   void aNameOfNoPictureTypeWithoutEarlierPictureNeedsAnImage();
   void choosingTheOutputChangesOnlyItsName();
@@ -233,26 +235,40 @@ void WindowRun::proposedOutputNameReplacesTheExtension() {
 }
 
 void WindowRun::aFailedLoadReportsOnlyInTheStatusLine_data() {
+  QTest::addColumn<QString>("name");
   QTest::addColumn<QByteArray>("content");  // empty: no file at all
-  QTest::newRow("missing file") << QByteArray();
-  QTest::newRow("not a bitmap") << QByteArray("GIF89a not a bitmap at all");
+  QTest::addColumn<QString>("reason");      // the reader's; "@" stands for the folder
+  QTest::newRow("missing file") << QStringLiteral("bad.bmp") << QByteArray()
+                                << QStringLiteral("cannot open @/bad.bmp");
+  QTest::newRow("not a bitmap") << QStringLiteral("bad.bmp")
+                                << QByteArray("GIF89a not a bitmap at all")
+                                << QStringLiteral("no \"BM\" signature");
+  QTest::newRow("markup in the name") << QStringLiteral("<b>bad</b>.bmp") << QByteArray()
+                                      << QStringLiteral("cannot open @/<b>bad</b>.bmp");
 }
 
 void WindowRun::aFailedLoadReportsOnlyInTheStatusLine() {
+  QFETCH(QString, name);
   QFETCH(QByteArray, content);
+  QFETCH(QString, reason);
   start();
   const QString good = inFolder("good.bmp");
   app_test::WriteUniformBmp24(good, 160, 120, picture::Rgb{10, 20, 30});
   choosePicture(good);
   QCOMPARE(status()->text(), kLoadedSummary);
+  QCOMPARE(status()->toolTip(), QString());
 
-  const QString bad = inFolder("bad.bmp");
+  const QString bad = folder_->filePath(name);
   if (!content.isEmpty()) app_test::WriteBytes(bad, content);
   choosePicture(bad);
 
   QCOMPARE(status()->text(), QStringLiteral("Picture did not load"));
+  // The reason, shown as the plain text it is.
+  QCOMPARE(status()->toolTip(),
+           Qt::convertFromPlainText(reason.replace(QLatin1Char('@'), folder_->path())));
+  QVERIFY(!status()->toolTip().contains(QStringLiteral("<b>")));
   QCOMPARE(edit("Edit1")->text(), bad);
-  QCOMPARE(edit("Edit2")->text(), inFolder("bad.nc"));
+  QCOMPARE(edit("Edit2")->text(), folder_->filePath(QString(name).replace(".bmp", ".nc")));
   QVERIFY(Control<QPushButton>(form_.get(), "GenerateButton")->isEnabled());
   QVERIFY(prompter_.messages.empty());
 
@@ -261,6 +277,17 @@ void WindowRun::aFailedLoadReportsOnlyInTheStatusLine() {
   QCOMPARE(prompter_.messages.size(), std::size_t{1});
   QCOMPARE(prompter_.messages[0].text,
            QStringLiteral("Please Choose a Picture\n\nConversion Aborted."));
+}
+
+void WindowRun::aGoodLoadClearsTheReason() {
+  start();
+  choosePicture(inFolder("missing.bmp"));
+  QVERIFY(!status()->toolTip().isEmpty());
+  const QString good = inFolder("good.bmp");
+  app_test::WriteUniformBmp24(good, 160, 120, picture::Rgb{10, 20, 30});
+  choosePicture(good);
+  QCOMPARE(status()->text(), kLoadedSummary);
+  QCOMPARE(status()->toolTip(), QString());
 }
 
 void WindowRun::aNameOfNoPictureTypeKeepsTheEarlierPicture() {

@@ -3,13 +3,18 @@
 // checked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/toolpath/test_support.h"
@@ -21,44 +26,99 @@ namespace {
 using namespace testing_support;
 
 struct Outcome {
-  int exitCode = -1;
+  int exitCode = -1;  // -1 after a signal
   std::string out;
   std::string err;
 };
 
-// Runs `argv` (argv[0] is the program) with LC_ALL=C, capturing both streams
-// into files of `folder`.
-Outcome RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
+// How a program is started, besides its arguments.
+struct Launch {
+  std::vector<std::string> set;    // NAME=VALUE, replacing NAME in the environment
+  std::vector<std::string> unset;  // names taken out of the environment
+  bool stdoutReaderGone = false;   // stdout: a pipe whose reading end is closed
+};
+
+// Starts `argv` (argv[0] is the program) with LC_ALL=C, both streams going
+// into files of `folder`, every signal at its default disposition whatever
+// this test inherited.
+pid_t StartProgram(const std::vector<std::string>& argv, const std::string& folder,
+                   const Launch& launch = {}) {
   const std::string outPath = folder + "/.stdout";
   const std::string errPath = folder + "/.stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  int pipeEnds[2] = {-1, -1};
+  if (launch.stdoutReaderGone && ::pipe(pipeEnds) == 0) {
+    ::close(pipeEnds[0]);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigfillset(&all);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  auto named = [](std::string_view entry, std::string_view name) {
+    return entry.starts_with(name) && entry.size() > name.size() && entry[name.size()] == '=';
+  };
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string_view(*e).starts_with("LC_") || std::string_view(*e).starts_with("LANG=")) {
-      continue;
+    const std::string_view entry(*e);
+    if (entry.starts_with("LC_") || entry.starts_with("LANG=")) continue;
+    bool dropped = false;
+    for (const std::string& name : launch.unset) dropped = dropped || named(entry, name);
+    for (const std::string& change : launch.set) {
+      dropped = dropped || named(entry, change.substr(0, change.find('=')));
     }
-    env.emplace_back(*e);
+    if (!dropped) env.emplace_back(entry);
   }
   env.emplace_back("LC_ALL=C");
+  env.insert(env.end(), launch.set.begin(), launch.set.end());
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  pid_t pid = 0;
-  Outcome result;
-  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) == 0) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-      result.exitCode = WEXITSTATUS(status);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, args.data(), envp.data()) != 0) {
+    pid = -1;
   }
+  if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits for the program started by StartProgram (pid -1: one already waited
+// for) and collects what it left in `folder`. A program still running after a
+// minute, waiting on a FIFO say, is killed and fails the test.
+Outcome FinishProgram(pid_t pid, const std::string& folder) {
+  Outcome result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  int status = 0;
+  pid_t ended = 0;
+  while (pid > 0 && (ended = ::waitpid(pid, &status, WNOHANG)) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "still running after a minute; killed";
+      ::kill(pid, SIGKILL);
+      ended = ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (ended == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  const std::string outPath = folder + "/.stdout";
+  const std::string errPath = folder + "/.stderr";
   result.out = ReadBytes(outPath);
   result.err = ReadBytes(errPath);
   std::filesystem::remove(outPath);
@@ -66,11 +126,18 @@ Outcome RunProgram(const std::vector<std::string>& argv, const std::string& fold
   return result;
 }
 
-// A 24-bit Windows bitmap of one colour, written byte by byte.
-std::string OneColourBmp(int width, int height, picture::Rgb c) {
+Outcome RunProgram(const std::vector<std::string>& argv, const std::string& folder,
+                   const Launch& launch = {}) {
+  return FinishProgram(StartProgram(argv, folder, launch), folder);
+}
+
+// A 24-bit Windows bitmap, its pixels given by `colour(x, y)`, written byte by
+// byte.
+std::string Bmp24(int width, int height, const std::function<picture::Rgb(int, int)>& colour) {
   const int rowBytes = (3 * width + 3) / 4 * 4;
   const std::uint32_t pixelBytes = static_cast<std::uint32_t>(rowBytes * height);
   std::string bmp;
+  bmp.reserve(54 + pixelBytes);
   auto put = [&bmp](std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
   };
@@ -84,12 +151,31 @@ std::string OneColourBmp(int width, int height, picture::Rgb c) {
   put(1, 2);
   put(24, 2);
   for (int i = 0; i < 6; ++i) put(0, 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x)
+  // Rows are stored bottom-up.
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      const picture::Rgb c = colour(x, y);
       bmp += {static_cast<char>(c.b), static_cast<char>(c.g), static_cast<char>(c.r)};
+    }
     bmp.append(static_cast<std::size_t>(rowBytes - 3 * width), '\0');
   }
   return bmp;
+}
+
+// A 24-bit Windows bitmap of one colour.
+std::string OneColourBmp(int width, int height, picture::Rgb c) {
+  return Bmp24(width, height, [c](int, int) { return c; });
+}
+
+// A 24-bit Windows bitmap of random greys, none of them white: a picture
+// whose program runs to about 45 bytes per pixel.
+std::string NoiseBmp(int width, int height) {
+  std::uint32_t state = 12345;
+  return Bmp24(width, height, [&state](int, int) {
+    state = state * 1664525u + 1013904223u;
+    const auto v = static_cast<std::uint8_t>((state >> 24) % 255);
+    return picture::Rgb{v, v, v};
+  });
 }
 
 const char* const kUsage =
@@ -163,13 +249,13 @@ TEST(CommandLine, ExitCodesMessagesAndFilesLeft) {
        Example({"@/missing.bmp", "@/out.nc"}),
        1,
        "",
-       "Picture did not load\n",
+       "Picture did not load\nNo such file or directory\n",
        {}},
       {"picture not a bitmap",
        Example({"@/notes.bmp", "@/out.nc"}),
        1,
        "",
-       "Picture did not load\n",
+       "Picture did not load\nno \"BM\" signature\n",
        {"notes.bmp"}},
       {"extension without a reader loads nothing",
        Example({"@/notes.txt", "@/out.nc"}),
@@ -218,7 +304,33 @@ TEST(CommandLine, ExitCodesMessagesAndFilesLeft) {
        Example({"@/picture.bmp", "@/none/out.nc"}),
        1,
        "",
-       "Cannot create file @/none/out.nc\n",
+       "Cannot create file @/none/out.nc\nNo such file or directory\n",
+       {}},
+      // Names and other texts from the command line reach the terminal with
+      // their control bytes shown, never sent.
+      {"control bytes in the output name",
+       Example({"@/picture.bmp", "@/none\x1B[2J/out\n.nc"}),
+       1,
+       "",
+       "Cannot create file @/none\\x1B[2J/out\\x0A.nc\nNo such file or directory\n",
+       {}},
+      {"control bytes in an unknown option",
+       {"--bogus\x1B]0;owned\x07", "@/picture.bmp", "@/out.nc"},
+       2,
+       "",
+       "dotrelief-cli: unknown option --bogus\\x1B]0;owned\\x07\n" + std::string(kUsage),
+       {}},
+      {"control bytes in a --units value",
+       {"--units", "\x1B[5m", "@/picture.bmp", "@/out.nc"},
+       2,
+       "",
+       "dotrelief-cli: --units takes mm or inches, not \"\\x1B[5m\"\n" + std::string(kUsage),
+       {}},
+      {"control bytes in a settings name",
+       {"--settings", "@/\x1B[31m.ini", "@/picture.bmp", "@/out.nc"},
+       2,
+       "",
+       "dotrelief-cli: cannot read settings file @/\\x1B[31m.ini\n" + std::string(kUsage),
        {}},
       {"worked example", Example({"@/picture.bmp", "@/out.nc"}), 0, saved, "", {"out.nc"}},
       {"worked example in true tone",
@@ -323,6 +435,224 @@ TEST(CommandLine, FailedWriteLeavesNoFile) {
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "File too large\n");
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"picture.bmp"});
+}
+
+// "@" in a text stands for `folder`.
+std::string Expand(std::string text, const std::string& folder) {
+  for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, folder);
+  return text;
+}
+
+// A FIFO, a folder or a device named as the picture or the settings file is
+// refused at once, with the exit code of the file's role; nothing waits on a
+// FIFO's writer or reads /dev/zero for ever.
+TEST(CommandLine, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& folder)> make;
+    std::vector<std::string> args;  // "@" stands for the scratch folder
+    int exitCode;
+    std::string err;
+  };
+  auto fifo = [](const char* name) {
+    return [name](const std::string& folder) {
+      ASSERT_EQ(::mkfifo((folder + name).c_str(), 0644), 0);
+    };
+  };
+  auto directory = [](const char* name) {
+    return [name](const std::string& folder) { std::filesystem::create_directory(folder + name); };
+  };
+  auto sized = [](const char* name, std::uintmax_t size) {
+    return [name, size](const std::string& folder) {
+      WriteBytes(folder + name, "");
+      std::filesystem::resize_file(folder + name, size);
+    };
+  };
+  const std::string usage = kUsage;
+  const std::string notRegular = " is not a regular file\n" + usage;
+  const Case cases[] = {
+      {"picture is a FIFO", fifo("/fifo.bmp"), Example({"@/fifo.bmp", "@/out.nc"}), 1,
+       "Picture did not load\nnot a regular file\n"},
+      {"picture is a folder", directory("/folder.bmp"), Example({"@/folder.bmp", "@/out.nc"}), 1,
+       "Picture did not load\nIs a directory\n"},
+      {"picture is a link to /dev/zero",
+       [](const std::string& folder) {
+         std::filesystem::create_symlink("/dev/zero", folder + "/zero.bmp");
+       },
+       Example({"@/zero.bmp", "@/out.nc"}), 1, "Picture did not load\nnot a regular file\n"},
+      {"settings file is a FIFO",
+       fifo("/Data.ini"),
+       {"--settings", "@/Data.ini", "@/picture.bmp", "@/out.nc"},
+       2,
+       "dotrelief-cli: settings file @/Data.ini" + notRegular},
+      {"settings file is a folder",
+       directory("/Data.ini"),
+       {"--settings", "@/Data.ini", "@/picture.bmp", "@/out.nc"},
+       2,
+       "dotrelief-cli: settings file @/Data.ini" + notRegular},
+      {"settings file is /dev/zero",
+       nullptr,
+       {"--settings", "/dev/zero", "@/picture.bmp", "@/out.nc"},
+       2,
+       "dotrelief-cli: settings file /dev/zero" + notRegular},
+      {"settings file over 1 MB",
+       sized("/Data.ini", (1 << 20) + 1),
+       {"--settings", "@/Data.ini", "@/picture.bmp", "@/out.nc"},
+       2,
+       "dotrelief-cli: settings file @/Data.ini is larger than 1 MB\n" + usage},
+      // Only blanks and NULs: every field keeps its default, then the options
+      // set the worked example.
+      {"settings file of exactly 1 MB is read", sized("/Data.ini", 1 << 20),
+       [] {
+         std::vector<std::string> args{"--settings", "@/Data.ini"};
+         for (const std::string& a : Example({"@/picture.bmp", "@/out.nc"})) args.push_back(a);
+         return args;
+       }(),
+       0, ""},
+  };
+  const std::string picture =
+      ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    WriteBytes(folder / "picture.bmp", picture);
+    if (c.make) c.make(dir);
+    std::vector<std::string> argv{DOTRELIEF_CLI};
+    for (const std::string& a : c.args) argv.push_back(Expand(a, dir));
+
+    const Outcome o = RunProgram(argv, dir);
+
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    EXPECT_EQ(o.err, Expand(c.err, dir));
+    EXPECT_EQ(std::filesystem::exists(folder / "out.nc"), c.exitCode == 0);
+  }
+}
+
+// What the environment may hold does not change the exit contract: a display
+// platform without a display, a file-size limit, a reader of stdout that is
+// gone.
+TEST(CommandLine, HostileEnvironmentKeepsTheExitContract) {
+  struct Case {
+    const char* name;
+    Launch launch;
+    std::vector<std::string> args;  // "@" stands for the scratch folder
+    bool fileSizeLimit;             // run under "ulimit -f 1"
+    int exitCode;
+    std::string outStart;  // what stdout starts with
+    std::string err;
+    bool saved;
+  };
+  const Launch xcbWithoutDisplay{{"QT_QPA_PLATFORM=xcb"}, {"DISPLAY", "WAYLAND_DISPLAY"}, false};
+  const std::vector<std::string> example = Example({"@/picture.bmp", "@/out.nc"});
+  const Case cases[] = {
+      {"--help, xcb asked for without a display",
+       xcbWithoutDisplay,
+       {"--help"},
+       false,
+       0,
+       "Usage: dotrelief-cli [OPTIONS] PICTURE OUTPUT\n",
+       "",
+       false},
+      {"run, xcb asked for without a display", xcbWithoutDisplay, example, false, 0,
+       "Dotrelief = 4.50mm W", "", true},
+      {"file-size limit", {}, example, true, 1, "", "File too large\n", false},
+      {"stdout reader gone after the save", Launch{{}, {}, true}, example, false, 0, "", "", true},
+  };
+  const std::string picture =
+      ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    WriteBytes(folder / "picture.bmp", picture);
+    std::vector<std::string> argv{DOTRELIEF_CLI};
+    if (c.fileSizeLimit) {
+      // 512 bytes allowed; the program is 1072 bytes long. The shell leaves
+      // SIGXFSZ at its default, so only the tool itself can ignore it.
+      argv.insert(argv.begin(), {"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\""});
+    }
+    for (const std::string& a : c.args) argv.push_back(Expand(a, dir));
+
+    const Outcome o = RunProgram(argv, dir, c.launch);
+
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    EXPECT_TRUE(o.out.starts_with(c.outStart)) << o.out;
+    EXPECT_EQ(o.err, c.err);
+    const std::vector<std::string> saved{"out.nc", "picture.bmp"};
+    EXPECT_EQ(folder.Entries(), c.saved ? saved : std::vector<std::string>{"picture.bmp"});
+    if (c.saved) {
+      EXPECT_EQ(ReadBytes(folder / "out.nc"), ReadBytes(GoldenPath("worked_example")));
+    }
+  }
+}
+
+// Whether process `pid` holds a file in `folder` (named or not) that has
+// bytes in it.
+bool WritingInto(pid_t pid, const std::string& folder) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;  // the process may end while its descriptors are read
+  for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), ec);
+    if (ec || !target.string().starts_with(folder + "/")) continue;
+    struct stat info {};
+    if (::stat(entry.path().c_str(), &info) == 0 && info.st_size > 0) return true;
+  }
+  return false;
+}
+
+// A run that is killed while it writes leaves nothing in the output's folder:
+// the program is in an unnamed file until it is complete. SIGTERM also finds
+// nothing to remove where the file system falls back to a named temporary
+// file; SIGKILL cannot be caught, so that case needs unnamed files.
+TEST(CommandLine, KilledRunLeavesNoFile) {
+  ScratchFolder pictures;
+  const std::string dir = pictures.path().string();
+  // 3000 x 3000 pixels with a step of 0.5: about 400 MB of program, so the
+  // run is still writing when it is killed.
+  WriteBytes(pictures / "noise.bmp", NoiseBmp(3000, 3000));
+  struct Case {
+    const char* name;
+    int signal;
+    bool needsUnnamedFiles;
+  };
+  const Case cases[] = {{"SIGTERM", SIGTERM, false}, {"SIGKILL", SIGKILL, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder output;
+    const std::string outDir = output.path().string();
+    if (c.needsUnnamedFiles && !UnnamedFilesWork(outDir)) {
+      std::printf("%s not tried: the temporary folder has no unnamed files\n", c.name);
+      continue;
+    }
+    std::vector<std::string> argv{DOTRELIEF_CLI};
+    for (const std::string& a :
+         Example({"--width", "1503", dir + "/noise.bmp", outDir + "/out.nc"}))
+      argv.push_back(a);
+    const pid_t pid = StartProgram(argv, dir);
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool exited = false;
+    while (!WritingInto(pid, outDir) && std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        exited = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (exited) {
+      const Outcome o = FinishProgram(-1, dir);
+      FAIL() << "the run ended before it could be killed: " << o.err;
+    }
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    FinishProgram(-1, dir);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_TRUE(output.Entries().empty());
+  }
 }
 
 }  // namespace

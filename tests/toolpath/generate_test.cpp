@@ -272,6 +272,57 @@ TEST(GenerationRun, HeaderCarriesRawTextsAndParsedNumbers) {
   }
 }
 
+TEST(GenerationRun, EchoedTextsCannotLeaveTheirComments) {
+  // Header lines 4 to 8 of the worked example, one field replaced each time.
+  const TextLines example{"(Cutter Diameter = 3 mm )", "(Cutter Vee Angle = 30 degrees )",
+                          "(Feedrate = 200 mm/min )", "(Picture Bottom Left Corner = X0 Y0 mm )",
+                          "(Tool Clearance above work for White areas is 1 mm )"};
+  struct Case {
+    const char* name;
+    std::function<void(params::Job&)> edit;
+    std::size_t line;  // 1-based header line that changes
+    const char* text;
+  };
+  const Case cases[] = {
+      {"comment closed early to smuggle a plunge",
+       [](auto& t) { t.feedrate = "200 ) G1 Z-40 F500 ("; }, 6,
+       "(Feedrate = 200 ] G1 Z-40 F500 [ mm/min )"},
+      {"nested comment", [](auto& t) { t.toolDiameter = "3 (quarter)"; }, 4,
+       "(Cutter Diameter = 3 [quarter] mm )"},
+      {"line break starts a block of its own", [](auto& t) { t.vAngle = "30\r\nG1 Z-40\n"; }, 5,
+       "(Cutter Vee Angle = 30  G1 Z-40  degrees )"},
+      {"every control byte and DEL",
+       [](auto& t) { t.clearance = std::string("1\0\t\x1B[J\x7F", 7); }, 8,
+       "(Tool Clearance above work for White areas is 1   [J  mm )"},
+      {"both corner texts",
+       [](auto& t) {
+         t.pictureX = ")0";
+         t.pictureY = "0(";
+       },
+       7, "(Picture Bottom Left Corner = X]0 Y0[ mm )"},
+      {"Latin-1 letters, brackets and ; kept", [](auto& t) { t.toolDiameter = "3\xBD [;\xFF]"; }, 4,
+       "(Cutter Diameter = 3\xBD [;\xFF] mm )"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    params::Job texts = WorkedExampleTexts();
+    c.edit(texts);
+    const Program p = GenerateProgram(texts, WorkedExamplePicture());
+    ASSERT_EQ(p.result.outcome, toolpath::Outcome::Saved);
+    ASSERT_EQ(p.lines.size(), 41u);  // no text made a line of its own
+    TextLines expected = example;
+    expected[c.line - 4] = c.text;
+    EXPECT_EQ(TextLines(p.lines.begin() + 3, p.lines.begin() + 8), expected);
+    // The numbers still come from the texts as typed, which each case chose
+    // to read as the example's 3, 30, 200, 0 0 and 1.
+    EXPECT_EQ(p.lines[11], "(Step Per Pixel = 0.5000 mm )");
+    EXPECT_EQ(p.lines[12], "(Lowest point machined is with black pixels at Z-1.3585 mm )");
+    EXPECT_EQ(p.lines[20], "G0 X1.5000 Y2.5000");
+    EXPECT_EQ(p.lines[21], "F200.00");
+    EXPECT_EQ(p.lines[23], "G0 Z1.0000");
+  }
+}
+
 TEST(GenerationRun, UnreadableFieldsTakeTheRunsDefaults) {
   // Dimension 100, tool 0, corner 0 0, work Z 0, clearance 1, feed 200,
   // angle 30, tool end 0.2. Two pixels wide: step 50, top-row Y 50, full

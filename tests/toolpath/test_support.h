@@ -3,8 +3,10 @@
 // comparison.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +56,15 @@ class ScratchFolder {
  private:
   fs::path path_;
 };
+
+// Whether the file system of `folder` can hold files without a name
+// (O_TMPFILE); the save falls back to a named temporary file where it cannot.
+inline bool UnnamedFilesWork(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
 
 class RecordingObserver final : public toolpath::RunObserver {
  public:

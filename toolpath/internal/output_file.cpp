@@ -1,12 +1,18 @@
 #include "toolpath/internal/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>  // renameat2, RENAME_NOREPLACE
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
 #include <utility>
 
 namespace toolpath {
@@ -19,6 +25,8 @@ constexpr std::size_t kMaxBaseInTemporaryName = 200;
 constexpr int kCreateAttempts = 100;
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
+
+std::string SystemReason(int error) { return std::generic_category().message(error); }
 
 // Six characters that differ from one attempt to the next; O_EXCL, not the
 // randomness, is what keeps two runs from sharing a file.
@@ -33,9 +41,141 @@ std::string RandomPart(std::uint64_t& state) {
   return part;
 }
 
+int OpenUnnamed(const char* folder) {
+  // 0666: the umask, not this program, decides who may read the output.
+  return ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+int LinkUnnamed(int fd, const char* to) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW) == 0) return 0;
+  // Without /proc, only a process allowed to link any open file
+  // (CAP_DAC_READ_SEARCH) can name it.
+  if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+    return ::linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH);
+  }
+  return -1;
+}
+
 int RenameNoReplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
+
+// What open(2) answers for O_TMPFILE where the file system (EOPNOTSUPP) or
+// the kernel (EISDIR, EINVAL) has no unnamed files.
+bool NoUnnamedFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+// ---------------------------------------------------------------------------
+// Removing named temporary files when a signal ends the process.
+//
+// The handler may only use what is async-signal-safe, so the names sit in a
+// fixed table of lock-free flags and plain buffers; the table's writers and
+// the dispositions are guarded by a mutex that the handler never takes.
+
+constexpr std::array<int, 4> kCleanupSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t kCleanupSlots = 8;
+constexpr std::size_t kMaxCleanupName = 4096;  // PATH_MAX on Linux
+
+struct CleanupSlot {
+  std::atomic<bool> armed{false};
+  char name[kMaxCleanupName];
+};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads the flags");
+
+CleanupSlot cleanupSlots[kCleanupSlots];
+std::mutex cleanupMutex;
+std::size_t armedCount = 0;
+std::array<struct sigaction, kCleanupSignals.size()> previousActions;
+std::array<bool, kCleanupSignals.size()> handlerInstalled{};
+
+void RemoveTemporaryFilesAndEnd(int signal) {
+  for (CleanupSlot& slot : cleanupSlots) {
+    if (slot.armed.load(std::memory_order_acquire)) (void)::unlink(slot.name);
+  }
+  // The signal ends the process as it would have without this handler: it is
+  // blocked while the handler runs and arrives again on the way out.
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  (void)::sigaction(signal, &standard, nullptr);
+  (void)::raise(signal);
+}
+
+sigset_t CleanupSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kCleanupSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Called with cleanupMutex held.
+void InstallCleanupHandlers() {
+  for (std::size_t i = 0; i < kCleanupSignals.size(); ++i) {
+    struct sigaction current {};
+    handlerInstalled[i] = false;
+    if (::sigaction(kCleanupSignals[i], nullptr, &current) != 0) continue;
+    // A signal that the user chose to ignore (nohup, a background job) must
+    // not start ending the process.
+    if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = &RemoveTemporaryFilesAndEnd;
+    action.sa_mask = CleanupSignalSet();
+    handlerInstalled[i] = ::sigaction(kCleanupSignals[i], &action, &previousActions[i]) == 0;
+  }
+}
+
+// Called with cleanupMutex held.
+void RestoreDispositions() {
+  for (std::size_t i = 0; i < kCleanupSignals.size(); ++i) {
+    if (handlerInstalled[i]) (void)::sigaction(kCleanupSignals[i], &previousActions[i], nullptr);
+    handlerInstalled[i] = false;
+  }
+}
+
+// Puts `name` where the handler finds it; the slot, or -1 when the table is
+// full or the name too long (the file is then only removed on a normal end).
+int ArmCleanup(const std::string& name) {
+  if (name.size() >= kMaxCleanupName) return -1;
+  const std::lock_guard<std::mutex> lock(cleanupMutex);
+  for (std::size_t i = 0; i < kCleanupSlots; ++i) {
+    CleanupSlot& slot = cleanupSlots[i];
+    if (slot.armed.load(std::memory_order_relaxed)) continue;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    slot.armed.store(true, std::memory_order_release);
+    if (armedCount++ == 0) InstallCleanupHandlers();
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void DisarmCleanup(int slot) {
+  if (slot < 0) return;
+  const std::lock_guard<std::mutex> lock(cleanupMutex);
+  cleanupSlots[static_cast<std::size_t>(slot)].armed.store(false, std::memory_order_release);
+  if (--armedCount == 0) RestoreDispositions();
+}
+
+// Holds back the cleanup signals of this thread between the making of a
+// temporary file and its entry in the table, so that neither a file without
+// an entry nor an entry for another process's file can be seen by the handler.
+class CleanupSignalsHeld {
+ public:
+  CleanupSignalsHeld() {
+    const sigset_t set = CleanupSignalSet();
+    held_ = ::pthread_sigmask(SIG_BLOCK, &set, &previous_) == 0;
+  }
+  ~CleanupSignalsHeld() {
+    if (held_) (void)::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
+  CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+  bool held_ = false;
+};
 
 }  // namespace
 
@@ -44,12 +184,29 @@ std::string CannotCreateMessage(std::string_view outputName) {
 }
 
 SaveCalls SaveCalls::System() {
-  return {
-      [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); },
-      [](int fd) { return ::fsync(fd); },
-      &RenameNoReplace,
-      [](const char* from, const char* to) { return ::link(from, to); },
-  };
+  SaveCalls calls;
+  calls.openUnnamed = &OpenUnnamed;
+  calls.linkUnnamed = &LinkUnnamed;
+  calls.write = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
+  calls.fsync = [](int fd) { return ::fsync(fd); };
+  calls.renameNoReplace = &RenameNoReplace;
+  calls.link = [](const char* from, const char* to) { return ::link(from, to); };
+  calls.statvfs = [](const char* path, struct statvfs* info) { return ::statvfs(path, info); };
+  return calls;
+}
+
+std::optional<std::uint64_t> FreeSpaceFor(const std::string& outputName, const SaveCalls& calls) {
+  const std::size_t slash = outputName.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : outputName.substr(0, slash + 1);
+  struct statvfs info {};
+  if (calls.statvfs(folder.c_str(), &info) != 0 || info.f_blocks == 0) return std::nullopt;
+  const std::uint64_t blockSize = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+  if (blockSize == 0) return std::nullopt;
+  std::uint64_t bytes = 0;
+  if (__builtin_mul_overflow(static_cast<std::uint64_t>(info.f_bavail), blockSize, &bytes)) {
+    return UINT64_MAX;
+  }
+  return bytes;
 }
 
 OutputFile::OutputFile(std::string outputName, SaveCalls calls)
@@ -59,12 +216,16 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : outputName_(std::move(other.outputName_)),
       temporaryName_(std::move(other.temporaryName_)),
       calls_(std::move(other.calls_)),
-      fd_(std::exchange(other.fd_, -1)) {}
+      fd_(std::exchange(other.fd_, -1)),
+      unnamed_(other.unnamed_),
+      cleanupSlot_(std::exchange(other.cleanupSlot_, -1)) {
+  other.temporaryName_.clear();
+}
 
 OutputFile::~OutputFile() { Discard(); }
 
 OutputFile OutputFile::Create(const std::string& outputName, const SaveCalls& calls,
-                              std::string& error) {
+                              SaveFailure& failure) {
   OutputFile file(outputName, calls);
   const std::size_t slash = outputName.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "" : outputName.substr(0, slash + 1);
@@ -72,26 +233,44 @@ OutputFile OutputFile::Create(const std::string& outputName, const SaveCalls& ca
   // A name that ends in "/" names a folder; one holding a NUL byte would name
   // another file than the one shown to the user.
   if (base.empty() || outputName.find('\0') != std::string::npos) {
-    error = CannotCreateMessage(outputName);
+    failure = file.CannotCreate(base.empty() ? EISDIR : EINVAL);
+    return file;
+  }
+  const int unnamed = file.calls_.openUnnamed(folder.empty() ? "." : folder.c_str());
+  if (unnamed >= 0) {
+    file.fd_ = unnamed;
+    file.unnamed_ = true;
+    return file;
+  }
+  if (!NoUnnamedFiles(errno)) {
+    failure = file.CannotCreate(errno);
     return file;
   }
   std::uint64_t state =
       static_cast<std::uint64_t>(::getpid()) ^
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  int error = 0;
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::string name =
         folder + "." + base.substr(0, kMaxBaseInTemporaryName) + "." + RandomPart(state) + ".tmp";
+    const CleanupSignalsHeld held;
     // 0666: the umask, not this program, decides who may read the output.
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       file.fd_ = fd;
+      file.cleanupSlot_ = ArmCleanup(name);
       file.temporaryName_ = std::move(name);
       return file;
     }
-    if (errno != EEXIST) break;
+    error = errno;
+    if (error != EEXIST) break;
   }
-  error = CannotCreateMessage(outputName);
+  failure = file.CannotCreate(error);
   return file;
+}
+
+SaveFailure OutputFile::CannotCreate(int error) const {
+  return {CannotCreateMessage(outputName_), SystemReason(error)};
 }
 
 std::error_code OutputFile::Write(std::string_view bytes) {
@@ -108,25 +287,43 @@ std::error_code OutputFile::Write(std::string_view bytes) {
   return {};
 }
 
-std::string OutputFile::Commit() {
-  if (fd_ < 0) return CannotCreateMessage(outputName_);
-  // A write error that the kernel reports only at sync or close (a full disk
-  // on a network file system) must not let an incomplete file take the name.
+SaveFailure OutputFile::Commit() {
+  if (fd_ < 0) return {CannotCreateMessage(outputName_), {}};
+  // A write error that the kernel reports only at sync (a full disk on a
+  // network file system) must not let an incomplete file take the name.
   if (calls_.fsync(fd_) != 0) {
     const std::string reason = LastError().message();
     Discard();
-    return reason;
+    return {reason, {}};
   }
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) {
+  return unnamed_ ? CommitUnnamed() : CommitNamed();
+}
+
+SaveFailure OutputFile::CommitUnnamed() {
+  // The file can only be named while it is open. Once fsync has succeeded the
+  // data is on the disk, so a close that fails afterwards cannot leave an
+  // incomplete file at the name.
+  if (calls_.linkUnnamed(fd_, outputName_.c_str()) != 0) {
+    // The name was taken after the checks (EEXIST) or cannot be made.
+    const int error = errno;
+    Discard();
+    return CannotCreate(error);
+  }
+  (void)::close(std::exchange(fd_, -1));
+  return {};
+}
+
+SaveFailure OutputFile::CommitNamed() {
+  // Some file systems (NFS) report a failed write only at close.
+  if (::close(std::exchange(fd_, -1)) != 0) {
     const std::string reason = LastError().message();
     Discard();
-    return reason;
+    return {reason, {}};
   }
   const char* from = temporaryName_.c_str();
   const char* to = outputName_.c_str();
   if (calls_.renameNoReplace(from, to) == 0) {
-    temporaryName_.clear();
+    ForgetTemporaryName();
     return {};
   }
   if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
@@ -138,21 +335,29 @@ std::string OutputFile::Commit() {
     }
   }
   // The name was taken after the checks (EEXIST) or cannot be made.
+  const int error = errno;
   Discard();
-  return CannotCreateMessage(outputName_);
+  return CannotCreate(error);
 }
 
 void OutputFile::Discard() {
   if (fd_ >= 0) {
-    // The file is being thrown away, so a failing close changes nothing.
+    // The file is being thrown away, so a failing close changes nothing. An
+    // unnamed file goes with its last descriptor.
     (void)::close(std::exchange(fd_, -1));
   }
   if (!temporaryName_.empty()) {
     // Nothing more can be done about a temporary file that will not go; it is
     // hidden and never carries the output's name.
     (void)::unlink(temporaryName_.c_str());
-    temporaryName_.clear();
   }
+  ForgetTemporaryName();
+}
+
+void OutputFile::ForgetTemporaryName() {
+  // Only once the name is gone, so that a signal on the way finds it still.
+  DisarmCleanup(std::exchange(cleanupSlot_, -1));
+  temporaryName_.clear();
 }
 
 }  // namespace toolpath

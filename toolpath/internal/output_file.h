@@ -1,28 +1,38 @@
 // Internal to toolpath/ and its tests.
 //
 // Saving the program under a new name without ever exposing a partial file or
-// replacing an existing one.
+// replacing an existing one, and without leaving a temporary file behind.
 //
 // Contract:
-// - Create() makes a temporary file beside the output, named
-//   ".<output name>.XXXXXX.tmp", opened O_CREAT | O_EXCL with mode 0666 so
-//   that the user's umask decides the final permissions.
-// - Write() appends bytes; Commit() syncs and closes the file, then moves it
-//   to the output name only if no file of that name exists at that moment
-//   (renameat2 with RENAME_NOREPLACE; link + unlink where the file system
-//   does not offer that).
+// - Create() opens an unnamed file in the output's folder (O_TMPFILE, mode
+//   0666 so that the user's umask decides the final permissions): nothing
+//   shows in the folder while the program is written, and a process that is
+//   killed, however, leaves nothing.
+// - Where the file system has no unnamed files, Create() makes a temporary
+//   file beside the output instead, named ".<output name>.XXXXXX.tmp", opened
+//   O_CREAT | O_EXCL with mode 0666. While that name exists, SIGINT, SIGTERM,
+//   SIGHUP and SIGQUIT remove it before they end the process (a signal that
+//   was ignored stays ignored); the earlier dispositions come back when the
+//   name is gone.
+// - Write() appends bytes; Commit() syncs the file, then gives it the output
+//   name only if no file of that name exists at that moment: linkat(2) of the
+//   unnamed file, or for the temporary file renameat2 with RENAME_NOREPLACE
+//   (link + unlink where the file system does not offer that).
 // - Until Commit() succeeds nothing exists at the output name. Destroying an
 //   OutputFile that was not committed removes the temporary file.
-// - Failures: a temporary file that cannot be created, or a final move that
-//   finds the name taken or cannot make it, is "Cannot create file <name>";
-//   a failed write, sync or close is the system's reason ("No space left on
-//   device").
+// - Failures: a file that cannot be created, or a final step that finds the
+//   name taken or cannot make it, is "Cannot create file <name>", with the
+//   system's reason beside it ("File exists"); a failed write, sync or close
+//   is the system's reason alone ("No space left on device").
 #pragma once
 
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -35,18 +45,37 @@ namespace toolpath {
 
 // The system calls through which a file is saved. Each follows the POSIX
 // convention: -1 with errno set on failure. Tests replace some of them to make
-// a write fail or another file take the name just before the final move.
+// a write fail, to take away the unnamed files, or to let another file take
+// the name just before the final step.
 struct SaveCalls {
+  // Opens an unnamed file for writing in `folder`. EOPNOTSUPP, EISDIR, EINVAL
+  // or ENOSYS when the file system or the kernel has none; a named temporary
+  // file is used then.
+  std::function<int(const char* folder)> openUnnamed;
+  // Gives the unnamed file open as `fd` the name `to` unless `to` exists
+  // (EEXIST then).
+  std::function<int(int fd, const char* to)> linkUnnamed;
   std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
   std::function<int(int fd)> fsync;
   // Moves `from` to `to` unless `to` exists (EEXIST then); EINVAL, ENOSYS or
   // EOPNOTSUPP when the file system cannot do that, and `link` is used.
   std::function<int(const char* from, const char* to)> renameNoReplace;
   std::function<int(const char* from, const char* to)> link;
+  // Describes the file system that holds `path`, for the space check.
+  std::function<int(const char* path, struct statvfs* info)> statvfs;
 
-  // The real calls: write(2), fsync(2), renameat2(2) with RENAME_NOREPLACE,
-  // link(2).
+  // The real calls: open(2) with O_TMPFILE, linkat(2) through /proc/self/fd
+  // (with AT_EMPTY_PATH where /proc is missing), write(2), fsync(2),
+  // renameat2(2) with RENAME_NOREPLACE, link(2), statvfs(2).
   static SaveCalls System();
+};
+
+// How a save failed: the one-line message, and beside "Cannot create file
+// <name>" the system's reason ("Permission denied"). No message: no failure.
+struct SaveFailure {
+  std::string error;
+  std::string reason;
+  bool failed() const { return !error.empty(); }
 };
 
 class OutputFile final : public ByteSink {
@@ -55,33 +84,49 @@ class OutputFile final : public ByteSink {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile() override;
 
-  // Creates the temporary file for `outputName`. On failure `error` holds
-  // "Cannot create file <outputName>" and the result is not open().
+  // Creates the file for `outputName`. On failure `failure` holds
+  // "Cannot create file <outputName>" and the reason, and the result is not
+  // open().
   static OutputFile Create(const std::string& outputName, const SaveCalls& calls,
-                           std::string& error);
+                           SaveFailure& failure);
   OutputFile(OutputFile&& other) noexcept;
 
   bool open() const { return fd_ >= 0; }
+  // Whether the file has no name until Commit() (false: a named temporary
+  // file is used).
+  bool unnamed() const { return unnamed_; }
 
   std::error_code Write(std::string_view bytes) override;
 
-  // Syncs, closes and moves the file to its output name. Returns the empty
-  // string on success, else the message of the failure; the temporary file is
-  // gone either way.
-  std::string Commit();
+  // Syncs and closes the file and gives it its output name. Returns the
+  // failure, if any; no temporary file is left either way.
+  SaveFailure Commit();
 
  private:
   OutputFile(std::string outputName, SaveCalls calls);
+  SaveFailure CommitUnnamed();
+  SaveFailure CommitNamed();
+  // "Cannot create file <name>" for the failure that errno holds.
+  SaveFailure CannotCreate(int error) const;
   void Discard();
+  void ForgetTemporaryName();
 
   std::string outputName_;
-  std::string temporaryName_;
+  std::string temporaryName_;  // the named temporary file's, while it exists
   SaveCalls calls_;
   int fd_ = -1;
+  bool unnamed_ = false;
+  int cleanupSlot_ = -1;  // where the signal handler finds temporaryName_
 };
 
 // "Cannot create file <name>".
 std::string CannotCreateMessage(std::string_view outputName);
+
+// The bytes that an unprivileged user may still write on the file system of
+// the folder that `outputName` names (f_bavail x f_frsize). Nothing when that
+// is unknown: statvfs fails, or the file system tells no size (f_blocks 0, as
+// some virtual and network file systems do).
+std::optional<std::uint64_t> FreeSpaceFor(const std::string& outputName, const SaveCalls& calls);
 
 class RunObserver;
 struct RunResult;
