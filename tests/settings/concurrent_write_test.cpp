@@ -17,31 +17,13 @@
 #include "params/parameters.h"
 #include "settings/ini_file.h"
 #include "settings/job_settings.h"
+#include "tests/settings/settings_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ConcurrentWrites : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "concurrent_write_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    path_ = (folder_ / "Data.ini").string();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  std::string Read(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  fs::path folder_;
-  std::string path_;
-};
+class ConcurrentWrites : public settings_test::SettingsFolder {};
 
 // Runs `work` in a child process, which exits with 0 when it returns true.
 // The child leaves through _exit, so nothing of the test runner runs twice.

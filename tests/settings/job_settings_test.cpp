@@ -10,28 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/settings/settings_test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class JobSettings : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "job_settings_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  std::string Read(const fs::path& path) const {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  fs::path folder_;
-};
+class JobSettings : public settings_test::SettingsFolder {};
 
 TEST_F(JobSettings, AMissingFileGivesTheFirstStartJob) {
   const settings::StoredJob stored = settings::ReadJob((folder_ / "Data.ini").string());
@@ -162,25 +147,7 @@ TEST_F(JobSettings, AFileThatCannotBeWrittenIsReported) {
 
 namespace {
 
-class JobOptions : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "job_options_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    path_ = (folder_ / "Data.ini").string();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  std::string Read() const {
-    std::ifstream in(path_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  fs::path folder_;
-  std::string path_;
-};
+class JobOptions : public settings_test::SettingsFolder {};
 
 TEST_F(JobOptions, ASectionOfTheirOwnWrittenOnlyOnceUsed) {
   params::Job job = settings::ReadJob(path_).job;
