@@ -370,11 +370,12 @@ void THalfToneForm::BuildControls() {
   }
 
   OpenDialog1.filters = {
-      QStringLiteral("All Available Formats (*.bmp *.jpg *.jpeg *.gif *.emf)"),
+      QStringLiteral("All Available Formats (*.bmp *.jpg *.jpeg *.gif *.emf *.png)"),
       QStringLiteral("Windows Bitmaps (*.bmp) (*.bmp)"),
       QStringLiteral("JPEG Files (*.jpg *.jpeg)"),
       QStringLiteral("GIF Images (*.gif)"),
       QStringLiteral("Enhanced Metafiles (*.emf)"),
+      QStringLiteral("PNG Images (*.png)"),
   };
   SaveDialog1.title = QStringLiteral("G Code Output Filename");
   SaveDialog1.filters = {QStringLiteral("G Code Files (*.nc, *.tap, *.ncc) (*.nc *.ncc *.tap)")};

@@ -210,7 +210,7 @@ std::string ShortUsage() {
 std::string HelpText() {
   std::string text =
       "Usage: dotrelief-cli [OPTIONS] PICTURE OUTPUT\n"
-      "Turns a picture (.bmp, .jpg, .jpeg, .gif, .emf) into a halftone G-code\n"
+      "Turns a picture (.bmp, .jpg, .jpeg, .gif, .emf, .png) into a halftone G-code\n"
       "program for a V-shaped cutter and saves it as OUTPUT, a new file.\n"
       "\n"
       "Each TEXT is taken as typed into the window's field, in the units chosen.\n";

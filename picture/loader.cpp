@@ -12,6 +12,7 @@
 #include "picture/emf/player.h"
 #include "picture/gif_reader.h"
 #include "picture/jpeg_reader.h"
+#include "picture/png_reader.h"
 
 namespace picture {
 
@@ -39,6 +40,7 @@ constexpr Reader kReaders[] = {
     {".jpeg", Format::Jpeg, &LoadJpeg},  // JPEG, the longer spelling
     {".gif", Format::Gif, &LoadGif},     // GIF, its first frame
     {".emf", Format::Emf, &LoadEmf},     // enhanced metafile, played
+    {".png", Format::Png, &LoadPng},     // PNG, composited over white
 };
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -4,17 +4,19 @@
 // table (one row per extension, naming its reader); the content is never
 // sniffed, so a JPEG named ".bmp" fails to load.
 //
-// Drawn loads (".bmp", ".jpg", ".jpeg", ".emf") first give the working bitmap
-// the picture's natural size by the size change rule, then draw the picture at
-// (0, 0). Bitmaps and JPEGs cover every pixel; a metafile paints only what its
+// Drawn loads (".bmp", ".jpg", ".jpeg", ".png", ".emf") first give the working
+// bitmap the picture's natural size by the size change rule, then draw the
+// picture at (0, 0). Bitmaps, JPEGs and PNGs cover every pixel (a PNG cut
+// short is white where it holds no data); a metafile paints only what its
 // records paint. A GIF load replaces the whole working bitmap with the GIF
 // raster (empty when the file holds no frame).
 //
 // Every load ends in a LoadResult (picture/load_result.h), the readers' own
 // or the loader's for a file that cannot be read or a picture that runs out
 // of memory. A failure leaves the working bitmap as it was, except for a JPEG
-// whose header reads but whose data does not: that one fails while drawing,
-// after the working bitmap took the new size.
+// whose header reads but whose data does not, and a PNG whose image data
+// begin but fail: those fail while drawing, after the working bitmap took the
+// new size.
 //
 // File bytes are read whole into memory (at most 2 GiB) and only for the
 // length of the call; neither the loader nor a reader keeps them.
@@ -30,7 +32,7 @@
 
 namespace picture {
 
-enum class Format { None, Bmp, Jpeg, Gif, Emf };
+enum class Format { None, Bmp, Jpeg, Gif, Emf, Png };
 
 // The part of the name from its last "." that stands after the last "\", "/"
 // or ":", lower-cased; empty when no such "." exists. "C:\Pics\Rose.JPG" gives
@@ -38,7 +40,8 @@ enum class Format { None, Bmp, Jpeg, Gif, Emf };
 std::string PictureExtension(std::string_view name);
 
 // The format of the loader table's row for the extension: ".bmp", ".jpg",
-// ".jpeg", ".gif", ".emf"; anything else is Format::None, which loads nothing.
+// ".jpeg", ".gif", ".emf", ".png"; anything else is Format::None, which loads
+// nothing.
 Format FormatForExtension(std::string_view extension);
 
 // Loads the named file into the working bitmap by its extension. Format::None

@@ -192,9 +192,9 @@ void WindowRun::choosingAPictureProposesTheOutputAndSetsBothFolders() {
   QCOMPARE(prompter_.openDialogs[0].initialFolder, QString());
   QCOMPARE(prompter_.openDialogs[0].title, QString());
   QCOMPARE(prompter_.openDialogs[0].filters,
-           QStringList({"All Available Formats (*.bmp *.jpg *.jpeg *.gif *.emf)",
+           QStringList({"All Available Formats (*.bmp *.jpg *.jpeg *.gif *.emf *.png)",
                         "Windows Bitmaps (*.bmp) (*.bmp)", "JPEG Files (*.jpg *.jpeg)",
-                        "GIF Images (*.gif)", "Enhanced Metafiles (*.emf)"}));
+                        "GIF Images (*.gif)", "Enhanced Metafiles (*.emf)", "PNG Images (*.png)"}));
   QCOMPARE(prompter_.openDialogs[1].initialFolder, folder_->path() + QLatin1Char('/'));
   QCOMPARE(prompter_.openDialogs[1].fileName, picture);
   QCOMPARE(prompter_.saveDialogs.size(), std::size_t{1});

@@ -13,6 +13,7 @@
 #include "picture/emf/player.h"
 #include "picture/gif_reader.h"
 #include "picture/jpeg_reader.h"
+#include "picture/png_reader.h"
 #include "picture/raster.h"
 #include "picture_test_support.h"
 
@@ -58,10 +59,10 @@ TEST(LoaderTable, MatchesTheLowerCasedExtensionExactly) {
     Format format;
   };
   const Case kCases[] = {
-      {".bmp", Format::Bmp},   {".jpg", Format::Jpeg}, {".jpeg", Format::Jpeg},
-      {".gif", Format::Gif},   {".emf", Format::Emf},  {".png", Format::None},
-      {".jpe", Format::None},  {".", Format::None},    {"", Format::None},
-      {".bmp ", Format::None},
+      {".bmp", Format::Bmp},   {".jpg", Format::Jpeg},  {".jpeg", Format::Jpeg},
+      {".gif", Format::Gif},   {".emf", Format::Emf},   {".png", Format::Png},
+      {".jpe", Format::None},  {".", Format::None},     {"", Format::None},
+      {".bmp ", Format::None}, {".apng", Format::None}, {".pn", Format::None},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.extension);
@@ -79,7 +80,7 @@ TEST(LoaderTable, UnlistedExtensionLoadsNothingAndSucceeds) {
 
 TEST(LoaderTable, MissingFileWithAListedExtensionFailsAndKeepsThePicture) {
   for (const char* name : {"no such picture.bmp", "no such picture.JPG", "no such picture.gif",
-                           "no such picture.emf"}) {
+                           "no such picture.emf", "no such picture.Png"}) {
     SCOPED_TRACE(name);
     Raster working = Numbered(3, 2);
     const picture::LoadResult result = picture::LoadPictureFile(name, working);
@@ -118,6 +119,7 @@ TEST(LoaderTable, EachRowLoadsThroughItsOwnReader) {
       {".jpeg", "jpeg/selfmade_grey_bands.jpg", &picture::LoadJpeg},
       {".gif", "gif/whatsinagif_sample_1.gif", &picture::LoadGif},
       {".emf", "emf/libemf2svg_test-027.emf", &picture::LoadEmf},
+      {".png", "png/pngsuite/basn6a08.png", &picture::LoadPng},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.extension);
