@@ -1,5 +1,12 @@
 #include "picture/loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -45,29 +52,40 @@ constexpr Reader kReaders[] = {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Only a regular file is read: a FIFO would hold the load up until another
+// process writes, and a device may never end. The file is opened without
+// waiting (O_NONBLOCK) and looked at on the open descriptor, so a name
+// swapped in between cannot slip through.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) {
-    error = "cannot open " + path;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
+    ::close(*f);  // read only: nothing to lose if closing fails
+    delete f;
+  });
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = path + " is not a regular file";
     return false;
   }
   std::vector<std::uint8_t> data;
   std::uint8_t chunk[65536];
   for (;;) {
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
-    if (n > 0) {
-      if (static_cast<long long>(data.size() + n) > kMaxFileBytes) {
-        error = "file too large";
-        return false;
-      }
-      data.insert(data.end(), chunk, chunk + n);
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read " + path + ": " + std::strerror(errno);
+      return false;
     }
-    if (n < sizeof chunk) break;
-  }
-  if (std::ferror(file.get())) {
-    error = "cannot read " + path;
-    return false;
+    if (n == 0) break;
+    if (static_cast<long long>(data.size()) + n > kMaxFileBytes) {
+      error = "file too large";
+      return false;
+    }
+    data.insert(data.end(), chunk, chunk + n);
   }
   bytes = std::move(data);
   return true;

@@ -239,12 +239,14 @@ void WindowRun::aFailedLoadReportsOnlyInTheStatusLine_data() {
   QTest::addColumn<QByteArray>("content");  // empty: no file at all
   QTest::addColumn<QString>("reason");      // the reader's; "@" stands for the folder
   QTest::newRow("missing file") << QStringLiteral("bad.bmp") << QByteArray()
-                                << QStringLiteral("cannot open @/bad.bmp");
+                                << QStringLiteral(
+                                       "cannot open @/bad.bmp: No such file or directory");
   QTest::newRow("not a bitmap") << QStringLiteral("bad.bmp")
                                 << QByteArray("GIF89a not a bitmap at all")
                                 << QStringLiteral("no \"BM\" signature");
-  QTest::newRow("markup in the name") << QStringLiteral("<b>bad</b>.bmp") << QByteArray()
-                                      << QStringLiteral("cannot open @/<b>bad</b>.bmp");
+  QTest::newRow("markup in the name")
+      << QStringLiteral("<b>bad</b>.bmp") << QByteArray()
+      << QStringLiteral("cannot open @/<b>bad</b>.bmp: No such file or directory");
 }
 
 void WindowRun::aFailedLoadReportsOnlyInTheStatusLine() {

@@ -2,6 +2,8 @@
 #include "picture/loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <iterator>
@@ -87,6 +89,31 @@ TEST(LoaderTable, MissingFileWithAListedExtensionFailsAndKeepsThePicture) {
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(working, Numbered(3, 2));
   }
+}
+
+TEST(LoaderTable, OnlyARegularFileIsRead) {
+  // A FIFO would wait for a writer for ever, a folder cannot be read, and
+  // /dev/zero never ends: each fails at once and keeps the picture.
+  char folder[] = "/tmp/dotrelief_loader_test.XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string fifo = std::string(folder) + "/waits.bmp";
+  const std::string dir = std::string(folder) + "/folder.png";
+  const std::string zero = std::string(folder) + "/zero.gif";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  for (const std::string& name : {fifo, dir, zero}) {
+    SCOPED_TRACE(name);
+    Raster working = Numbered(3, 2);
+    const picture::LoadResult result = picture::LoadPictureFile(name, working);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, name + " is not a regular file");
+    EXPECT_EQ(working, Numbered(3, 2));
+  }
+  ::unlink(fifo.c_str());
+  ::rmdir(dir.c_str());
+  ::unlink(zero.c_str());
+  ::rmdir(folder);
 }
 
 TEST(LoaderTable, BmpBytesGoToTheBitmapReaderOnly) {
