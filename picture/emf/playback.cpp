@@ -59,6 +59,14 @@ std::int64_t ScanWork(const QPainterPath& path, const QRectF& clip, PathWork kin
   return std::min(work, kSaturated);
 }
 
+std::int64_t WorkBudget(std::int64_t pixels, std::int64_t fileBytes) {
+  // The pixels are within the 2^28 cap and nBytes is a 32-bit field, so no
+  // product comes near overflowing.
+  return std::min(kPaintedAreaFactor * pixels,
+                  kPagesForAnyFile * pixels + kWorkPerFileByte * fileBytes) +
+         kPaintedAreaExtra;
+}
+
 Playback::Playback(const EmfHeader& header, QImage& image) : header_(header), image_(image) {
   // The frame, converted to reference-device pixels, is stretched over the
   // whole image. The caller guarantees a non-empty image and a frame whose
@@ -78,7 +86,7 @@ Playback::Playback(const EmfHeader& header, QImage& image) : header_(header), im
   base_ = QTransform(sx, 0, 0, sy, -left * sx, -top * sy);
 
   objects_.resize(std::max<std::size_t>(1, header.handles));
-  areaBudget_ = kPaintedAreaFactor * image.width() * image.height() + kPaintedAreaExtra;
+  areaBudget_ = WorkBudget(std::int64_t{image.width()} * image.height(), header.fileBytes);
   textEnabled_ = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 

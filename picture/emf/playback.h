@@ -15,6 +15,11 @@
 //   the table does not list. Play stops, keeping what was drawn, at EOF, at
 //   the end of the data, at a record whose size does not fit, or when the
 //   work limits are reached; none of these is a failure.
+// - The work limits: a record count, and a budget that grows with the
+//   image's size and, past a few pages' worth, only with the file's size
+//   (WorkBudget below), so that neither a big claimed page nor a small file
+//   buys more work than its drawing can take. The record that would pass
+//   the budget is not drawn, and play stops there.
 // - Text is drawn only when a QGuiApplication exists (Qt's fonts need one);
 //   without it, text records are skipped.
 // - The image is the caller's and must outlive the Playback, which draws on
@@ -40,10 +45,24 @@ namespace picture::emf {
 // Limits on the work one metafile may cause, so that a hostile file cannot
 // make a load run for hours. Real drawings stay far below them.
 inline constexpr std::int64_t kMaxRecords = std::int64_t{1} << 24;
-// Pixels that all drawing records together may cover, as a multiple of the
-// image's own size, plus a constant for tiny images.
+// The painted-area budget: the pixels that all drawing records together may
+// cover, with the other work charged in the same units (below), is
+//   min(256 x W x H, 4 x W x H + 2^14 x nBytes) + 2^26
+// for an image of W x H pixels and a file of nBytes. The page's size is the
+// header's claim, a few bytes, so it cannot set the budget alone: with it a
+// 7 KB file of a 16384 x 16384 page bought 2^36 units, 256 fills of the page
+// and twenty seconds. Any file may cover its page a few times (a background
+// and a drawing over it: the 3 KB libUEMF pages of 139 M pixels use 1.3
+// pages' worth); past that its work grows with its size, 2^14 units (some
+// sixteen microseconds) a byte, more than real drawings spend: the test
+// fixtures stay 3.6 to 600 times below their budgets. The constant serves
+// tiny images and tiny files.
 inline constexpr std::int64_t kPaintedAreaFactor = 256;
+inline constexpr std::int64_t kPagesForAnyFile = 4;
+inline constexpr std::int64_t kWorkPerFileByte = std::int64_t{1} << 14;
 inline constexpr std::int64_t kPaintedAreaExtra = std::int64_t{1} << 26;
+// The budget of an image of `pixels` pixels played from a file of `fileBytes`.
+std::int64_t WorkBudget(std::int64_t pixels, std::int64_t fileBytes);
 // Depth of the SAVEDC stack; deeper saves are ignored.
 inline constexpr std::size_t kMaxSavedStates = 4096;
 // Elements a path may hold; WIDENPATH could otherwise grow it without end.

@@ -85,6 +85,7 @@ enum : std::uint32_t {
   kStretchDiBits = 81,
   kExtCreateFontIndirectW = 82,
   kExtTextOutW = 84,
+  kGdiComment = 70,
   kWhiteBrush = 0x80000000,
   kBlackBrush = 0x80000004,
   kWhitePen = 0x80000006,
@@ -1050,6 +1051,36 @@ TEST(EmfLimits, PaintingBeyondTheWorkLimitStops) {
     Raster working;
     ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
     EXPECT_EQ(working.pixel(900, 500), c.lastLine);
+  }
+}
+
+// The page's size is the header's claim: a small file may cover its page a
+// few times, but beyond that its work grows with its size, not the page's.
+// Fills of a 2000 x 2000 page cost some 6 M units each (area and edges); the
+// page alone would allow 180 of them.
+TEST(EmfLimits, WorkGrowsWithTheFileNotTheClaimedPage) {
+  struct Case {
+    const char* name;
+    int fills;
+    std::uint32_t commentBytes;  // a GDICOMMENT the player skips, for size
+    Rgb lastLine;
+  };
+  const Case cases[] = {
+      {"10 fills from a file of 0.4 KB", 10, 0, kBlack},
+      {"40 fills from a file of 1 KB", 40, 0, kWhite},
+      {"40 fills from a file of 100 KB", 40, 100000, kBlack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfBuilder b(2000, 2000);
+    std::vector<std::uint8_t> comment = Bytes({kGdiComment, 12 + c.commentBytes, c.commentBytes});
+    comment.resize(12 + c.commentBytes, 0);
+    b.Raw(comment).Select(kNullPen).Select(kWhiteBrush);
+    for (int i = 0; i < c.fills; ++i) b.Record(kRectangle, {0, 0, 2001, 2001});
+    b.Select(kBlackPen).Line(0, 1000, 2000, 1000);
+    Raster working;
+    ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
+    EXPECT_EQ(working.pixel(1900, 1000), c.lastLine);
   }
 }
 
