@@ -18,8 +18,11 @@
 // - The work limits: a record count, and a budget that grows with the
 //   image's size and, past a few pages' worth, only with the file's size
 //   (WorkBudget below), so that neither a big claimed page nor a small file
-//   buys more work than its drawing can take. The record that would pass
-//   the budget is not drawn, and play stops there.
+//   buys more work than its drawing can take. Every bitmap a record
+//   decodes, a brush's pattern too, pays for its pixels before it is
+//   decoded, and one that its record's bits cannot hold is refused unread
+//   (blit.cpp says which can be short). The record that would pass the
+//   budget is not drawn, and play stops there.
 // - Text is drawn only when a QGuiApplication exists (Qt's fonts need one);
 //   without it, text records are skipped.
 // - The image is the caller's and must outlive the Playback, which draws on
@@ -39,6 +42,11 @@
 #include "picture/emf/header.h"
 #include "picture/emf/objects.h"
 #include "picture/emf/records.h"
+
+namespace picture {
+struct DibFormat;
+class Raster;
+}  // namespace picture
 
 namespace picture::emf {
 
@@ -192,6 +200,9 @@ class Playback {
   void PlayStretchDiBits(const RecordView& record);
   void PlaySetDiBitsToDevice(const RecordView& record);
   void PlayPatternBrush(const RecordView& record);
+  // Charges a bitmap's pixels to the budget, then decodes it; false when the
+  // budget runs out (play then stops) or the decoder fails.
+  bool DecodeBitmap(const DibFormat& format, std::span<const std::uint8_t> bits, Raster& out);
   void FillWithRop(const QRectF& deviceRect, std::uint32_t rop);
   void DrawSourceWithRop(const QRectF& target, const QImage& source, const QRectF& sourceRect,
                          std::uint32_t rop);

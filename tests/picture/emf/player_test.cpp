@@ -85,6 +85,7 @@ enum : std::uint32_t {
   kStretchDiBits = 81,
   kExtCreateFontIndirectW = 82,
   kExtTextOutW = 84,
+  kCreateDibPatternBrushPt = 94,
   kGdiComment = 70,
   kWhiteBrush = 0x80000000,
   kBlackBrush = 0x80000004,
@@ -1051,6 +1052,158 @@ TEST(EmfLimits, PaintingBeyondTheWorkLimitStops) {
     Raster working;
     ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
     EXPECT_EQ(working.pixel(900, 500), c.lastLine);
+  }
+}
+
+// A bitmap as its info block (header and colour table) and its bits, for
+// the bitmap records below; `bits` is padded to 4 bytes where it is placed.
+struct Dib {
+  std::vector<std::uint8_t> info, bits;
+};
+
+// A 24-bit bitmap whose header claims width x height over `bits` zero bytes.
+Dib Rgb24Dib(std::int32_t width, std::int32_t height, std::size_t bits) {
+  return {
+      Bytes({40, EmfBuilder::U(width), EmfBuilder::U(height), 1 | (24 << 16), 0, 0, 0, 0, 0, 0}),
+      std::vector<std::uint8_t>(bits, 0)};
+}
+
+// An RLE8 bitmap of one red colour whose stream ends at once: every pixel
+// is colour 0.
+Dib RedRle8Dib(std::int32_t width, std::int32_t height) {
+  return {Bytes({40, EmfBuilder::U(width), EmfBuilder::U(height), 1 | (8 << 16), 1, 2, 0, 0, 1, 0,
+                 0x00FF0000}),
+          {0, 1}};
+}
+
+// A bitmap record: its fixed words (type and size first; the size is filled
+// in), of which the four from word `at` on give the info's and the bits'
+// offsets and sizes, then the info and the bits.
+std::vector<std::uint8_t> WithBitmap(std::vector<std::uint32_t> fixed, std::size_t at,
+                                     const Dib& dib) {
+  const auto infoAt = static_cast<std::uint32_t>(4 * fixed.size());
+  const auto bitsAt = static_cast<std::uint32_t>(infoAt + dib.info.size());
+  fixed[at] = infoAt;
+  fixed[at + 1] = static_cast<std::uint32_t>(dib.info.size());
+  fixed[at + 2] = bitsAt;
+  fixed[at + 3] = static_cast<std::uint32_t>(dib.bits.size());
+  std::vector<std::uint8_t> r;
+  for (std::uint32_t w : fixed) {
+    for (int i = 0; i < 4; ++i) r.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+  }
+  r.insert(r.end(), dib.info.begin(), dib.info.end());
+  r.insert(r.end(), dib.bits.begin(), dib.bits.end());
+  r.resize((r.size() + 3) / 4 * 4, 0);
+  EmfBuilder::Put(r, 4, static_cast<std::uint32_t>(r.size()));
+  return r;
+}
+
+// Copies of the whole of a width x height bitmap onto (x, y, cx, cy).
+std::vector<std::uint8_t> StretchDiBitsOf(const Dib& dib, std::int32_t width, std::int32_t height,
+                                          std::int32_t x, std::int32_t y, std::int32_t cx,
+                                          std::int32_t cy) {
+  using U = std::uint32_t;
+  return WithBitmap({kStretchDiBits, 0,         0, 0, 0, 0, U(x), U(y),       0,     0,
+                     U(width),       U(height), 0, 0, 0, 0, 0,    0x00CC0020, U(cx), U(cy)},
+                    12, dib);
+}
+std::vector<std::uint8_t> BitBltOf(const Dib& dib, std::int32_t x, std::int32_t y, std::int32_t cx,
+                                   std::int32_t cy) {
+  using U = std::uint32_t;
+  const std::uint32_t one = FloatBits(1.0f);
+  return WithBitmap({kBitBlt, 0, 0, 0,   0, 0, U(x), U(y), U(cx), U(cy), 0x00CC0020, 0, 0,
+                     one,     0, 0, one, 0, 0, 0,    0,    0,     0,     0,          0},
+                    21, dib);
+}
+// The first `scans` scan lines, of which the top-left cx x cy pixels land.
+std::vector<std::uint8_t> SetDiBitsToDeviceOf(const Dib& dib, std::int32_t scans, std::int32_t x,
+                                              std::int32_t y, std::int32_t cx, std::int32_t cy) {
+  using U = std::uint32_t;
+  return WithBitmap({kSetDiBitsToDevice, 0, 0, 0, 0, 0, U(x), U(y), 0, 0, U(cx), U(cy), 0, 0, 0, 0,
+                     0, 0, U(scans)},
+                    12, dib);
+}
+// CREATEDIBPATTERNBRUSHPT into the object table's slot `index`.
+std::vector<std::uint8_t> PatternBrushOf(const Dib& dib, std::uint32_t index) {
+  return WithBitmap({kCreateDibPatternBrushPt, 0, index, 0, 0, 0, 0, 0}, 4, dib);
+}
+
+// A bitmap is decoded only when its record's bits hold it: all the rows of
+// an uncompressed one (the last row's padding aside), while an RLE stream
+// may end early and leave the rest to colour 0. Anything else is refused
+// before anything of its size is made: the record draws nothing, a pattern
+// brush is hollow, and play goes on.
+TEST(EmfLimits, BitmapsTheirRecordsCannotHoldAreRefused) {
+  const Rgb red{255, 0, 0};
+  auto patternFill = [](const Dib& dib) {
+    std::vector<std::uint8_t> r = PatternBrushOf(dib, 1);
+    for (const auto& more : {Bytes({kSelectObject, 12, 1}), Bytes({kSelectObject, 12, kNullPen}),
+                             Bytes({kRectangle, 24, 1, 1, 6, 6})}) {
+      r.insert(r.end(), more.begin(), more.end());
+    }
+    return r;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> records;
+    Rgb drawn;  // at (2, 2), inside every target
+  };
+  const Case cases[] = {
+      {"STRETCHDIBITS claiming 16384 x 16384 in 4 bytes",
+       StretchDiBitsOf(Rgb24Dib(16384, 16384, 4), 16384, 16384, 1, 1, 4, 4), kGrey},
+      {"BITBLT claiming 16384 x 16384 in 4 bytes", BitBltOf(Rgb24Dib(16384, 16384, 4), 1, 1, 4, 4),
+       kGrey},
+      {"SETDIBITSTODEVICE of 16384 scan lines in 4 bytes",
+       SetDiBitsToDeviceOf(Rgb24Dib(16384, 16384, 4), 16384, 1, 1, 4, 4), kGrey},
+      {"2 x 2 without its last row", StretchDiBitsOf(Rgb24Dib(2, 2, 8), 2, 2, 1, 1, 4, 4), kGrey},
+      {"2 x 2 whose last row lacks only its padding",
+       StretchDiBitsOf(Rgb24Dib(2, 2, 14), 2, 2, 1, 1, 4, 4), kBlack},
+      {"RLE8 of 16 x 16 that ends at once", StretchDiBitsOf(RedRle8Dib(16, 16), 16, 16, 1, 1, 4, 4),
+       red},
+      {"pattern brush claiming 16384 x 16384 in 4 bytes", patternFill(Rgb24Dib(16384, 16384, 4)),
+       kGrey},
+      {"pattern brush claiming 1024 x 1024 in 4 bytes", patternFill(Rgb24Dib(1024, 1024, 4)),
+       kGrey},
+      {"pattern brush of RLE8 that ends at once", patternFill(RedRle8Dib(8, 8)), red},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfBuilder b(10, 10);
+    b.Raw(c.records).Select(kBlackPen).Line(0, 8, 10, 8);
+    const Raster r = PlayOnGrey(b);
+    ExpectPixels(r, {{2, 2, c.drawn}, {0, 0, kGrey}, {0, 8, kBlack}, {9, 8, kBlack}});
+  }
+}
+
+// Every bitmap decoded is paid for by its pixels, however small the part
+// drawn and wherever it lands. RLE bitmaps of 1024 x 1024 pixels in a few
+// bytes each, drawn onto one pixel or made into brushes: on a 10 x 10
+// picture the budget of 2^26 units pays for some 64 of them, and play stops
+// at the first that would pass it.
+TEST(EmfLimits, DecodedBitmapsArePaidForByTheirPixels) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> record;
+    int count;
+    Rgb lastLine;
+  };
+  const Dib big = RedRle8Dib(1024, 1024);
+  const Case cases[] = {
+      {"40 stretches onto one pixel", StretchDiBitsOf(big, 1024, 1024, 0, 0, 1, 1), 40, kBlack},
+      {"80 stretches onto one pixel", StretchDiBitsOf(big, 1024, 1024, 0, 0, 1, 1), 80, kWhite},
+      {"80 blits of a one-pixel corner", BitBltOf(big, 0, 0, 1, 1), 80, kWhite},
+      {"80 scan-line copies of the whole bitmap", SetDiBitsToDeviceOf(big, 1024, 0, 0, 1, 1), 80,
+       kWhite},
+      {"80 pattern brushes", PatternBrushOf(big, 1), 80, kWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfBuilder b(10, 10);
+    for (int i = 0; i < c.count; ++i) b.Raw(c.record);
+    b.Line(0, 5, 10, 5);
+    Raster working;
+    ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
+    EXPECT_EQ(working.pixel(9, 5), c.lastLine);
   }
 }
 
