@@ -223,7 +223,10 @@ void Playback::DrawSourceWithRop(const QRectF& target, const QImage& source,
   QRectF dest(target.x() + (clipped.x() - sourceRect.x()) * sx,
               target.y() + (clipped.y() - sourceRect.y()) * sy, clipped.width() * sx,
               clipped.height() * sy);
-  QImage piece = source.copy(clipped.toAlignedRect());
+  // A bitmap drawn whole is drawn from its decoded rows: a copy would double
+  // the memory of the largest bitmaps for nothing.
+  const QRect pieceRect = clipped.toAlignedRect();
+  QImage piece = pieceRect == source.rect() ? source : source.copy(pieceRect);
   if (piece.isNull()) return;
   const bool mirrorX = dest.width() < 0, mirrorY = dest.height() < 0;
   if (mirrorX || mirrorY) piece = piece.mirrored(mirrorX, mirrorY);
