@@ -223,18 +223,26 @@ void Playback::DrawSourceWithRop(const QRectF& target, const QImage& source,
   QRectF dest(target.x() + (clipped.x() - sourceRect.x()) * sx,
               target.y() + (clipped.y() - sourceRect.y()) * sy, clipped.width() * sx,
               clipped.height() * sy);
-  // A bitmap drawn whole is drawn from its decoded rows: a copy would double
-  // the memory of the largest bitmaps for nothing.
   const QRect pieceRect = clipped.toAlignedRect();
-  QImage piece = pieceRect == source.rect() ? source : source.copy(pieceRect);
-  if (piece.isNull()) return;
   const bool mirrorX = dest.width() < 0, mirrorY = dest.height() < 0;
-  if (mirrorX || mirrorY) piece = piece.mirrored(mirrorX, mirrorY);
   dest = dest.normalized();
   if (!WithinDeviceLimit(dest) || !Charge(dest)) return;
-  if (rop == Rop::MergeCopy) {
-    // Source AND brush: done on the bitmap, then copied.
-    if (dc_.brush.kind == Brush::Kind::Null) return;
+  // Source AND brush is done on the bitmap, then copied.
+  const bool mergeCopy = rop == Rop::MergeCopy;
+  if (mergeCopy && dc_.brush.kind == Brush::Kind::Null) return;
+  // A bitmap drawn whole is drawn from its decoded rows: a copy would double
+  // the memory of the largest bitmaps for nothing. Every other raster made
+  // on the way is reserved before it is made.
+  const bool whole = pieceRect == source.rect();
+  const int w = pieceRect.width(), h = pieceRect.height();
+  if ((!whole && !ReserveRaster(w, h, 3)) || ((mirrorX || mirrorY) && !ReserveRaster(w, h, 3)) ||
+      (mergeCopy && !ReserveRaster(w, h, 4))) {
+    return;
+  }
+  QImage piece = whole ? source : source.copy(pieceRect);
+  if (piece.isNull()) return;
+  if (mirrorX || mirrorY) piece = piece.mirrored(mirrorX, mirrorY);
+  if (mergeCopy) {
     piece = piece.convertToFormat(QImage::Format_RGB32);
     const QRgb mask = dc_.brush.colour.rgb();
     for (int y = 0; y < piece.height(); ++y) {
@@ -250,7 +258,7 @@ bool Playback::DecodeBitmap(const DibFormat& format, std::span<const std::uint8_
                             Raster& out) {
   // Decoding costs about a unit a pixel, whatever part of the bitmap is
   // drawn and wherever: it is paid for before anything of its size exists.
-  if (!ChargeUnits(std::int64_t{format.width} * format.height)) return false;
+  if (!ReserveRaster(format.width, format.height, 3)) return false;
   std::string error;
   return DecodeDibPixels(format, bits, out, error);
 }
@@ -353,14 +361,17 @@ void Playback::PlayPatternBrush(const RecordView& r) {
   const DibResult read = ReadRecordDib(r, 16, format, bits);
   if (read == DibResult::Malformed) return;
   Raster raster;
+  // The pattern is reserved before the bitmap it is made of, so that a
+  // pattern that will not fit is not decoded.
   if (read == DibResult::Ok && std::int64_t{format.width} * format.height <= kMaxPatternPixels &&
-      DecodeBitmap(format, bits, raster)) {
+      ReserveRaster(format.width, format.height, 4) && DecodeBitmap(format, bits, raster)) {
     const QImage view(raster.data(), raster.width(), raster.height(),
                       static_cast<qsizetype>(raster.stride()), QImage::Format_RGB888);
     brush.kind = Brush::Kind::Pattern;
     brush.pattern =
         view.convertToFormat(QImage::Format_RGB32);  // a deep copy that outlives the raster
     if (brush.pattern.isNull()) brush.kind = Brush::Kind::Null;
+    patternBytes_ += brush.pattern.sizeInBytes();
   }
   objects_[index] = brush;
 }

@@ -109,6 +109,7 @@ void Playback::Play(std::span<const std::uint8_t> file) {
     // record is still found.
     const RecordRule* rule = RuleFor(type);
     if (rule != nullptr && size >= rule->fixedSize) {
+      recordRasterBytes_ = 0;
       (this->*rule->play)(RecordView(file.subspan(offset, size)));
     }
     if (workLimitReached_) break;
@@ -242,6 +243,15 @@ bool Playback::Charge(const QRectF& deviceBounds) {
   const std::int64_t clipped =
       clipSpans_ > 1 ? static_cast<std::int64_t>(rows) * clipSpans_ * kClipSpanWork : 0;
   return ChargeUnits(1 + static_cast<std::int64_t>(area) + clipped);
+}
+
+bool Playback::ReserveRaster(std::int64_t width, std::int64_t height, int bytesPerPixel) {
+  // Rows padded to 4 bytes, as QImage lays them out. The sizes are those of
+  // bitmaps within the pixel cap, so nothing overflows.
+  const std::int64_t bytes = (width * bytesPerPixel + 3) / 4 * 4 * height;
+  if (bytes > kMaxRasterBytes - patternBytes_ - recordRasterBytes_) return false;
+  recordRasterBytes_ += bytes;
+  return ChargeUnits(width * height);
 }
 
 bool Playback::ChargeUnits(std::int64_t units) {

@@ -1055,6 +1055,14 @@ TEST(EmfLimits, PaintingBeyondTheWorkLimitStops) {
   }
 }
 
+// A GDICOMMENT of `bytes` zero bytes, which the player skips: it gives a
+// file the size that pays for more work.
+std::vector<std::uint8_t> Comment(std::uint32_t bytes) {
+  std::vector<std::uint8_t> r = Bytes({kGdiComment, 12 + (bytes + 3) / 4 * 4, bytes});
+  r.resize(12 + (bytes + 3) / 4 * 4, 0);
+  return r;
+}
+
 // A bitmap as its info block (header and colour table) and its bits, for
 // the bitmap records below; `bits` is padded to 4 bytes where it is placed.
 struct Dib {
@@ -1207,6 +1215,64 @@ TEST(EmfLimits, DecodedBitmapsArePaidForByTheirPixels) {
   }
 }
 
+// The rasters that bitmaps and patterns need are counted before they are
+// made and kept within a quarter of a gigabyte: a record that would pass it
+// draws nothing and play goes on. A stretch makes no raster of its
+// destination's size. (A comment of 16 KB pays for the work, so that only
+// the memory cap stands in the way.)
+TEST(EmfLimits, RastersBeyondTheMemoryCapAreNotMade) {
+  const Rgb red{255, 0, 0};
+  const Dib wide = RedRle8Dib(5000, 4500);  // 67.5 MB decoded
+  std::vector<std::uint8_t> mergeCopyOfPart =
+      StretchDiBitsOf(wide, 4999, 4500, 5, 1, -4, 4);  // mirrored
+  EmfBuilder::Put(mergeCopyOfPart, 68, 0x00C000CA);    // MERGECOPY
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> records;
+    Rgb drawn;  // at (2, 2)
+  };
+  const Case cases[] = {
+      {"RLE8 of 16384 x 16384: 805 MB decoded",
+       StretchDiBitsOf(RedRle8Dib(16384, 16384), 16384, 16384, 1, 1, 4, 4), kGrey},
+      {"MERGECOPY of a part, mirrored: 67.5 MB decoded, 292 MB in all", mergeCopyOfPart, kGrey},
+      {"the same bitmap whole, mirrored: 135 MB in all",
+       StretchDiBitsOf(wide, 5000, 4500, 5, 1, -4, 4), red},
+      {"2 x 2 pixels stretched over 2^27 x 2^27",
+       StretchDiBitsOf(RedRle8Dib(2, 2), 2, 2, -(1 << 26), -(1 << 26), 1 << 27, 1 << 27), red},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfBuilder b(1000, 1000);
+    b.Raw(Comment(16384)).Raw(c.records).Select(kBlackPen).Line(0, 500, 1000, 500);
+    Raster working = Filled(1000, 1000, kGrey);
+    ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
+    ExpectPixels(working, {{2, 2, c.drawn}, {0, 500, kBlack}, {999, 500, kBlack}});
+  }
+}
+
+// Brushes keep their patterns until play ends, so the patterns made count
+// against the memory cap together. Of 70 patterns of 1024 x 1024 pixels,
+// 4 MB each, the first 63 fit beside the 3 MB bitmap each one is decoded
+// from; the brushes made after them are hollow. (A comment of 16 KB pays
+// for decoding them.)
+TEST(EmfLimits, PatternsKeptTogetherStayWithinTheMemoryCap) {
+  const Rgb red{255, 0, 0};
+  EmfBuilder b(1000, 1000, 80);
+  b.Raw(Comment(16384));
+  for (std::uint32_t slot = 1; slot <= 70; ++slot) {
+    b.Raw(PatternBrushOf(RedRle8Dib(1024, 1024), slot));
+  }
+  b.Select(kNullPen);
+  const std::uint32_t brushes[] = {1, 63, 64, 70};
+  for (int i = 0; i < 4; ++i) {
+    b.Select(brushes[i])
+        .Record(kRectangle, {EmfBuilder::U(10 * i), 0, EmfBuilder::U(10 * i + 6), 6});
+  }
+  Raster working = Filled(1000, 1000, kGrey);
+  ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
+  ExpectPixels(working, {{2, 2, red}, {12, 2, red}, {22, 2, kGrey}, {32, 2, kGrey}});
+}
+
 // The page's size is the header's claim: a small file may cover its page a
 // few times, but beyond that its work grows with its size, not the page's.
 // Fills of a 2000 x 2000 page cost some 6 M units each (area and edges); the
@@ -1226,9 +1292,7 @@ TEST(EmfLimits, WorkGrowsWithTheFileNotTheClaimedPage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EmfBuilder b(2000, 2000);
-    std::vector<std::uint8_t> comment = Bytes({kGdiComment, 12 + c.commentBytes, c.commentBytes});
-    comment.resize(12 + c.commentBytes, 0);
-    b.Raw(comment).Select(kNullPen).Select(kWhiteBrush);
+    b.Raw(Comment(c.commentBytes)).Select(kNullPen).Select(kWhiteBrush);
     for (int i = 0; i < c.fills; ++i) b.Record(kRectangle, {0, 0, 2001, 2001});
     b.Select(kBlackPen).Line(0, 1000, 2000, 1000);
     Raster working;
