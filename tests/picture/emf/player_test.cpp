@@ -34,6 +34,7 @@ using picture::Raster;
 using picture::Rgb;
 
 const std::string kEmfDir = std::string(DOTRELIEF_FIXTURES) + "/emf/";
+const std::string kRegressionDir = std::string(DOTRELIEF_FUZZ_REGRESSIONS) + "/emf/";
 
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
@@ -1298,6 +1299,34 @@ TEST(EmfLimits, WorkGrowsWithTheFileNotTheClaimedPage) {
     Raster working;
     ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
     EXPECT_EQ(working.pixel(1900, 1000), c.lastLine);
+  }
+}
+
+// Kept cases of attacks on the bitmap records and the budget: each loads,
+// and what the attack claimed is not drawn. The bitmaps claim 2^28 pixels
+// (or 2^20 for the brushes) over 4 bytes; the 300 fills of a 16384 x 16384
+// page are paid for by a file of 7 KB.
+TEST(EmfLimits, KeptAttacksLoadWithinTheLimits) {
+  struct Case {
+    const char* file;
+    int width, height;
+    Rgb topLeft;
+  };
+  const Case cases[] = {
+      {"stretchdibits-2000-each-claiming-16384x16384-in-4-bytes-timeout.emf", 100, 100, kWhite},
+      {"stretchdibits-200-each-claiming-16384x16384-in-4-bytes-slow.emf", 100, 100, kWhite},
+      {"dib-pattern-brushes-1000-each-claiming-1024x1024-in-4-bytes-slow.emf", 100, 100, kWhite},
+      {"rectangle-300-fills-of-a-16384x16384-page-from-7-kb-slow.emf", 16384, 16384, kBlack},
+      {"stretchdibits-mergecopy-mirrored-16384x16384-on-its-page-3-gb.emf", 16384, 16384, kWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Raster working;
+    const auto result = LoadEmf(ReadFile(kRegressionDir + c.file), working);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(working.width(), c.width);
+    ASSERT_EQ(working.height(), c.height);
+    EXPECT_EQ(working.pixel(0, 0), c.topLeft);
   }
 }
 
