@@ -121,23 +121,41 @@ struct SourceBitmap {
   }
 };
 
+// True when a record's `bits` bytes can hold the pixels of `format`. The
+// rows of an uncompressed or bit-field bitmap must all be there, bar the
+// padding of the last: the decoder lets pixel data fall short so that a
+// bitmap file cut short keeps the rows it has, but no record is played cut
+// short (a record whose size passes the data ends play), so a short bitmap
+// in a whole record claims pixels it does not carry; a 124-byte record
+// claimed 2^28 of them. An RLE stream may stop early, by its end-of-bitmap
+// code or where its data ends, leaving the rest to colour 0 as the decoder
+// documents; its pixels are bounded by the work budget that pays for them
+// instead.
+bool BitsHoldBitmap(const DibFormat& format, std::size_t bits) {
+  if (format.compression == kBiRle8 || format.compression == kBiRle4) return bits > 0;
+  const std::uint64_t rowBits = std::uint64_t{static_cast<std::uint32_t>(format.width)} *
+                                static_cast<std::uint32_t>(format.bitCount);
+  const std::uint64_t stride = (rowBits + 31) / 32 * 4;
+  const std::uint64_t lastRow = (rowBits + 7) / 8;
+  return bits >= stride * static_cast<std::uint32_t>(format.height - 1) + lastRow;
+}
+
 enum class DibResult { Ok, Malformed, Unusable };
 
-// Reads the bitmap a record carries at the given offset fields. Offsets or
-// sizes outside the record make the record malformed; a bitmap the decoder
-// refuses only makes this one record draw nothing.
-DibResult ReadRecordDib(const RecordView& r, std::size_t fields, SourceBitmap& out,
-                        std::int64_t& pixels) {
+// Reads the format of the bitmap a record carries at the given offset fields
+// and finds its bits, without decoding them. Offsets or sizes outside the
+// record make the record malformed; a bitmap the decoder refuses, or that
+// its bits cannot hold, only makes this one record draw nothing.
+DibResult ReadRecordDib(const RecordView& r, std::size_t fields, DibFormat& format,
+                        std::span<const std::uint8_t>& bits) {
   const std::uint32_t offBmi = r.u32(fields), cbBmi = r.u32(fields + 4);
   const std::uint32_t offBits = r.u32(fields + 8), cbBits = r.u32(fields + 12);
   if (!r.Fits(offBmi, cbBmi, 1) || !r.Fits(offBits, cbBits, 1)) return DibResult::Malformed;
   std::string error;
-  if (cbBmi == 0 || !ReadDibFormat(r.Slice(offBmi, cbBmi), out.format, error))
+  if (cbBmi == 0 || !ReadDibFormat(r.Slice(offBmi, cbBmi), format, error))
     return DibResult::Unusable;
-  pixels = std::int64_t{out.format.width} * out.format.height;
-  if (!DecodeDibPixels(out.format, r.Slice(offBits, cbBits), out.raster, error))
-    return DibResult::Unusable;
-  return DibResult::Ok;
+  bits = r.Slice(offBits, cbBits);
+  return BitsHoldBitmap(format, bits.size()) ? DibResult::Ok : DibResult::Unusable;
 }
 
 }  // namespace
@@ -205,15 +223,26 @@ void Playback::DrawSourceWithRop(const QRectF& target, const QImage& source,
   QRectF dest(target.x() + (clipped.x() - sourceRect.x()) * sx,
               target.y() + (clipped.y() - sourceRect.y()) * sy, clipped.width() * sx,
               clipped.height() * sy);
-  QImage piece = source.copy(clipped.toAlignedRect());
-  if (piece.isNull()) return;
+  const QRect pieceRect = clipped.toAlignedRect();
   const bool mirrorX = dest.width() < 0, mirrorY = dest.height() < 0;
-  if (mirrorX || mirrorY) piece = piece.mirrored(mirrorX, mirrorY);
   dest = dest.normalized();
   if (!WithinDeviceLimit(dest) || !Charge(dest)) return;
-  if (rop == Rop::MergeCopy) {
-    // Source AND brush: done on the bitmap, then copied.
-    if (dc_.brush.kind == Brush::Kind::Null) return;
+  // Source AND brush is done on the bitmap, then copied.
+  const bool mergeCopy = rop == Rop::MergeCopy;
+  if (mergeCopy && dc_.brush.kind == Brush::Kind::Null) return;
+  // A bitmap drawn whole is drawn from its decoded rows: a copy would double
+  // the memory of the largest bitmaps for nothing. Every other raster made
+  // on the way is reserved before it is made.
+  const bool whole = pieceRect == source.rect();
+  const int w = pieceRect.width(), h = pieceRect.height();
+  if ((!whole && !ReserveRaster(w, h, 3)) || ((mirrorX || mirrorY) && !ReserveRaster(w, h, 3)) ||
+      (mergeCopy && !ReserveRaster(w, h, 4))) {
+    return;
+  }
+  QImage piece = whole ? source : source.copy(pieceRect);
+  if (piece.isNull()) return;
+  if (mirrorX || mirrorY) piece = piece.mirrored(mirrorX, mirrorY);
+  if (mergeCopy) {
     piece = piece.convertToFormat(QImage::Format_RGB32);
     const QRgb mask = dc_.brush.colour.rgb();
     for (int y = 0; y < piece.height(); ++y) {
@@ -223,6 +252,15 @@ void Playback::DrawSourceWithRop(const QRectF& target, const QImage& source,
   }
   painter_.setCompositionMode(SourceMode(rop));
   painter_.drawImage(dest, piece);
+}
+
+bool Playback::DecodeBitmap(const DibFormat& format, std::span<const std::uint8_t> bits,
+                            Raster& out) {
+  // Decoding costs about a unit a pixel, whatever part of the bitmap is
+  // drawn and wherever: it is paid for before anything of its size exists.
+  if (!ReserveRaster(format.width, format.height, 3)) return false;
+  std::string error;
+  return DecodeDibPixels(format, bits, out, error);
 }
 
 void Playback::PlayStretchDiBits(const RecordView& r) {
@@ -235,11 +273,9 @@ void Playback::PlayStretchDiBits(const RecordView& r) {
     return;
   }
   SourceBitmap bitmap;
-  std::int64_t pixels = 0;
-  const DibResult read = ReadRecordDib(r, 48, bitmap, pixels);
-  if (read == DibResult::Malformed) return;
-  if (pixels > 0 && !Charge(QRectF(0, 0, 1, static_cast<double>(pixels)))) return;
-  if (read != DibResult::Ok) return;
+  std::span<const std::uint8_t> bits;
+  if (ReadRecordDib(r, 48, bitmap.format, bits) != DibResult::Ok) return;
+  if (!DecodeBitmap(bitmap.format, bits, bitmap.raster)) return;
   // The source rectangle of a bottom-up bitmap is measured from its bottom.
   const double top =
       bitmap.format.topDown ? ySrc : static_cast<double>(bitmap.raster.height()) - ySrc - cySrc;
@@ -263,7 +299,6 @@ void Playback::PlaySetDiBitsToDevice(const RecordView& r) {
   const std::int32_t xSrc = r.i32(32), ySrc = r.i32(36), cxSrc = r.i32(40), cySrc = r.i32(44);
   const std::uint32_t startScan = r.u32(68), scans = r.u32(72);
   SourceBitmap bitmap;
-  std::int64_t pixels = 0;
   const std::uint32_t offBmi = r.u32(48), cbBmi = r.u32(52), offBits = r.u32(56),
                       cbBits = r.u32(60);
   if (!r.Fits(offBmi, cbBmi, 1) || !r.Fits(offBits, cbBits, 1)) return;
@@ -275,9 +310,9 @@ void Playback::PlaySetDiBitsToDevice(const RecordView& r) {
   if (scans == 0 || startScan >= fullHeight) return;
   const std::int64_t chunk = std::min<std::int64_t>(scans, fullHeight - startScan);
   bitmap.format.height = static_cast<int>(chunk);
-  pixels = std::int64_t{bitmap.format.width} * chunk;
-  if (!Charge(QRectF(0, 0, 1, static_cast<double>(pixels)))) return;
-  if (!DecodeDibPixels(bitmap.format, r.Slice(offBits, cbBits), bitmap.raster, error)) return;
+  const std::span<const std::uint8_t> bits = r.Slice(offBits, cbBits);
+  if (!BitsHoldBitmap(bitmap.format, bits.size())) return;
+  if (!DecodeBitmap(bitmap.format, bits, bitmap.raster)) return;
   // Source rows in chunk coordinates, top row first.
   const double top = bitmap.format.topDown ? static_cast<double>(ySrc) - startScan
                                            : static_cast<double>(startScan) + chunk - ySrc - cySrc;
@@ -297,11 +332,9 @@ void Playback::PlayBitBlt(const RecordView& r) {
     return;
   }
   SourceBitmap bitmap;
-  std::int64_t pixels = 0;
-  const DibResult read = ReadRecordDib(r, 84, bitmap, pixels);
-  if (read == DibResult::Malformed) return;
-  if (pixels > 0 && !Charge(QRectF(0, 0, 1, static_cast<double>(pixels)))) return;
-  if (read != DibResult::Ok) return;
+  std::span<const std::uint8_t> bits;
+  if (ReadRecordDib(r, 84, bitmap.format, bits) != DibResult::Ok) return;
+  if (!DecodeBitmap(bitmap.format, bits, bitmap.raster)) return;
   // The source transform maps the source rectangle onto bitmap pixels;
   // anything but a finite scale and offset is taken as identity.
   QRectF sourceRect(xSrc, ySrc, cxSrc, cySrc);
@@ -320,24 +353,25 @@ void Playback::PlayBitBlt(const RecordView& r) {
 
 void Playback::PlayPatternBrush(const RecordView& r) {
   const std::uint32_t index = r.u32(8);
-  const std::uint32_t offBmi = r.u32(16), cbBmi = r.u32(20), offBits = r.u32(24),
-                      cbBits = r.u32(28);
-  if (!r.Fits(offBmi, cbBmi, 1) || !r.Fits(offBits, cbBits, 1)) return;
   if (index == 0 || index >= objects_.size()) return;
   Brush brush;
   brush.kind = Brush::Kind::Null;
   DibFormat format;
+  std::span<const std::uint8_t> bits;
+  const DibResult read = ReadRecordDib(r, 16, format, bits);
+  if (read == DibResult::Malformed) return;
   Raster raster;
-  std::string error;
-  if (cbBmi != 0 && ReadDibFormat(r.Slice(offBmi, cbBmi), format, error) &&
-      std::int64_t{format.width} * format.height <= kMaxPatternPixels &&
-      DecodeDibPixels(format, r.Slice(offBits, cbBits), raster, error)) {
+  // The pattern is reserved before the bitmap it is made of, so that a
+  // pattern that will not fit is not decoded.
+  if (read == DibResult::Ok && std::int64_t{format.width} * format.height <= kMaxPatternPixels &&
+      ReserveRaster(format.width, format.height, 4) && DecodeBitmap(format, bits, raster)) {
     const QImage view(raster.data(), raster.width(), raster.height(),
                       static_cast<qsizetype>(raster.stride()), QImage::Format_RGB888);
     brush.kind = Brush::Kind::Pattern;
     brush.pattern =
         view.convertToFormat(QImage::Format_RGB32);  // a deep copy that outlives the raster
     if (brush.pattern.isNull()) brush.kind = Brush::Kind::Null;
+    patternBytes_ += brush.pattern.sizeInBytes();
   }
   objects_[index] = brush;
 }

@@ -59,6 +59,14 @@ std::int64_t ScanWork(const QPainterPath& path, const QRectF& clip, PathWork kin
   return std::min(work, kSaturated);
 }
 
+std::int64_t WorkBudget(std::int64_t pixels, std::int64_t fileBytes) {
+  // The pixels are within the 2^28 cap and nBytes is a 32-bit field, so no
+  // product comes near overflowing.
+  return std::min(kPaintedAreaFactor * pixels,
+                  kPagesForAnyFile * pixels + kWorkPerFileByte * fileBytes) +
+         kPaintedAreaExtra;
+}
+
 Playback::Playback(const EmfHeader& header, QImage& image) : header_(header), image_(image) {
   // The frame, converted to reference-device pixels, is stretched over the
   // whole image. The caller guarantees a non-empty image and a frame whose
@@ -78,7 +86,7 @@ Playback::Playback(const EmfHeader& header, QImage& image) : header_(header), im
   base_ = QTransform(sx, 0, 0, sy, -left * sx, -top * sy);
 
   objects_.resize(std::max<std::size_t>(1, header.handles));
-  areaBudget_ = kPaintedAreaFactor * image.width() * image.height() + kPaintedAreaExtra;
+  areaBudget_ = WorkBudget(std::int64_t{image.width()} * image.height(), header.fileBytes);
   textEnabled_ = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
@@ -101,6 +109,7 @@ void Playback::Play(std::span<const std::uint8_t> file) {
     // record is still found.
     const RecordRule* rule = RuleFor(type);
     if (rule != nullptr && size >= rule->fixedSize) {
+      recordRasterBytes_ = 0;
       (this->*rule->play)(RecordView(file.subspan(offset, size)));
     }
     if (workLimitReached_) break;
@@ -234,6 +243,15 @@ bool Playback::Charge(const QRectF& deviceBounds) {
   const std::int64_t clipped =
       clipSpans_ > 1 ? static_cast<std::int64_t>(rows) * clipSpans_ * kClipSpanWork : 0;
   return ChargeUnits(1 + static_cast<std::int64_t>(area) + clipped);
+}
+
+bool Playback::ReserveRaster(std::int64_t width, std::int64_t height, int bytesPerPixel) {
+  // Rows padded to 4 bytes, as QImage lays them out. The sizes are those of
+  // bitmaps within the pixel cap, so nothing overflows.
+  const std::int64_t bytes = (width * bytesPerPixel + 3) / 4 * 4 * height;
+  if (bytes > kMaxRasterBytes - patternBytes_ - recordRasterBytes_) return false;
+  recordRasterBytes_ += bytes;
+  return ChargeUnits(width * height);
 }
 
 bool Playback::ChargeUnits(std::int64_t units) {

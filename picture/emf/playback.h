@@ -15,6 +15,16 @@
 //   the table does not list. Play stops, keeping what was drawn, at EOF, at
 //   the end of the data, at a record whose size does not fit, or when the
 //   work limits are reached; none of these is a failure.
+// - The work limits: a record count, and a budget that grows with the
+//   image's size and, past a few pages' worth, only with the file's size
+//   (WorkBudget below), so that neither a big claimed page nor a small file
+//   buys more work than its drawing can take. Every bitmap a record
+//   decodes, a brush's pattern too, pays for its pixels before it is
+//   decoded, and one that its record's bits cannot hold is refused unread
+//   (blit.cpp says which can be short). The record that would pass the
+//   budget is not drawn, and play stops there.
+// - Memory besides the image is bounded as well: the rasters that bitmaps
+//   and patterns need stay within kMaxRasterBytes (below).
 // - Text is drawn only when a QGuiApplication exists (Qt's fonts need one);
 //   without it, text records are skipped.
 // - The image is the caller's and must outlive the Playback, which draws on
@@ -35,15 +45,46 @@
 #include "picture/emf/objects.h"
 #include "picture/emf/records.h"
 
+namespace picture {
+struct DibFormat;
+class Raster;
+}  // namespace picture
+
 namespace picture::emf {
 
 // Limits on the work one metafile may cause, so that a hostile file cannot
 // make a load run for hours. Real drawings stay far below them.
 inline constexpr std::int64_t kMaxRecords = std::int64_t{1} << 24;
-// Pixels that all drawing records together may cover, as a multiple of the
-// image's own size, plus a constant for tiny images.
+// The painted-area budget: the pixels that all drawing records together may
+// cover, with the other work charged in the same units (below), is
+//   min(256 x W x H, 4 x W x H + 2^14 x nBytes) + 2^26
+// for an image of W x H pixels and a file of nBytes. The page's size is the
+// header's claim, a few bytes, so it cannot set the budget alone: with it a
+// 7 KB file of a 16384 x 16384 page bought 2^36 units, 256 fills of the page
+// and twenty seconds. Any file may cover its page a few times (a background
+// and a drawing over it: the 3 KB libUEMF pages of 139 M pixels use 1.3
+// pages' worth); past that its work grows with its size, 2^14 units (some
+// sixteen microseconds) a byte, more than real drawings spend: the test
+// fixtures stay 3.6 to 600 times below their budgets. The constant serves
+// tiny images and tiny files.
 inline constexpr std::int64_t kPaintedAreaFactor = 256;
+inline constexpr std::int64_t kPagesForAnyFile = 4;
+inline constexpr std::int64_t kWorkPerFileByte = std::int64_t{1} << 14;
 inline constexpr std::int64_t kPaintedAreaExtra = std::int64_t{1} << 26;
+// The budget of an image of `pixels` pixels played from a file of `fileBytes`.
+std::int64_t WorkBudget(std::int64_t pixels, std::int64_t fileBytes);
+// Memory the player holds besides the image, in rasters: those a record
+// makes (a decoded bitmap, the copy, mirror image or 32-bit conversion of it
+// that a raster operation works on, a brush's pattern) together with the
+// patterns of every brush made so far, kept as a brush may be selected until
+// play ends. Each raster counts before it is made, and pays its pixels to
+// the budget; a record whose rasters would pass the cap makes none from
+// there on and draws nothing, and play goes on. Stretching makes no raster
+// of the destination's size: Qt scales as it paints, inside the image. A
+// quarter of a gigabyte holds a decoded bitmap of 89 M pixels drawn whole,
+// or 44 M mirrored, far beyond what real files embed; without it one bitmap
+// of 2^28 pixels took 3.4 GB in copies.
+inline constexpr std::int64_t kMaxRasterBytes = std::int64_t{1} << 28;
 // Depth of the SAVEDC stack; deeper saves are ignored.
 inline constexpr std::size_t kMaxSavedStates = 4096;
 // Elements a path may hold; WIDENPATH could otherwise grow it without end.
@@ -173,6 +214,13 @@ class Playback {
   void PlayStretchDiBits(const RecordView& record);
   void PlaySetDiBitsToDevice(const RecordView& record);
   void PlayPatternBrush(const RecordView& record);
+  // Counts a raster of width x height pixels of `bytesPerPixel` that the
+  // current record is about to make against the memory cap, then charges its
+  // pixels; false, and it must not be made, when either would be passed.
+  bool ReserveRaster(std::int64_t width, std::int64_t height, int bytesPerPixel);
+  // Reserves a bitmap's decoded raster, then decodes it; false when the
+  // reservation or the decoder fails.
+  bool DecodeBitmap(const DibFormat& format, std::span<const std::uint8_t> bits, Raster& out);
   void FillWithRop(const QRectF& deviceRect, std::uint32_t rop);
   void DrawSourceWithRop(const QRectF& target, const QImage& source, const QRectF& sourceRect,
                          std::uint32_t rop);
@@ -193,6 +241,10 @@ class Playback {
   // a drawn row between them on its own, so each drawn row costs that many.
   std::int64_t clipSpans_ = 1;
   bool workLimitReached_ = false;
+  // Bytes of the rasters the record being played has made, and of the
+  // patterns of the brushes made so far (kMaxRasterBytes).
+  std::int64_t recordRasterBytes_ = 0;
+  std::int64_t patternBytes_ = 0;
 };
 
 }  // namespace picture::emf

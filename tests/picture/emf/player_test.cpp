@@ -34,6 +34,7 @@ using picture::Raster;
 using picture::Rgb;
 
 const std::string kEmfDir = std::string(DOTRELIEF_FIXTURES) + "/emf/";
+const std::string kRegressionDir = std::string(DOTRELIEF_FUZZ_REGRESSIONS) + "/emf/";
 
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
@@ -85,6 +86,8 @@ enum : std::uint32_t {
   kStretchDiBits = 81,
   kExtCreateFontIndirectW = 82,
   kExtTextOutW = 84,
+  kCreateDibPatternBrushPt = 94,
+  kGdiComment = 70,
   kWhiteBrush = 0x80000000,
   kBlackBrush = 0x80000004,
   kWhitePen = 0x80000006,
@@ -1050,6 +1053,280 @@ TEST(EmfLimits, PaintingBeyondTheWorkLimitStops) {
     Raster working;
     ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
     EXPECT_EQ(working.pixel(900, 500), c.lastLine);
+  }
+}
+
+// A GDICOMMENT of `bytes` zero bytes, which the player skips: it gives a
+// file the size that pays for more work.
+std::vector<std::uint8_t> Comment(std::uint32_t bytes) {
+  std::vector<std::uint8_t> r = Bytes({kGdiComment, 12 + (bytes + 3) / 4 * 4, bytes});
+  r.resize(12 + (bytes + 3) / 4 * 4, 0);
+  return r;
+}
+
+// A bitmap as its info block (header and colour table) and its bits, for
+// the bitmap records below; `bits` is padded to 4 bytes where it is placed.
+struct Dib {
+  std::vector<std::uint8_t> info, bits;
+};
+
+// A 24-bit bitmap whose header claims width x height over `bits` zero bytes.
+Dib Rgb24Dib(std::int32_t width, std::int32_t height, std::size_t bits) {
+  return {
+      Bytes({40, EmfBuilder::U(width), EmfBuilder::U(height), 1 | (24 << 16), 0, 0, 0, 0, 0, 0}),
+      std::vector<std::uint8_t>(bits, 0)};
+}
+
+// An RLE8 bitmap of one red colour whose stream ends at once: every pixel
+// is colour 0.
+Dib RedRle8Dib(std::int32_t width, std::int32_t height) {
+  return {Bytes({40, EmfBuilder::U(width), EmfBuilder::U(height), 1 | (8 << 16), 1, 2, 0, 0, 1, 0,
+                 0x00FF0000}),
+          {0, 1}};
+}
+
+// A bitmap record: its fixed words (type and size first; the size is filled
+// in), of which the four from word `at` on give the info's and the bits'
+// offsets and sizes, then the info and the bits.
+std::vector<std::uint8_t> WithBitmap(std::vector<std::uint32_t> fixed, std::size_t at,
+                                     const Dib& dib) {
+  const auto infoAt = static_cast<std::uint32_t>(4 * fixed.size());
+  const auto bitsAt = static_cast<std::uint32_t>(infoAt + dib.info.size());
+  fixed[at] = infoAt;
+  fixed[at + 1] = static_cast<std::uint32_t>(dib.info.size());
+  fixed[at + 2] = bitsAt;
+  fixed[at + 3] = static_cast<std::uint32_t>(dib.bits.size());
+  std::vector<std::uint8_t> r;
+  for (std::uint32_t w : fixed) {
+    for (int i = 0; i < 4; ++i) r.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+  }
+  r.insert(r.end(), dib.info.begin(), dib.info.end());
+  r.insert(r.end(), dib.bits.begin(), dib.bits.end());
+  r.resize((r.size() + 3) / 4 * 4, 0);
+  EmfBuilder::Put(r, 4, static_cast<std::uint32_t>(r.size()));
+  return r;
+}
+
+// Copies of the whole of a width x height bitmap onto (x, y, cx, cy).
+std::vector<std::uint8_t> StretchDiBitsOf(const Dib& dib, std::int32_t width, std::int32_t height,
+                                          std::int32_t x, std::int32_t y, std::int32_t cx,
+                                          std::int32_t cy) {
+  using U = std::uint32_t;
+  return WithBitmap({kStretchDiBits, 0,         0, 0, 0, 0, U(x), U(y),       0,     0,
+                     U(width),       U(height), 0, 0, 0, 0, 0,    0x00CC0020, U(cx), U(cy)},
+                    12, dib);
+}
+std::vector<std::uint8_t> BitBltOf(const Dib& dib, std::int32_t x, std::int32_t y, std::int32_t cx,
+                                   std::int32_t cy) {
+  using U = std::uint32_t;
+  const std::uint32_t one = FloatBits(1.0f);
+  return WithBitmap({kBitBlt, 0, 0, 0,   0, 0, U(x), U(y), U(cx), U(cy), 0x00CC0020, 0, 0,
+                     one,     0, 0, one, 0, 0, 0,    0,    0,     0,     0,          0},
+                    21, dib);
+}
+// The first `scans` scan lines, of which the top-left cx x cy pixels land.
+std::vector<std::uint8_t> SetDiBitsToDeviceOf(const Dib& dib, std::int32_t scans, std::int32_t x,
+                                              std::int32_t y, std::int32_t cx, std::int32_t cy) {
+  using U = std::uint32_t;
+  return WithBitmap({kSetDiBitsToDevice, 0, 0, 0, 0, 0, U(x), U(y), 0, 0, U(cx), U(cy), 0, 0, 0, 0,
+                     0, 0, U(scans)},
+                    12, dib);
+}
+// CREATEDIBPATTERNBRUSHPT into the object table's slot `index`.
+std::vector<std::uint8_t> PatternBrushOf(const Dib& dib, std::uint32_t index) {
+  return WithBitmap({kCreateDibPatternBrushPt, 0, index, 0, 0, 0, 0, 0}, 4, dib);
+}
+
+// A bitmap is decoded only when its record's bits hold it: all the rows of
+// an uncompressed one (the last row's padding aside), while an RLE stream
+// may end early and leave the rest to colour 0. Anything else is refused
+// before anything of its size is made: the record draws nothing, a pattern
+// brush is hollow, and play goes on.
+TEST(EmfLimits, BitmapsTheirRecordsCannotHoldAreRefused) {
+  const Rgb red{255, 0, 0};
+  auto patternFill = [](const Dib& dib) {
+    std::vector<std::uint8_t> r = PatternBrushOf(dib, 1);
+    for (const auto& more : {Bytes({kSelectObject, 12, 1}), Bytes({kSelectObject, 12, kNullPen}),
+                             Bytes({kRectangle, 24, 1, 1, 6, 6})}) {
+      r.insert(r.end(), more.begin(), more.end());
+    }
+    return r;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> records;
+    Rgb drawn;  // at (2, 2), inside every target
+  };
+  const Case cases[] = {
+      {"STRETCHDIBITS claiming 16384 x 16384 in 4 bytes",
+       StretchDiBitsOf(Rgb24Dib(16384, 16384, 4), 16384, 16384, 1, 1, 4, 4), kGrey},
+      {"BITBLT claiming 16384 x 16384 in 4 bytes", BitBltOf(Rgb24Dib(16384, 16384, 4), 1, 1, 4, 4),
+       kGrey},
+      {"SETDIBITSTODEVICE of 16384 scan lines in 4 bytes",
+       SetDiBitsToDeviceOf(Rgb24Dib(16384, 16384, 4), 16384, 1, 1, 4, 4), kGrey},
+      {"2 x 2 without its last row", StretchDiBitsOf(Rgb24Dib(2, 2, 8), 2, 2, 1, 1, 4, 4), kGrey},
+      {"2 x 2 whose last row lacks only its padding",
+       StretchDiBitsOf(Rgb24Dib(2, 2, 14), 2, 2, 1, 1, 4, 4), kBlack},
+      {"RLE8 of 16 x 16 that ends at once", StretchDiBitsOf(RedRle8Dib(16, 16), 16, 16, 1, 1, 4, 4),
+       red},
+      {"pattern brush claiming 16384 x 16384 in 4 bytes", patternFill(Rgb24Dib(16384, 16384, 4)),
+       kGrey},
+      {"pattern brush claiming 1024 x 1024 in 4 bytes", patternFill(Rgb24Dib(1024, 1024, 4)),
+       kGrey},
+      {"pattern brush of RLE8 that ends at once", patternFill(RedRle8Dib(8, 8)), red},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfBuilder b(10, 10);
+    b.Raw(c.records).Select(kBlackPen).Line(0, 8, 10, 8);
+    const Raster r = PlayOnGrey(b);
+    ExpectPixels(r, {{2, 2, c.drawn}, {0, 0, kGrey}, {0, 8, kBlack}, {9, 8, kBlack}});
+  }
+}
+
+// Every bitmap decoded is paid for by its pixels, however small the part
+// drawn and wherever it lands. RLE bitmaps of 1024 x 1024 pixels in a few
+// bytes each, drawn onto one pixel or made into brushes: on a 10 x 10
+// picture the budget of 2^26 units pays for some 64 of them, and play stops
+// at the first that would pass it.
+TEST(EmfLimits, DecodedBitmapsArePaidForByTheirPixels) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> record;
+    int count;
+    Rgb lastLine;
+  };
+  const Dib big = RedRle8Dib(1024, 1024);
+  const Case cases[] = {
+      {"40 stretches onto one pixel", StretchDiBitsOf(big, 1024, 1024, 0, 0, 1, 1), 40, kBlack},
+      {"80 stretches onto one pixel", StretchDiBitsOf(big, 1024, 1024, 0, 0, 1, 1), 80, kWhite},
+      {"80 blits of a one-pixel corner", BitBltOf(big, 0, 0, 1, 1), 80, kWhite},
+      {"80 scan-line copies of the whole bitmap", SetDiBitsToDeviceOf(big, 1024, 0, 0, 1, 1), 80,
+       kWhite},
+      {"80 pattern brushes", PatternBrushOf(big, 1), 80, kWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfBuilder b(10, 10);
+    for (int i = 0; i < c.count; ++i) b.Raw(c.record);
+    b.Line(0, 5, 10, 5);
+    Raster working;
+    ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
+    EXPECT_EQ(working.pixel(9, 5), c.lastLine);
+  }
+}
+
+// The rasters that bitmaps and patterns need are counted before they are
+// made and kept within a quarter of a gigabyte: a record that would pass it
+// draws nothing and play goes on. A stretch makes no raster of its
+// destination's size. (A comment of 16 KB pays for the work, so that only
+// the memory cap stands in the way.)
+TEST(EmfLimits, RastersBeyondTheMemoryCapAreNotMade) {
+  const Rgb red{255, 0, 0};
+  const Dib wide = RedRle8Dib(5000, 4500);  // 67.5 MB decoded
+  std::vector<std::uint8_t> mergeCopyOfPart =
+      StretchDiBitsOf(wide, 4999, 4500, 5, 1, -4, 4);  // mirrored
+  EmfBuilder::Put(mergeCopyOfPart, 68, 0x00C000CA);    // MERGECOPY
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> records;
+    Rgb drawn;  // at (2, 2)
+  };
+  const Case cases[] = {
+      {"RLE8 of 16384 x 16384: 805 MB decoded",
+       StretchDiBitsOf(RedRle8Dib(16384, 16384), 16384, 16384, 1, 1, 4, 4), kGrey},
+      {"MERGECOPY of a part, mirrored: 67.5 MB decoded, 292 MB in all", mergeCopyOfPart, kGrey},
+      {"the same bitmap whole, mirrored: 135 MB in all",
+       StretchDiBitsOf(wide, 5000, 4500, 5, 1, -4, 4), red},
+      {"2 x 2 pixels stretched over 2^27 x 2^27",
+       StretchDiBitsOf(RedRle8Dib(2, 2), 2, 2, -(1 << 26), -(1 << 26), 1 << 27, 1 << 27), red},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfBuilder b(1000, 1000);
+    b.Raw(Comment(16384)).Raw(c.records).Select(kBlackPen).Line(0, 500, 1000, 500);
+    Raster working = Filled(1000, 1000, kGrey);
+    ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
+    ExpectPixels(working, {{2, 2, c.drawn}, {0, 500, kBlack}, {999, 500, kBlack}});
+  }
+}
+
+// Brushes keep their patterns until play ends, so the patterns made count
+// against the memory cap together. Of 70 patterns of 1024 x 1024 pixels,
+// 4 MB each, the first 63 fit beside the 3 MB bitmap each one is decoded
+// from; the brushes made after them are hollow. (A comment of 16 KB pays
+// for decoding them.)
+TEST(EmfLimits, PatternsKeptTogetherStayWithinTheMemoryCap) {
+  const Rgb red{255, 0, 0};
+  EmfBuilder b(1000, 1000, 80);
+  b.Raw(Comment(16384));
+  for (std::uint32_t slot = 1; slot <= 70; ++slot) {
+    b.Raw(PatternBrushOf(RedRle8Dib(1024, 1024), slot));
+  }
+  b.Select(kNullPen);
+  const std::uint32_t brushes[] = {1, 63, 64, 70};
+  for (int i = 0; i < 4; ++i) {
+    b.Select(brushes[i])
+        .Record(kRectangle, {EmfBuilder::U(10 * i), 0, EmfBuilder::U(10 * i + 6), 6});
+  }
+  Raster working = Filled(1000, 1000, kGrey);
+  ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
+  ExpectPixels(working, {{2, 2, red}, {12, 2, red}, {22, 2, kGrey}, {32, 2, kGrey}});
+}
+
+// The page's size is the header's claim: a small file may cover its page a
+// few times, but beyond that its work grows with its size, not the page's.
+// Fills of a 2000 x 2000 page cost some 6 M units each (area and edges); the
+// page alone would allow 180 of them.
+TEST(EmfLimits, WorkGrowsWithTheFileNotTheClaimedPage) {
+  struct Case {
+    const char* name;
+    int fills;
+    std::uint32_t commentBytes;  // a GDICOMMENT the player skips, for size
+    Rgb lastLine;
+  };
+  const Case cases[] = {
+      {"10 fills from a file of 0.4 KB", 10, 0, kBlack},
+      {"40 fills from a file of 1 KB", 40, 0, kWhite},
+      {"40 fills from a file of 100 KB", 40, 100000, kBlack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfBuilder b(2000, 2000);
+    b.Raw(Comment(c.commentBytes)).Select(kNullPen).Select(kWhiteBrush);
+    for (int i = 0; i < c.fills; ++i) b.Record(kRectangle, {0, 0, 2001, 2001});
+    b.Select(kBlackPen).Line(0, 1000, 2000, 1000);
+    Raster working;
+    ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
+    EXPECT_EQ(working.pixel(1900, 1000), c.lastLine);
+  }
+}
+
+// Kept cases of attacks on the bitmap records and the budget: each loads,
+// and what the attack claimed is not drawn. The bitmaps claim 2^28 pixels
+// (or 2^20 for the brushes) over 4 bytes; the 300 fills of a 16384 x 16384
+// page are paid for by a file of 7 KB.
+TEST(EmfLimits, KeptAttacksLoadWithinTheLimits) {
+  struct Case {
+    const char* file;
+    int width, height;
+    Rgb topLeft;
+  };
+  const Case cases[] = {
+      {"stretchdibits-2000-each-claiming-16384x16384-in-4-bytes-timeout.emf", 100, 100, kWhite},
+      {"stretchdibits-200-each-claiming-16384x16384-in-4-bytes-slow.emf", 100, 100, kWhite},
+      {"dib-pattern-brushes-1000-each-claiming-1024x1024-in-4-bytes-slow.emf", 100, 100, kWhite},
+      {"rectangle-300-fills-of-a-16384x16384-page-from-7-kb-slow.emf", 16384, 16384, kBlack},
+      {"stretchdibits-mergecopy-mirrored-16384x16384-on-its-page-3-gb.emf", 16384, 16384, kWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Raster working;
+    const auto result = LoadEmf(ReadFile(kRegressionDir + c.file), working);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(working.width(), c.width);
+    ASSERT_EQ(working.height(), c.height);
+    EXPECT_EQ(working.pixel(0, 0), c.topLeft);
   }
 }
 
