@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "picture_test_support.h"
+#include "tests/picture/test_rasters.h"
 
 #include <QImage>
 #include <QString>
@@ -21,17 +22,12 @@
 namespace picture {
 namespace {
 
+using picture::test_support::EarlierPicture;
+
 const std::string kFixtures = DOTRELIEF_FIXTURES "/jpeg/";
 
 std::vector<std::uint8_t> ReadFixture(const std::string& name) {
   return test_support::ReadBytes(kFixtures + name);
-}
-
-// A working bitmap that already holds an earlier picture.
-Raster EarlierPicture(int width, int height, Rgb colour) {
-  Raster raster(width, height);
-  raster.Fill(colour);
-  return raster;
 }
 
 // Compares the whole raster with a PPM or PGM reference written by djpeg

@@ -18,22 +18,15 @@
 #include "picture/png_reader.h"
 #include "picture/raster.h"
 #include "picture_test_support.h"
+#include "tests/picture/test_rasters.h"
 
 namespace {
+
+using picture::test_support::Numbered;
 
 using picture::Format;
 using picture::Raster;
 using picture::Rgb;
-
-// A raster whose pixel (x, y) is (x, y, 7): a picture a failed or skipped load
-// must leave as it was.
-Raster Numbered(int width, int height) {
-  Raster r(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      r.setPixel(x, y, Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7});
-  return r;
-}
 
 TEST(PictureExtension, TakesTheLastDotAfterTheLastSeparator) {
   struct Case {

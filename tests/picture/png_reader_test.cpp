@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "picture_test_support.h"
+#include "tests/picture/test_rasters.h"
 
 #include <QImage>
 #include <QString>
@@ -20,17 +21,12 @@
 namespace picture {
 namespace {
 
+using picture::test_support::EarlierPicture;
+
 const std::string kFixtures = DOTRELIEF_FIXTURES "/png/";
 
 std::vector<std::uint8_t> ReadFixture(const std::string& name) {
   return test_support::ReadBytes(kFixtures + name);
-}
-
-// A working bitmap that already holds an earlier picture.
-Raster EarlierPicture(int width, int height, Rgb colour) {
-  Raster raster(width, height);
-  raster.Fill(colour);
-  return raster;
 }
 
 // The expected raster of a fixture, written by Pillow and pypng

@@ -8,22 +8,16 @@
 #include <string>
 #include <utility>
 
+#include "tests/picture/test_rasters.h"
+
 namespace {
+
+using picture::test_support::Numbered;
 
 using picture::Raster;
 using picture::Rgb;
 
 constexpr Rgb kWhite{255, 255, 255};
-
-// A raster whose pixel (x, y) is (x, y, 7), so every kept pixel shows where it
-// came from.
-Raster Numbered(int width, int height) {
-  Raster r(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      r.setPixel(x, y, Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7});
-  return r;
-}
 
 TEST(RasterResize, KeepsTheTopLeftOverlapAndWhitensTheRest) {
   struct Case {
