@@ -1188,7 +1188,8 @@ TEST(EmfLimits, BitmapsTheirRecordsCannotHoldAreRefused) {
 // drawn and wherever it lands. RLE bitmaps of 1024 x 1024 pixels in a few
 // bytes each, drawn onto one pixel or made into brushes: on a 10 x 10
 // picture the budget of 2^26 units pays for some 64 of them, and play stops
-// at the first that would pass it.
+// at the first that would pass it. It pays for no bitmap of 8192 x 8200,
+// which stops play before it is decoded.
 TEST(EmfLimits, DecodedBitmapsArePaidForByTheirPixels) {
   struct Case {
     const char* name;
@@ -1204,6 +1205,10 @@ TEST(EmfLimits, DecodedBitmapsArePaidForByTheirPixels) {
       {"80 scan-line copies of the whole bitmap", SetDiBitsToDeviceOf(big, 1024, 0, 0, 1, 1), 80,
        kWhite},
       {"80 pattern brushes", PatternBrushOf(big, 1), 80, kWhite},
+      {"a stretch of 8192 x 8200 onto one pixel",
+       StretchDiBitsOf(RedRle8Dib(8192, 8200), 8192, 8200, 0, 0, 1, 1), 1, kWhite},
+      {"a blit of 8192 x 8200 onto one pixel", BitBltOf(RedRle8Dib(8192, 8200), 0, 0, 1, 1), 1,
+       kWhite},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1272,6 +1277,25 @@ TEST(EmfLimits, PatternsKeptTogetherStayWithinTheMemoryCap) {
   Raster working = Filled(1000, 1000, kGrey);
   ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
   ExpectPixels(working, {{2, 2, red}, {12, 2, red}, {22, 2, kGrey}, {32, 2, kGrey}});
+}
+
+// Brushes keep their patterns until play ends, so the patterns made count
+// against the memory cap with every later record's rasters: after ten
+// patterns of 4 MB, a bitmap of 218 MB, within the cap on its own, is not
+// decoded, and the brushes still paint.
+TEST(EmfLimits, PatternsKeptCountAgainstTheMemoryCap) {
+  const Rgb red{255, 0, 0};
+  EmfBuilder b(100, 100, 16);
+  for (std::uint32_t slot = 1; slot <= 10; ++slot) {
+    b.Raw(PatternBrushOf(RedRle8Dib(1024, 1024), slot));
+  }
+  b.Raw(StretchDiBitsOf(RedRle8Dib(8192, 9300), 8192, 9300, 1, 1, 4, 4))
+      .Select(kNullPen)
+      .Select(10)
+      .Record(kRectangle, {10, 0, 16, 6});
+  Raster working = Filled(100, 100, kGrey);
+  ASSERT_TRUE(LoadEmf(b.Build(), working).ok);
+  ExpectPixels(working, {{2, 2, kGrey}, {12, 2, red}});
 }
 
 // The page's size is the header's claim: a small file may cover its page a
