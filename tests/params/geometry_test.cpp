@@ -104,7 +104,7 @@ TEST(TrueToneLaw, WorkedExampleDepths) {
 // The share of one lattice cell that holes of top diameter `d` at its four
 // corners cover, by sampling: independent of the law's own formula.
 double SampledCoverage(double d, double step) {
-  constexpr int kSamples = 600;
+  constexpr int kSamples = 400;
   const double r2 = d * d / 4;
   int covered = 0;
   for (int i = 0; i < kSamples; ++i) {
@@ -129,7 +129,7 @@ TEST(TrueToneLaw, AGreyRampIsReproducedOrLeftToTheMinimumMark) {
   const double t = std::tan(std::numbers::pi / 6);
   const double markCoverage = SampledCoverage(0.2 + 2 * 0.05 * t, inputs.step);
   const params::DepthFrame frame{.workZ = 0, .clearanceZ = 1, .surveyMax = 765};
-  for (int grey = 0; grey < 256; grey += 5) {
+  for (int grey = 0; grey < 256; ++grey) {
     SCOPED_TRACE(grey);
     const int b = 3 * grey;
     const double darkness = 1 - b / 765.0;
