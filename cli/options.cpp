@@ -177,8 +177,8 @@ bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& p
   // Unlike the window, which starts from its defaults when Data.ini is
   // missing, a file named on the command line must be there. It must be a
   // file, too: a FIFO or a device would hold the run up forever.
-  const InputFile file(path);
-  if (file.notRegular()) {
+  const files::InputFile file(path);
+  if (file.status() == files::ReadStatus::NotRegular) {
     problem = "settings file " + path + " is not a regular file";
     return false;
   }
