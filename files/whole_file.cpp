@@ -1,12 +1,13 @@
 #include "files/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
+#include <cstdlib>
 #include <utility>
 
 namespace files {
@@ -16,7 +17,21 @@ namespace {
 // Linux hands out at most this much per read(2), whatever is asked.
 constexpr std::size_t kMaxReadBytes = 0x7ffff000;
 
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Memory for `size` bytes, not zeroed; nullptr when there is none.
+std::uint8_t* AllocateBytes(std::size_t size) {
+  if (size < kHugePage) return static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
+  const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  // Only advice: where huge pages are unavailable the memory works as usual.
+  if (p != nullptr) (void)::madvise(p, rounded, MADV_HUGEPAGE);
+  return static_cast<std::uint8_t*>(p);
+}
+
 }  // namespace
+
+void FreeBytes::operator()(std::uint8_t* p) const { std::free(p); }
 
 InputFile::InputFile(const std::string& path) : path_(path) {
   struct stat info {};
@@ -67,7 +82,7 @@ bool InputFile::ReadAll(std::uint64_t maxBytes, FileBytes& bytes) {
   const auto size = static_cast<std::size_t>(size_);
   FileBytes read;
   // Not zeroed: the read fills it, and only what it filled is kept.
-  read.data.reset(new (std::nothrow) std::uint8_t[size == 0 ? 1 : size]);
+  read.data.reset(AllocateBytes(size));
   if (!read.data) return Fail(ReadStatus::OutOfMemory, 0);
   while (read.size < size) {
     const std::size_t ask = std::min(size - read.size, kMaxReadBytes);

@@ -108,7 +108,8 @@ std::vector<std::uint8_t> PhotoLikeRgb(int width, int height) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const int base[3] = {x * 255 / width, y * 255 / height, ((x + y) / 16) % 256};
-      for (int c = 0; c < 3; ++c) *p++ = static_cast<std::uint8_t>(std::clamp(base[c] + noise(random), 0, 255));
+      for (int c = 0; c < 3; ++c)
+        *p++ = static_cast<std::uint8_t>(std::clamp(base[c] + noise(random), 0, 255));
     }
   }
   return rgb;
@@ -116,7 +117,8 @@ std::vector<std::uint8_t> PhotoLikeRgb(int width, int height) {
 
 void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -176,7 +178,8 @@ void WriteJpeg(const fs::path& path, const std::vector<std::uint8_t>& rgb) {
   jpeg_set_quality(&cinfo, 90, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + 3 * std::size_t{kLoadWidth} * cinfo.next_scanline);
+    JSAMPROW row =
+        const_cast<JSAMPROW>(rgb.data() + 3 * std::size_t{kLoadWidth} * cinfo.next_scanline);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -200,13 +203,16 @@ void WriteGif(const fs::path& path, const std::vector<std::uint8_t>& rgb) {
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
   if (gif == nullptr) return;
   GifColorType colours[256];
-  for (int i = 0; i < 256; ++i) colours[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(i), static_cast<GifByteType>(i)};
+  for (int i = 0; i < 256; ++i)
+    colours[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(i),
+                  static_cast<GifByteType>(i)};
   ColorMapObject* map = GifMakeMapObject(256, colours);
   EGifPutScreenDesc(gif, kLoadWidth, kLoadHeight, 8, 0, map);
   EGifPutImageDesc(gif, 0, 0, kLoadWidth, kLoadHeight, false, nullptr);
   std::vector<GifPixelType> line(kLoadWidth);
   for (int y = 0; y < kLoadHeight; ++y) {
-    for (int x = 0; x < kLoadWidth; ++x) line[x] = rgb[3 * (static_cast<std::size_t>(y) * kLoadWidth + x) + 1];
+    for (int x = 0; x < kLoadWidth; ++x)
+      line[x] = rgb[3 * (static_cast<std::size_t>(y) * kLoadWidth + x) + 1];
     EGifPutLine(gif, line.data(), kLoadWidth);
   }
   EGifCloseFile(gif, &error);
@@ -310,18 +316,24 @@ void BM_Save(benchmark::State& state, fs::path Pictures::*picture) {
     state.SkipWithError("the CLI did not save its program");
     return;
   }
-  const Pair pair{
-      [&] { return CliArgs({"--width", "2500", input, output.string()}); },
-      [&] {
-        return std::vector<std::string>{"dd", "if=/dev/zero", "of=" + plain.string(), "bs=1M",
-                                        "count=" + std::to_string(bytes), "iflag=count_bytes",
-                                        "conv=fsync", "status=none"};
-      },
-      0,
-      [&] {
-        fs::remove(output);
-        fs::remove(plain);
-      }};
+  const Pair pair{[&] {
+                    return CliArgs({"--width", "2500", input, output.string()});
+                  },
+                  [&] {
+                    return std::vector<std::string>{"dd",
+                                                    "if=/dev/zero",
+                                                    "of=" + plain.string(),
+                                                    "bs=1M",
+                                                    "count=" + std::to_string(bytes),
+                                                    "iflag=count_bytes",
+                                                    "conv=fsync",
+                                                    "status=none"};
+                  },
+                  0,
+                  [&] {
+                    fs::remove(output);
+                    fs::remove(plain);
+                  }};
   RunPair(state, pair);
   state.counters["program_MB"] = static_cast<double>(bytes) / 1e6;
 }
@@ -332,14 +344,18 @@ void BM_Load(benchmark::State& state, fs::path Pictures::*picture,
              std::vector<std::string> reference) {
   const std::string input = (ThePictures().*picture).string();
   reference.push_back(input);
-  const Pair pair{[&] { return CliArgs({"--width", "3.5", input, "unused.nc"}); },
+  const Pair pair{[&] {
+                    return CliArgs({"--width", "3.5", input, "unused.nc"});
+                  },
                   [&] { return reference; }, 1, nullptr};
   RunPair(state, pair);
 }
 
 void BM_Startup(benchmark::State& state) {
   const std::string input = ThePictures().tiny.string();
-  const Pair pair{[&] { return CliArgs({"--width", "3.5", input, "unused.nc"}); },
+  const Pair pair{[&] {
+                    return CliArgs({"--width", "3.5", input, "unused.nc"});
+                  },
                   [] { return std::vector<std::string>{"true"}; }, 1, nullptr};
   RunPair(state, pair);
 }
@@ -349,12 +365,14 @@ void Register() {
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations)->Repetitions(5);
     b->ReportAggregatesOnly(true);
   };
-  configure(benchmark::RegisterBenchmark("Save/12MP_vs_dd_conv_fsync",
-                                         [](benchmark::State& s) { BM_Save(s, &Pictures::noise12); }),
-            2);
-  configure(benchmark::RegisterBenchmark("Save/48MP_vs_dd_conv_fsync",
-                                         [](benchmark::State& s) { BM_Save(s, &Pictures::noise48); }),
-            1);
+  configure(
+      benchmark::RegisterBenchmark("Save/12MP_vs_dd_conv_fsync",
+                                   [](benchmark::State& s) { BM_Save(s, &Pictures::noise12); }),
+      2);
+  configure(
+      benchmark::RegisterBenchmark("Save/48MP_vs_dd_conv_fsync",
+                                   [](benchmark::State& s) { BM_Save(s, &Pictures::noise48); }),
+      1);
   struct LoadCase {
     const char* name;
     fs::path Pictures::*picture;
@@ -396,8 +414,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"Load/24MP_jpeg_vs_djpeg", "1.1"},     {"Load/24MP_gif_vs_giftopnm", "1.05"},
         {"Load/24MP_bmp_vs_bmptopnm", "1.0"},   {"Load/24MP_png_vs_libpng", "-"},
         {"Startup/1x1_bmp_vs_true", "8 ms"}};
-    std::printf("\n%-30s %8s %10s %9s %7s\n", "median of", "CLI ms", "ratio", "peak MiB",
-                "limit");
+    std::printf("\n%-30s %8s %10s %9s %7s\n", "median of", "CLI ms", "ratio", "peak MiB", "limit");
     for (const Median& m : medians_) {
       const auto limit = kLimits.find(m.name);
       std::printf("%-30s %8.1f %10.3f %9.1f %7s\n", m.name.c_str(), m.cliMs, m.ratio, m.peakMiB,

@@ -485,6 +485,24 @@ TEST(CommandLine, OverwriteReplacesOnlyWithACompleteProgram) {
   }
 }
 
+// The GUI application that metafile text needs is made only for a metafile,
+// and then on the offscreen platform whatever the environment asks for: a
+// metafile with text loads without a display (the width is one the check
+// refuses, so the run ends right after the load).
+TEST(CommandLine, MetafileWithTextLoadsWithoutADisplay) {
+  ScratchFolder folder;
+  const std::string dir = folder.path().string();
+  WriteBytes(folder / "text.emf",
+             ReadBytes(std::string(DOTRELIEF_FIXTURES) + "/emf/libuemf_test_mm_text_ref.emf"));
+  const Launch xcbWithoutDisplay{{"QT_QPA_PLATFORM=xcb"}, {"DISPLAY", "WAYLAND_DISPLAY"}, false};
+  const Outcome o =
+      RunProgram({DOTRELIEF_CLI, "--width", "3.5", dir + "/text.emf", dir + "/out.nc"}, dir,
+                 xcbWithoutDisplay);
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.err, "Either image too high resolution or machined picture too small.\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"text.emf"});
+}
+
 // "@" in a text stands for `folder`.
 std::string Expand(std::string text, const std::string& folder) {
   for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, folder);
