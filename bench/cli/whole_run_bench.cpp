@@ -230,6 +230,17 @@ struct Pictures {
     gif = folder / "photo.gif";
     bmp = folder / "photo.bmp";
     png = folder / "photo.png";
+    // Made in a child process: a child's peak memory counts from its
+    // parent's, so the pictures' buffers must never be this process's.
+    const pid_t child = ::fork();
+    if (child == 0) {
+      Make();
+      std::_Exit(0);
+    }
+    int status = 0;
+    if (child > 0) ::waitpid(child, &status, 0);
+  }
+  void Make() const {
     WriteNoiseBmp(noise12, 4000, 3000);
     WriteNoiseBmp(noise48, 8000, 6000);
     WriteBmp(tiny, 1, 1, [](int, int, std::uint8_t* c) { c[0] = c[1] = c[2] = 0; });
@@ -293,8 +304,11 @@ void RunPair(benchmark::State& state, const Pair& pair) {
   state.counters["peak_MiB"] = peakMiB;
 }
 
+// $DOTRELIEF_BENCH_CLI, when set, names another build of the tool (an
+// earlier one, to compare), else the one built beside this benchmark.
 std::vector<std::string> CliArgs(std::vector<std::string> rest) {
-  std::vector<std::string> args{DOTRELIEF_CLI};
+  const char* other = std::getenv("DOTRELIEF_BENCH_CLI");
+  std::vector<std::string> args{other != nullptr ? other : DOTRELIEF_CLI};
   args.insert(args.end(), rest.begin(), rest.end());
   return args;
 }
