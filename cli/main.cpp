@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,31 @@ char UserDecimalSeparator() {
   return separator;
 }
 
-int Run(params::Job& job) {
+// Text in metafiles is drawn with Qt's fonts, which need a GUI application
+// object. It is made only for a metafile: it costs more than the rest of the
+// start-up. No window is ever shown, so no display is needed, whatever
+// platform the environment asks for (xcb without a display would abort); Qt
+// sees only the program name, never the user's arguments.
+std::unique_ptr<QGuiApplication> GuiForMetafileText(const std::string& pictureName,
+                                                    char* programName) {
+  using picture::Format;
+  if (picture::FormatForExtension(picture::PictureExtension(pictureName)) != Format::Emf) {
+    return nullptr;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Qt's own diagnostics (a missing runtime folder, font notes) are no
+  // business of this tool's output.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  // QGuiApplication keeps references to both for its whole life.
+  static int qtArgc = 1;
+  static char* qtArgv[] = {programName, nullptr};
+  return std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+}
+
+int Run(params::Job& job, toolpath::ExistingOutput existing, char* programName) {
   job.decimalSeparator = UserDecimalSeparator();
 
+  const std::unique_ptr<QGuiApplication> gui = GuiForMetafileText(job.pictureName, programName);
   picture::Raster working;
   const picture::LoadResult loaded = cli::LoadPicture(job.pictureName, working);
   if (!loaded.ok) {
@@ -59,12 +82,12 @@ int Run(params::Job& job) {
     std::cerr << check.status << '\n';
     return 1;
   }
-  if (const auto refusal = toolpath::CheckBeforeRun(job, /*pictureLoaded=*/true)) {
+  if (const auto refusal = toolpath::CheckBeforeRun(job, /*pictureLoaded=*/true, existing)) {
     std::cerr << refusal->message.text << '\n';
     return 1;
   }
   QuietObserver observer;
-  const toolpath::RunResult result = toolpath::Generate(job, working, observer);
+  const toolpath::RunResult result = toolpath::Generate(job, working, observer, existing);
   if (result.outcome == toolpath::Outcome::SaveFailed) std::cerr << cli::SaveFailureText(result);
   if (result.outcome != toolpath::Outcome::Saved) return 1;
   std::cout << check.status << '\n' << observer.last << '\n';
@@ -80,17 +103,6 @@ int main(int argc, char** argv) {
   // went away does not undo a save that succeeded.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
-  // Text in metafiles is drawn with Qt's fonts, which need a GUI application
-  // object; no window is ever shown, so no display is needed, whatever
-  // platform the environment asks for (xcb without a display would abort).
-  // Qt sees only the program name, never the user's arguments.
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // Qt's own diagnostics (a missing runtime folder, font notes) are no
-  // business of this tool's output.
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
-  const QGuiApplication gui(qtArgc, qtArgv);
   cli::ParseResult parsed = cli::ParseArguments(args);
   switch (parsed.status) {
     case cli::ParseStatus::Help:
@@ -103,7 +115,10 @@ int main(int argc, char** argv) {
       break;
   }
   try {
-    return Run(parsed.job);
+    return Run(
+        parsed.job,
+        parsed.overwrite ? toolpath::ExistingOutput::Replace : toolpath::ExistingOutput::Refuse,
+        argv[0]);
   } catch (const std::exception& e) {
     std::cerr << "dotrelief-cli: " << cli::Printable(e.what()) << '\n';
     return 1;

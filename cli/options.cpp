@@ -60,6 +60,7 @@ struct Explicit {
   std::optional<params::DepthLawKind> depthLaw;
   std::optional<int> dots;
   bool invert = false;
+  bool overwrite = false;
   bool width = false;
   bool height = false;
   std::optional<std::string> settings;
@@ -102,10 +103,10 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
     std::optional<std::string_view> value;
     if (equals != std::string_view::npos) value = arg.substr(equals + 1);
 
-    if (name == "--help" || name == "--invert") {
+    if (name == "--help" || name == "--invert" || name == "--overwrite") {
       if (value) return BadUsage(std::string(name) + " takes no value");
       if (name == "--help") return {ParseStatus::Help, DefaultJob(), {}};
-      given.invert = true;
+      (name == "--invert" ? given.invert : given.overwrite) = true;
       continue;
     }
     const FieldOption* field = FindFieldOption(name);
@@ -168,6 +169,7 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
   if (given.depthLaw) o.depthLaw = *given.depthLaw;
   if (given.dots) o.dots = *given.dots;
   if (given.invert) o.invert = true;
+  result.overwrite = given.overwrite;
   o.pictureName = std::string(names[0]);
   o.outputName = std::string(names[1]);
   return result;
@@ -177,8 +179,8 @@ bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& p
   // Unlike the window, which starts from its defaults when Data.ini is
   // missing, a file named on the command line must be there. It must be a
   // file, too: a FIFO or a device would hold the run up forever.
-  const InputFile file(path);
-  if (file.notRegular()) {
+  const files::InputFile file(path);
+  if (file.status() == files::ReadStatus::NotRegular) {
     problem = "settings file " + path + " is not a regular file";
     return false;
   }
@@ -228,6 +230,8 @@ std::string HelpText() {
       "  --dots N               N dots along the chosen side, the picture\n"
       "                         resampled (default 0: one dot per pixel)\n"
       "  --invert               invert the colours before the depths are set\n"
+      "  --overwrite            replace OUTPUT if it exists, once the new program\n"
+      "                         is complete (never the picture itself)\n"
       "  --settings FILE        start from the fields saved by the window in FILE\n"
       "                         (its Data.ini); the other options override them\n"
       "  --help                 show this text\n"

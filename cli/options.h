@@ -36,6 +36,9 @@ struct ParseResult {
   ParseStatus status = ParseStatus::Run;
   params::Job job;      // file names, field texts, width or height, units, invert
   std::string problem;  // after BadUsage: what was wrong, one line
+  // "--overwrite": an existing OUTPUT is replaced once the new program is
+  // complete, instead of refusing the run.
+  bool overwrite = false;
 };
 
 // Reads the arguments after the program name. A settings file that cannot be

@@ -305,7 +305,10 @@ bool DecodeDibPixels(const DibFormat& format, std::span<const std::uint8_t> bits
   if (!SupportedBitCount(format.bitCount)) return Fail(error, "unsupported bits per pixel");
   if (bits.empty()) return Fail(error, "no pixel data");
   try {
-    Raster picture(format.width, format.height);
+    // Plain rows cover every pixel (rows past the data's end are filled);
+    // run-length data may skip pixels, which keep the first colour.
+    Raster picture = IsRle(format.compression) ? Raster(format.width, format.height)
+                                               : Raster::Unfilled(format.width, format.height);
     if (IsRle(format.compression))
       DecodeRle(format, bits, picture);
     else

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 
 // jpeglib.h uses FILE and size_t without including their headers.
 #include <jpeglib.h>
@@ -212,23 +213,60 @@ bool DecodeJpeg(Decompression& state, const std::uint8_t* data, std::size_t size
   return true;
 }
 
-// Gives the working bitmap (the context) the picture's size once the header
-// is accepted, so that libjpeg writes the rows straight into it.
+// The working bitmap while a JPEG is decoded into it. A new size starts
+// unfilled, since libjpeg writes every row; the picture before is kept aside
+// until the decode ends, so that a decode that fails part way can give the
+// rows it never reached the colours of the size change rule.
+struct Target {
+  Raster& working;
+  Raster before;
+  bool resized = false;
+};
+
+// Gives the working bitmap (in the Target that is the context) the picture's
+// size once the header is accepted, so that libjpeg writes the rows straight
+// into it.
 std::uint8_t* PrepareWorking(void* context, int width, int height) noexcept {
-  Raster& working = *static_cast<Raster*>(context);
+  Target& target = *static_cast<Target*>(context);
+  Raster& working = target.working;
+  if (working.width() == width && working.height() == height) return working.data();
   try {
-    working.Resize(width, height);
+    Raster fresh = Raster::Unfilled(width, height);
+    target.before = std::move(working);
+    working = std::move(fresh);
+    target.resized = true;
   } catch (const std::exception&) {
     return nullptr;
   }
   return working.data();
 }
 
+// Rows from `firstRow` down as the size change rule leaves them: the earlier
+// picture where the two overlap, white elsewhere.
+void FillUnreachedRows(Target& target, int firstRow) {
+  Raster& working = target.working;
+  const Raster& before = target.before;
+  const std::size_t keep = 3 * static_cast<std::size_t>(std::min(working.width(), before.width()));
+  for (int y = firstRow; y < working.height(); ++y) {
+    std::uint8_t* row = working.row(y);
+    std::size_t kept = 0;
+    if (y < before.height()) {
+      std::memcpy(row, before.row(y), keep);
+      kept = keep;
+    }
+    std::memset(row + kept, 255, working.stride() - kept);
+  }
+}
+
 }  // namespace
 
 LoadResult LoadJpeg(std::span<const std::uint8_t> file, Raster& working) {
   Decompression state;
-  if (DecodeJpeg(state, file.data(), file.size(), &PrepareWorking, &working)) return {};
+  Target target{working, {}, false};
+  if (DecodeJpeg(state, file.data(), file.size(), &PrepareWorking, &target)) return {};
+  // Rows before output_scanline are complete; a failure inside a read may
+  // have left the next ones half written.
+  if (target.resized) FillUnreachedRows(target, static_cast<int>(state.cinfo.output_scanline));
   return {false, std::string("JPEG: ") + state.errors.message};
 }
 

@@ -1,19 +1,12 @@
 #include "picture/loader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <iterator>
-#include <memory>
 #include <new>
 #include <stdexcept>
-#include <vector>
+
+#include "files/whole_file.h"
 
 #include "picture/bmp_reader.h"
 #include "picture/emf/player.h"
@@ -24,10 +17,6 @@
 namespace picture {
 
 namespace {
-
-// Whole picture files are read into memory; anything larger than this cannot
-// hold a picture within kMaxPixels in any supported format.
-constexpr long long kMaxFileBytes = 2LL * 1024 * 1024 * 1024;
 
 // A reader entry: decodes a whole file's bytes into the working bitmap, by
 // the contract of its own header.
@@ -52,43 +41,23 @@ constexpr Reader kReaders[] = {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Only a regular file is read: a FIFO would hold the load up until another
-// process writes, and a device may never end. The file is opened without
-// waiting (O_NONBLOCK) and looked at on the open descriptor, so a name
-// swapped in between cannot slip through.
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
+// Why the file could not be read, in the loader's words.
+std::string ReadProblem(const std::string& path, const files::ReadResult& read) {
+  switch (read.status) {
+    case files::ReadStatus::Ok:
+      break;
+    case files::ReadStatus::CannotOpen:
+      return "cannot open " + path + ": " + std::strerror(read.error);
+    case files::ReadStatus::NotRegular:
+      return path + " is not a regular file";
+    case files::ReadStatus::TooLarge:
+      return "file too large";
+    case files::ReadStatus::CannotRead:
+      return "cannot read " + path + ": " + std::strerror(read.error);
+    case files::ReadStatus::OutOfMemory:
+      return "out of memory";
   }
-  const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
-    ::close(*f);  // read only: nothing to lose if closing fails
-    delete f;
-  });
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = path + " is not a regular file";
-    return false;
-  }
-  std::vector<std::uint8_t> data;
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = "cannot read " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    if (n == 0) break;
-    if (static_cast<long long>(data.size()) + n > kMaxFileBytes) {
-      error = "file too large";
-      return false;
-    }
-    data.insert(data.end(), chunk, chunk + n);
-  }
-  bytes = std::move(data);
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -126,14 +95,10 @@ LoadResult LoadPictureData(Format format, std::span<const std::uint8_t> bytes, R
 LoadResult LoadPictureFile(const std::string& path, Raster& working) {
   const Format format = FormatForExtension(PictureExtension(path));
   if (format == Format::None) return {};
-  std::vector<std::uint8_t> bytes;
-  std::string error;
-  try {
-    if (!ReadWholeFile(path, bytes, error)) return {false, error};
-  } catch (const std::bad_alloc&) {
-    return {false, "out of memory"};
-  }
-  return LoadPictureData(format, bytes, working);
+  files::FileBytes bytes;
+  const files::ReadResult read = files::ReadWholeFile(path, kMaxFileBytes, bytes);
+  if (!read.ok()) return {false, ReadProblem(path, read)};
+  return LoadPictureData(format, bytes.bytes(), working);
 }
 
 }  // namespace picture

@@ -18,8 +18,10 @@
 // begin but fail: those fail while drawing, after the working bitmap took the
 // new size.
 //
-// File bytes are read whole into memory (at most 2 GiB) and only for the
-// length of the call; neither the loader nor a reader keeps them.
+// File bytes are read whole into memory in one go (files/whole_file.h: only a
+// regular file, never waited on) and only for the length of the call; neither
+// the loader nor a reader keeps them. A file larger than kMaxFileBytes fails
+// on its size alone, with "file too large".
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,11 @@
 namespace picture {
 
 enum class Format { None, Bmp, Jpeg, Gif, Emf, Png };
+
+// The largest picture file read: nothing bigger can hold a picture within
+// kMaxPixels in any format the loader reads (an uncompressed 32-bit bitmap of
+// kMaxPixels is 1 GiB), so a larger file is refused before it is read.
+inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{2} << 30;
 
 // The part of the name from its last "." that stands after the last "\", "/"
 // or ":", lower-cased; empty when no such "." exists. "C:\Pics\Rose.JPG" gives

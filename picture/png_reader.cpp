@@ -211,8 +211,12 @@ bool DecodePng(PngDecode& state, const std::uint8_t* data, std::size_t size) {
 // they come, and a file cut short never brings them.
 std::uint8_t* PrepareWorking(void* context, int width, int height, bool interlaced) noexcept {
   Raster& working = *static_cast<Raster*>(context);
+  // Nothing of the earlier picture is kept (rows the data never reach are
+  // whitened by LoadPng), so a new size starts unfilled.
   try {
-    working.Resize(width, height);
+    if (working.width() != width || working.height() != height) {
+      working = Raster::Unfilled(width, height);
+    }
   } catch (const std::exception&) {
     return nullptr;
   }

@@ -48,6 +48,15 @@ Raster::Raster(int width, int height) {
   height_ = height;
 }
 
+Raster Raster::Unfilled(int width, int height) {
+  Raster raster;
+  if (width < 1 || height < 1) return raster;
+  raster.data_.resize(ByteCount(width, height));  // default-initialised: not written
+  raster.width_ = width;
+  raster.height_ = height;
+  return raster;
+}
+
 void Raster::Resize(int width, int height) {
   if (width < 1 || height < 1) {
     *this = Raster();

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace picture {
@@ -51,6 +53,16 @@ struct PixelAllocator {
   PixelAllocator(const PixelAllocator<U>&) {}
   T* allocate(std::size_t n);
   void deallocate(T* p, std::size_t n);
+  // Pixels start with no particular value: the raster says what to write,
+  // and a decoder that writes every pixel is spared a pass over the memory.
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
 };
 
@@ -72,6 +84,12 @@ class Raster {
   // A raster of the given size, every pixel white. A width or height below 1
   // gives an empty raster. Throws std::length_error beyond kMaxPixels.
   Raster(int width, int height);
+
+  // A raster of the given size whose pixels hold no particular colour yet,
+  // for a decoder that writes every one of them (or fills what it did not
+  // reach); otherwise as Raster(width, height). Large pictures are not
+  // touched twice: the memory is first written by the decoder.
+  static Raster Unfilled(int width, int height);
 
   int width() const { return width_; }
   int height() const { return height_; }

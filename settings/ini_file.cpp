@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/whole_file.h"
+
 namespace ini {
 
 namespace {
@@ -130,45 +132,13 @@ Location Find(const std::vector<Line>& lines, std::string_view section, std::str
   return where;
 }
 
-// Reads the file open on `fd` whole, if it is a regular file of at most
-// kIniMaxFileSize bytes. The size is checked again while reading, so a file
-// that grows meanwhile is never taken into memory beyond the limit.
-bool ReadOpenFile(int fd, std::string& content) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uintmax_t>(info.st_size) > kIniMaxFileSize) {
-    return false;
-  }
-  content.clear();
-  content.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) return true;
-    if (content.size() + static_cast<std::size_t>(got) > kIniMaxFileSize) return false;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
-// Reads the file at `path` whole, if it is a regular file within the limit.
-// Anything else (a FIFO, a folder, a device) is turned down by stat before it
-// is opened, since opening one can block or have effects of its own; the
-// O_NONBLOCK open and the fstat in ReadOpenFile catch one swapped in between.
+// Reads the file at `path` whole, if it is a regular file within the limit
+// (files/whole_file.h: a FIFO, a folder or a device is never opened).
 bool ReadWholeFile(const std::string& path, std::string& content) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uintmax_t>(info.st_size) > kIniMaxFileSize) {
-    return false;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ReadOpenFile(fd, content);
-  ::close(fd);
-  return ok;
+  files::FileBytes bytes;
+  if (!files::ReadWholeFile(path, kIniMaxFileSize, bytes).ok()) return false;
+  content.assign(reinterpret_cast<const char*>(bytes.data.get()), bytes.size);
+  return true;
 }
 
 // The value of the key's line, as ReadString gives it.

@@ -1,5 +1,7 @@
 #include "toolpath/before_run.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -48,13 +50,22 @@ bool FileExists(const std::string& name) {
   return std::filesystem::exists(std::filesystem::path(name), ec);
 }
 
+// Whether both names lead to one file (the same device and inode).
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x {};
+  struct stat y {};
+  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
+}
+
 RefusalMessage Refuse(Refusal refusal, std::string_view text) {
   return {refusal, Message{std::string(kWarning), std::string(text)}};
 }
 
 }  // namespace
 
-std::optional<RefusalMessage> CheckBeforeRun(const params::Job& job, bool pictureLoaded) {
+std::optional<RefusalMessage> CheckBeforeRun(const params::Job& job, bool pictureLoaded,
+                                             ExistingOutput existing) {
   // 1. Both names given.
   if (job.pictureName.empty() || job.outputName.empty()) {
     return Refuse(Refusal::NeedTwoNames, "Need two file names\n\nConversion Aborted.");
@@ -72,6 +83,11 @@ std::optional<RefusalMessage> CheckBeforeRun(const params::Job& job, bool pictur
   if (FileExists(job.pictureName) && !FileExists(job.outputName)) return std::nullopt;
   if (!FileExists(job.pictureName)) {
     return Refuse(Refusal::PictureMissing, "The picture file does not exist.\n\nPlease check");
+  }
+  if (existing == ExistingOutput::Replace) {
+    if (!SameFile(job.pictureName, job.outputName)) return std::nullopt;
+    return Refuse(Refusal::OutputIsPicture,
+                  "The converted file is the picture file itself.\n\nConversion Aborted.");
   }
   return Refuse(Refusal::OutputExists,
                 "An existing converted file will get overwritten.\n\nPlease delete file or "

@@ -22,12 +22,13 @@ RunResult SaveFailed(SaveFailure failure) {
 
 }  // namespace
 
-RunResult Generate(const params::Job& job, const picture::Raster& picture, RunObserver& observer) {
-  return Generate(job, picture, observer, SaveCalls::System());
+RunResult Generate(const params::Job& job, const picture::Raster& picture, RunObserver& observer,
+                   ExistingOutput existing) {
+  return Generate(job, picture, observer, SaveCalls::System(), existing);
 }
 
 RunResult Generate(const params::Job& job, const picture::Raster& working, RunObserver& observer,
-                   const SaveCalls& calls) {
+                   const SaveCalls& calls, ExistingOutput existing) {
   picture::Raster resampled;
   const picture::Raster& picture = MachinedPicture(job, working, resampled);
   // 1. Survey the brightness as stored, before any inversion.
@@ -57,7 +58,7 @@ RunResult Generate(const params::Job& job, const picture::Raster& working, RunOb
     return result;
   }
   SaveFailure failure;
-  OutputFile file = OutputFile::Create(job.outputName, calls, failure);
+  OutputFile file = OutputFile::Create(job.outputName, calls, failure, existing);
   if (!file.open()) {
     // Nothing is built for a file that cannot be made; the phases shown are
     // those of a save that fails, which leaves "Saving File" in view.

@@ -10,9 +10,11 @@
 // Contract:
 // - The program text is streamed into a file without a name (or, where the
 //   file system has none, a temporary file beside the output) that takes the
-//   output name only when complete; an existing file is never replaced,
-//   nothing partial is ever left at the output name and no temporary file
-//   outlives the run.
+//   output name only when complete; an existing file is never replaced
+//   (unless the caller asks for that with ExistingOutput::Replace: then it is
+//   replaced in one step once the new program is complete and on the disk,
+//   and kept as it was when the run fails), nothing partial is ever left at
+//   the output name and no temporary file outlives the run.
 // - Before anything is written, the program's exact size is compared with the
 //   space that the output's file system leaves the user; a program that
 //   cannot fit fails at once as a full disk would, and nothing is written.
@@ -66,6 +68,7 @@ struct RunResult {
 // The run after the lock: survey, plan, write, save, report. `picture` is the
 // working bitmap; a job with dots is cut from it resampled (MachinedPicture in
 // toolpath/plan.h), which the caller has checked fits the picture cap.
-RunResult Generate(const params::Job& job, const picture::Raster& picture, RunObserver& observer);
+RunResult Generate(const params::Job& job, const picture::Raster& picture, RunObserver& observer,
+                   ExistingOutput existing = ExistingOutput::Refuse);
 
 }  // namespace toolpath

@@ -400,7 +400,8 @@ TEST(CommandLine, HelpListsEveryOption) {
   for (const char* option :
        {"--tool-diameter TEXT", "--feedrate TEXT", "--x TEXT", "--y TEXT", "--work-z TEXT",
         "--clearance TEXT", "--width TEXT", "--height TEXT", "--thickness TEXT", "--max-depth TEXT",
-        "--v-angle TEXT", "--tip-diameter TEXT", "--units mm|inches", "--invert", "--help"}) {
+        "--v-angle TEXT", "--tip-diameter TEXT", "--units mm|inches", "--invert", "--overwrite",
+        "--help"}) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
 }
@@ -435,6 +436,71 @@ TEST(CommandLine, FailedWriteLeavesNoFile) {
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "File too large\n");
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"picture.bmp"});
+}
+
+// --overwrite replaces an existing output only with a complete program: a
+// run that fails part way (the file size limit again) leaves the old file as
+// it was, and the picture itself is never taken for an output.
+TEST(CommandLine, OverwriteReplacesOnlyWithACompleteProgram) {
+  struct Case {
+    const char* name;
+    const char* output;  // in the scratch folder; "picture-link.nc" is a hard link to the picture
+    bool fileSizeLimit;
+    int exitCode;
+    std::string err;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"existing output replaced", "out.nc", false, 0, "", true},
+      {"run that fails keeps the old file", "out.nc", true, 1, "File too large\n", false},
+      {"the picture under another name", "picture-link.nc", false, 1,
+       "The converted file is the picture file itself.\n\nConversion Aborted.\n", false},
+  };
+  const std::string picture =
+      ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp");
+  const std::string golden =
+      ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/expected.nc");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    WriteBytes(folder / "picture.bmp", picture);
+    WriteBytes(folder / "out.nc", "old program");
+    std::filesystem::create_hard_link(folder / "picture.bmp", folder / "picture-link.nc");
+    std::vector<std::string> argv{DOTRELIEF_CLI};
+    if (c.fileSizeLimit) {
+      argv = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", DOTRELIEF_CLI};
+    }
+    for (const std::string& a :
+         Example({"--overwrite", dir + "/picture.bmp", dir + "/" + c.output})) {
+      argv.push_back(a);
+    }
+    const Outcome o = RunProgram(argv, dir);
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(folder.Entries(),
+              (std::vector<std::string>{"out.nc", "picture-link.nc", "picture.bmp"}));
+    EXPECT_EQ(ReadBytes(folder / "out.nc"), c.replaced ? golden : "old program");
+    EXPECT_EQ(ReadBytes(folder / "picture.bmp"), picture);
+  }
+}
+
+// The GUI application that metafile text needs is made only for a metafile,
+// and then on the offscreen platform whatever the environment asks for: a
+// metafile with text loads without a display (the width is one the check
+// refuses, so the run ends right after the load).
+TEST(CommandLine, MetafileWithTextLoadsWithoutADisplay) {
+  ScratchFolder folder;
+  const std::string dir = folder.path().string();
+  WriteBytes(folder / "text.emf",
+             ReadBytes(std::string(DOTRELIEF_FIXTURES) + "/emf/libuemf_test_mm_text_ref.emf"));
+  const Launch xcbWithoutDisplay{{"QT_QPA_PLATFORM=xcb"}, {"DISPLAY", "WAYLAND_DISPLAY"}, false};
+  const Outcome o =
+      RunProgram({DOTRELIEF_CLI, "--width", "3.5", dir + "/text.emf", dir + "/out.nc"}, dir,
+                 xcbWithoutDisplay);
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.err, "Either image too high resolution or machined picture too small.\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"text.emf"});
 }
 
 // "@" in a text stands for `folder`.

@@ -127,6 +127,7 @@ TEST(ParseArguments, ChoicesSetWidthOrHeightUnitsAndInvert) {
     bool widthSpecified;
     bool inches;
     bool invert;
+    bool overwrite = false;
   };
   const Case cases[] = {
       {"width", {"--width", "80", "p.bmp", "o.nc"}, "80", true, false, false},
@@ -134,6 +135,7 @@ TEST(ParseArguments, ChoicesSetWidthOrHeightUnitsAndInvert) {
       {"inches", {"--units", "inches", "p.bmp", "o.nc"}, "100", true, true, false},
       {"mm", {"--units=mm", "p.bmp", "o.nc"}, "100", true, false, false},
       {"invert", {"p.bmp", "--invert", "o.nc"}, "100", true, false, true},
+      {"overwrite", {"--overwrite", "p.bmp", "o.nc"}, "100", true, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,6 +145,7 @@ TEST(ParseArguments, ChoicesSetWidthOrHeightUnitsAndInvert) {
     EXPECT_EQ(r.job.widthSpecified, c.widthSpecified);
     EXPECT_EQ(r.job.inches, c.inches);
     EXPECT_EQ(r.job.invert, c.invert);
+    EXPECT_EQ(r.overwrite, c.overwrite);
   }
 }
 
@@ -212,6 +215,10 @@ TEST(ParseArguments, RejectsBadUsageAndAnswersHelp) {
        {"--invert=yes", "p.bmp", "o.nc"},
        ParseStatus::BadUsage,
        "--invert takes no value"},
+      {"--overwrite with a value",
+       {"--overwrite=yes", "p.bmp", "o.nc"},
+       ParseStatus::BadUsage,
+       "--overwrite takes no value"},
       {"help alone", {"--help"}, ParseStatus::Help, ""},
       {"help among other arguments", {"p.bmp", "--help", "--bogus"}, ParseStatus::Help, ""},
   };

@@ -65,6 +65,18 @@ TEST(RasterResize, BeyondThePixelCapThrowsAndKeepsTheRaster) {
   EXPECT_EQ(r, Numbered(2, 2));
 }
 
+// An unfilled raster has the size and the limits of a white one; only its
+// pixels are left to whoever fills them.
+TEST(RasterUnfilled, SizeAndLimitsAsAWhiteRaster) {
+  const Raster r = Raster::Unfilled(3, 2);
+  EXPECT_EQ(r.width(), 3);
+  EXPECT_EQ(r.height(), 2);
+  EXPECT_EQ(r.stride(), 9u);
+  EXPECT_TRUE(Raster::Unfilled(0, 5).empty());
+  EXPECT_TRUE(Raster::Unfilled(5, -1).empty());
+  EXPECT_THROW(Raster::Unfilled(16385, 16384), std::length_error);
+}
+
 TEST(RasterSize, LimitIsTwoToThe28Pixels) {
   struct Case {
     std::int64_t width, height;

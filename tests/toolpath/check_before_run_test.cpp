@@ -1,6 +1,8 @@
-// The four checks before a run: their order, texts and caption.
+// The four checks before a run: their order, texts and caption, and what
+// asking to replace an existing output changes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "tests/toolpath/test_support.h"
@@ -18,6 +20,8 @@ constexpr const char* kPictureMissing = "The picture file does not exist.\n\nPle
 constexpr const char* kOutputExists =
     "An existing converted file will get overwritten.\n\nPlease delete file or change converted "
     "file name";
+constexpr const char* kOutputIsPicture =
+    "The converted file is the picture file itself.\n\nConversion Aborted.";
 
 TEST(CheckBeforeRun, RefusesInOrderWithTheirTexts) {
   ScratchFolder folder;
@@ -35,7 +39,13 @@ TEST(CheckBeforeRun, RefusesInOrderWithTheirTexts) {
     bool loaded;
     std::optional<Refusal> refusal;
     const char* text;
+    toolpath::ExistingOutput existing = toolpath::ExistingOutput::Refuse;
   };
+  using toolpath::ExistingOutput;
+  const std::string hardLink = folder / "hard-link.nc";
+  const std::string symbolicLink = folder / "symbolic-link.nc";
+  std::filesystem::create_hard_link(picture, hardLink);
+  std::filesystem::create_symlink(picture, symbolicLink);
   const Case cases[] = {
       {"no picture name", "", fresh, true, Refusal::NeedTwoNames, kNeedTwoNames},
       {"no output name", picture, "", true, Refusal::NeedTwoNames, kNeedTwoNames},
@@ -58,13 +68,27 @@ TEST(CheckBeforeRun, RefusesInOrderWithTheirTexts) {
        kOutputExists},
       {"names differ only by a suffix", picture, picture + ".nc", true, std::nullopt, ""},
       {"ready to run", picture, fresh, true, std::nullopt, ""},
+      // Asked to replace an existing output (the command line's --overwrite).
+      {"replace: output exists", picture, existing, true, std::nullopt, "",
+       ExistingOutput::Replace},
+      {"replace: output is new", picture, fresh, true, std::nullopt, "", ExistingOutput::Replace},
+      {"replace: the picture under another name", picture, hardLink, true, Refusal::OutputIsPicture,
+       kOutputIsPicture, ExistingOutput::Replace},
+      {"replace: a link to the picture", picture, symbolicLink, true, Refusal::OutputIsPicture,
+       kOutputIsPicture, ExistingOutput::Replace},
+      {"replace: the earlier checks still come first", missing, existing, true,
+       Refusal::PictureMissing, kPictureMissing, ExistingOutput::Replace},
+      {"replace: same names", picture, picture, true, Refusal::SameNames, kSameNames,
+       ExistingOutput::Replace},
+      {"refuse: the picture under another name is an existing output", picture, hardLink, true,
+       Refusal::OutputExists, kOutputExists},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     params::Job texts = WorkedExampleTexts();
     texts.pictureName = c.pictureName;
     texts.outputName = c.outputName;
-    const auto refusal = toolpath::CheckBeforeRun(texts, c.loaded);
+    const auto refusal = toolpath::CheckBeforeRun(texts, c.loaded, c.existing);
     if (!c.refusal) {
       EXPECT_FALSE(refusal.has_value());
       continue;
@@ -75,7 +99,8 @@ TEST(CheckBeforeRun, RefusesInOrderWithTheirTexts) {
     EXPECT_EQ(refusal->message.text, c.text);
   }
   // Checking touches no file.
-  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"existing.nc", "picture.bmp"}));
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"existing.nc", "hard-link.nc",
+                                                        "picture.bmp", "symbolic-link.nc"}));
   EXPECT_EQ(ReadBytes(existing), "keep");
 }
 

@@ -11,6 +11,9 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tests/toolpath/test_support.h"
 #include "toolpath/generate.h"
@@ -23,11 +26,12 @@ using namespace testing_support;
 const std::vector<std::string> kFailedSaveStatuses{"Checking image brightness values",
                                                    "Writing toolpath", "Saving File"};
 
-toolpath::RunResult GenerateWith(const std::string& outputName, const toolpath::SaveCalls& calls,
-                                 RecordingObserver& observer) {
+toolpath::RunResult GenerateWith(
+    const std::string& outputName, const toolpath::SaveCalls& calls, RecordingObserver& observer,
+    toolpath::ExistingOutput existing = toolpath::ExistingOutput::Refuse) {
   params::Job texts = WorkedExampleTexts();
   texts.outputName = outputName;
-  return toolpath::Generate(texts, WorkedExamplePicture(), observer, calls);
+  return toolpath::Generate(texts, WorkedExamplePicture(), observer, calls, existing);
 }
 
 int Fail(int error) {
@@ -381,6 +385,136 @@ TEST(SaveProgram, SignalDispositionsComeBackAndIgnoredOnesStayIgnored) {
   EXPECT_EQ(handlerOf(SIGTERM), termBefore);
   EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
   ::sigaction(SIGHUP, &previousHup, nullptr);
+}
+
+// Write-back is started for each whole 32 MiB stretch as soon as it is
+// written, in order and never twice; what the file system cannot do is left
+// to the final sync, and what fails is a failed write.
+TEST(SaveProgram, WriteBackStartsForEachCompletedStretch) {
+  constexpr off_t kStretch = toolpath::kWriteBackStretch;
+  using Stretch = std::pair<off_t, off_t>;
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> writes;  // sizes given to Write, in order
+    int failWith;                     // errno of every write-back call; 0: none fails
+    std::vector<Stretch> started;     // the calls made
+    const char* error;                // Write's last result; "" for none
+  };
+  const std::size_t mib = std::size_t{1} << 20;
+  const Case cases[] = {
+      {"less than a stretch", {mib, 30 * mib}, 0, {}, ""},
+      {"a stretch completed inside a write",
+       {31 * mib, 2 * mib, 31 * mib},
+       0,
+       {{0, kStretch}, {kStretch, kStretch}},
+       ""},
+      {"one write of several stretches", {65 * mib}, 0, {{0, kStretch}, {kStretch, kStretch}}, ""},
+      {"file system without write-back: asked once, no failure",
+       {33 * mib, 64 * mib, 65 * mib},
+       ENOSYS,
+       {{0, kStretch}},
+       ""},
+      {"write-back fails", {33 * mib}, EIO, {{0, kStretch}}, "Input/output error"},
+  };
+  // The bytes go nowhere: only the offsets matter here.
+  const std::string chunk(65 * mib, 'G');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    toolpath::SaveCalls calls = toolpath::SaveCalls::System();
+    calls.write = [](int, const void*, std::size_t size) { return static_cast<ssize_t>(size); };
+    std::vector<Stretch> started;
+    calls.startWriteBack = [&](int, off_t offset, off_t length) {
+      started.emplace_back(offset, length);
+      return c.failWith != 0 ? Fail(c.failWith) : 0;
+    };
+    toolpath::SaveFailure failure;
+    toolpath::OutputFile file = toolpath::OutputFile::Create(folder / "out.nc", calls, failure);
+    ASSERT_TRUE(file.open());
+    std::error_code error;
+    for (const std::size_t size : c.writes) {
+      error = file.Write(std::string_view(chunk).substr(0, size));
+      if (error) break;
+    }
+    EXPECT_EQ(started, c.started);
+    EXPECT_EQ(error ? error.message() : "", c.error);
+  }
+}
+
+// With Replace, the output name holds the old file until the new program is
+// complete and synced, and then the new one; a run that fails at any step
+// leaves the old file as it was and no temporary file.
+TEST(SaveProgram, ReplacingKeepsTheOldFileUntilTheNewOneIsComplete) {
+  struct Case {
+    const char* name;
+    std::function<void(toolpath::SaveCalls&)> inject;
+    const char* error;   // "" for a save; "Cannot create file" for that message
+    const char* reason;  // the system's, beside "Cannot create file"
+    std::vector<Via> ways{Via::Unnamed, Via::Named};
+  };
+  const Case cases[] = {
+      {"replaced", nullptr, "", ""},
+      {"temporary name taken by another file: another one is tried",
+       [](toolpath::SaveCalls& c) {
+         c.linkUnnamed = [calls = 0, real = c.linkUnnamed](int fd, const char* to) mutable {
+           return ++calls == 1 ? Fail(EEXIST) : real(fd, to);
+         };
+       },
+       "",
+       "",
+       {Via::Unnamed}},
+      {"disk full while writing",
+       [](toolpath::SaveCalls& c) {
+         c.write = [](int, const void*, std::size_t) -> ssize_t { return Fail(ENOSPC); };
+       },
+       "No space left on device", ""},
+      {"write error reported at sync",
+       [](toolpath::SaveCalls& c) { c.fsync = [](int) { return Fail(EIO); }; },
+       "Input/output error", ""},
+      {"temporary name cannot be made",
+       [](toolpath::SaveCalls& c) {
+         c.linkUnnamed = [](int, const char*) { return Fail(EDQUOT); };
+       },
+       "Cannot create file",
+       "Disk quota exceeded",
+       {Via::Unnamed}},
+      {"rename refused",
+       [](toolpath::SaveCalls& c) {
+         c.rename = [](const char*, const char*) { return Fail(EACCES); };
+       },
+       "Cannot create file", "Permission denied"},
+  };
+  const std::string golden = ReadBytes(GoldenPath("worked_example"));
+  for (const Case& c : cases) {
+    for (const Via via : c.ways) {
+      SCOPED_TRACE(std::string(c.name) + ", " + WayName(via));
+      toolpath::SaveCalls calls;
+      if (!CallsVia(via, calls)) continue;
+      if (c.inject) c.inject(calls);
+      ScratchFolder folder;
+      const std::string output = folder / "out.nc";
+      WriteBytes(output, "old program");
+      RecordingObserver observer;
+
+      const toolpath::RunResult result =
+          GenerateWith(output, calls, observer, toolpath::ExistingOutput::Replace);
+
+      EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.nc"});
+      if (*c.error == '\0') {
+        EXPECT_EQ(result.outcome, toolpath::Outcome::Saved);
+        EXPECT_EQ(result.lineCount, 41);
+        EXPECT_EQ(ReadBytes(output), golden);
+        continue;
+      }
+      EXPECT_EQ(result.outcome, toolpath::Outcome::SaveFailed);
+      EXPECT_EQ(result.error, c.error == std::string("Cannot create file")
+                                  ? "Cannot create file " + output
+                                  : std::string(c.error));
+      EXPECT_EQ(result.reason, c.reason);
+      EXPECT_EQ(observer.statuses, kFailedSaveStatuses);
+      EXPECT_EQ(ReadBytes(output), "old program");
+    }
+  }
 }
 
 TEST(SaveProgram, PermissionsFollowTheUmask) {

@@ -61,6 +61,49 @@ int RenameNoReplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
+int StartWriteBackOf(int fd, off_t offset, off_t length) {
+#ifdef __linux__
+  return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+  // Only a speed-up: the final fsync writes whatever is left.
+  (void)fd;
+  (void)offset;
+  (void)length;
+  return 0;
+#endif
+}
+
+// What sync_file_range answers where it cannot start write-back: the kernel
+// has no such call (ENOSYS), the file system does not take it (EOPNOTSUPP,
+// EINVAL), or the file is no regular file (ESPIPE).
+bool NoWriteBackHere(int error) {
+  return error == ENOSYS || error == EOPNOTSUPP || error == EINVAL || error == ESPIPE;
+}
+
+// The folder part of `outputName` including its last "/" (empty for a name in
+// the current folder), and the name within it.
+struct SplitName {
+  std::string folder;
+  std::string base;
+};
+
+SplitName Split(const std::string& outputName) {
+  const std::size_t slash = outputName.find_last_of('/');
+  if (slash == std::string::npos) return {"", outputName};
+  return {outputName.substr(0, slash + 1), outputName.substr(slash + 1)};
+}
+
+// A hidden name beside the output: ".<output name>.XXXXXX.tmp".
+std::string TemporaryName(const SplitName& name, std::uint64_t& state) {
+  return name.folder + "." + name.base.substr(0, kMaxBaseInTemporaryName) + "." +
+         RandomPart(state) + ".tmp";
+}
+
+std::uint64_t RandomSeed() {
+  return static_cast<std::uint64_t>(::getpid()) ^
+         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
 // What open(2) answers for O_TMPFILE where the file system (EOPNOTSUPP) or
 // the kernel (EISDIR, EINVAL) has no unnamed files.
 bool NoUnnamedFiles(int error) {
@@ -188,9 +231,11 @@ SaveCalls SaveCalls::System() {
   calls.openUnnamed = &OpenUnnamed;
   calls.linkUnnamed = &LinkUnnamed;
   calls.write = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
+  calls.startWriteBack = &StartWriteBackOf;
   calls.fsync = [](int fd) { return ::fsync(fd); };
   calls.renameNoReplace = &RenameNoReplace;
   calls.link = [](const char* from, const char* to) { return ::link(from, to); };
+  calls.rename = [](const char* from, const char* to) { return ::rename(from, to); };
   calls.statvfs = [](const char* path, struct statvfs* info) { return ::statvfs(path, info); };
   return calls;
 }
@@ -209,34 +254,36 @@ std::optional<std::uint64_t> FreeSpaceFor(const std::string& outputName, const S
   return bytes;
 }
 
-OutputFile::OutputFile(std::string outputName, SaveCalls calls)
-    : outputName_(std::move(outputName)), calls_(std::move(calls)) {}
+OutputFile::OutputFile(std::string outputName, SaveCalls calls, ExistingOutput existing)
+    : outputName_(std::move(outputName)), calls_(std::move(calls)), existing_(existing) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : outputName_(std::move(other.outputName_)),
       temporaryName_(std::move(other.temporaryName_)),
       calls_(std::move(other.calls_)),
+      existing_(other.existing_),
       fd_(std::exchange(other.fd_, -1)),
       unnamed_(other.unnamed_),
-      cleanupSlot_(std::exchange(other.cleanupSlot_, -1)) {
+      cleanupSlot_(std::exchange(other.cleanupSlot_, -1)),
+      written_(other.written_),
+      writeBackFrom_(other.writeBackFrom_),
+      writeBack_(other.writeBack_) {
   other.temporaryName_.clear();
 }
 
 OutputFile::~OutputFile() { Discard(); }
 
 OutputFile OutputFile::Create(const std::string& outputName, const SaveCalls& calls,
-                              SaveFailure& failure) {
-  OutputFile file(outputName, calls);
-  const std::size_t slash = outputName.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "" : outputName.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? outputName : outputName.substr(slash + 1);
+                              SaveFailure& failure, ExistingOutput existing) {
+  OutputFile file(outputName, calls, existing);
+  const SplitName name = Split(outputName);
   // A name that ends in "/" names a folder; one holding a NUL byte would name
   // another file than the one shown to the user.
-  if (base.empty() || outputName.find('\0') != std::string::npos) {
-    failure = file.CannotCreate(base.empty() ? EISDIR : EINVAL);
+  if (name.base.empty() || outputName.find('\0') != std::string::npos) {
+    failure = file.CannotCreate(name.base.empty() ? EISDIR : EINVAL);
     return file;
   }
-  const int unnamed = file.calls_.openUnnamed(folder.empty() ? "." : folder.c_str());
+  const int unnamed = file.calls_.openUnnamed(name.folder.empty() ? "." : name.folder.c_str());
   if (unnamed >= 0) {
     file.fd_ = unnamed;
     file.unnamed_ = true;
@@ -246,20 +293,17 @@ OutputFile OutputFile::Create(const std::string& outputName, const SaveCalls& ca
     failure = file.CannotCreate(errno);
     return file;
   }
-  std::uint64_t state =
-      static_cast<std::uint64_t>(::getpid()) ^
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::uint64_t state = RandomSeed();
   int error = 0;
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    std::string name =
-        folder + "." + base.substr(0, kMaxBaseInTemporaryName) + "." + RandomPart(state) + ".tmp";
+    std::string temporary = TemporaryName(name, state);
     const CleanupSignalsHeld held;
     // 0666: the umask, not this program, decides who may read the output.
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       file.fd_ = fd;
-      file.cleanupSlot_ = ArmCleanup(name);
-      file.temporaryName_ = std::move(name);
+      file.cleanupSlot_ = ArmCleanup(temporary);
+      file.temporaryName_ = std::move(temporary);
       return file;
     }
     error = errno;
@@ -283,6 +327,23 @@ std::error_code OutputFile::Write(std::string_view bytes) {
     }
     if (n == 0) return std::make_error_code(std::errc::io_error);
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    written_ += static_cast<off_t>(n);
+  }
+  return StartWriteBack();
+}
+
+std::error_code OutputFile::StartWriteBack() {
+  // The kernel would otherwise start writing only under memory pressure or
+  // after its dirty timeout, and the final fsync would wait for nearly all of
+  // a large program. Whole stretches keep the requests few and large.
+  while (writeBack_ && written_ - writeBackFrom_ >= kWriteBackStretch) {
+    if (calls_.startWriteBack(fd_, writeBackFrom_, kWriteBackStretch) != 0) {
+      if (errno == EINTR) continue;
+      if (!NoWriteBackHere(errno)) return LastError();
+      writeBack_ = false;  // the final fsync does it all
+      break;
+    }
+    writeBackFrom_ += kWriteBackStretch;
   }
   return {};
 }
@@ -300,6 +361,15 @@ SaveFailure OutputFile::Commit() {
 }
 
 SaveFailure OutputFile::CommitUnnamed() {
+  if (existing_ == ExistingOutput::Replace) {
+    // A link never replaces a name; a rename does, from a name of its own.
+    if (const int error = LinkUnderTemporaryName(); error != 0) {
+      Discard();
+      return CannotCreate(error);
+    }
+    (void)::close(std::exchange(fd_, -1));  // synced: nothing left to lose
+    return CommitNamed();
+  }
   // The file can only be named while it is open. Once fsync has succeeded the
   // data is on the disk, so a close that fails afterwards cannot leave an
   // incomplete file at the name.
@@ -313,15 +383,43 @@ SaveFailure OutputFile::CommitUnnamed() {
   return {};
 }
 
+int OutputFile::LinkUnderTemporaryName() {
+  const SplitName name = Split(outputName_);
+  std::uint64_t state = RandomSeed();
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kCreateAttempts && error == EEXIST; ++attempt) {
+    std::string temporary = TemporaryName(name, state);
+    const CleanupSignalsHeld held;
+    if (calls_.linkUnnamed(fd_, temporary.c_str()) == 0) {
+      cleanupSlot_ = ArmCleanup(temporary);
+      temporaryName_ = std::move(temporary);
+      return 0;
+    }
+    error = errno;
+  }
+  return error;
+}
+
 SaveFailure OutputFile::CommitNamed() {
   // Some file systems (NFS) report a failed write only at close.
-  if (::close(std::exchange(fd_, -1)) != 0) {
+  if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) {
     const std::string reason = LastError().message();
     Discard();
     return {reason, {}};
   }
   const char* from = temporaryName_.c_str();
   const char* to = outputName_.c_str();
+  if (existing_ == ExistingOutput::Replace) {
+    // rename(2) swaps the name over in one step: whoever opens the output
+    // finds the old file or the new one, whole.
+    if (calls_.rename(from, to) == 0) {
+      ForgetTemporaryName();
+      return {};
+    }
+    const int error = errno;
+    Discard();
+    return CannotCreate(error);
+  }
   if (calls_.renameNoReplace(from, to) == 0) {
     ForgetTemporaryName();
     return {};
