@@ -158,7 +158,8 @@ TEST_F(JobOptions, ASectionOfTheirOwnWrittenOnlyOnceUsed) {
   job.depthLaw = params::DepthLawKind::TrueTone;
   job.dots = 200;
   ASSERT_TRUE(settings::WriteJob(path_, job, 0));
-  EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=1\r\nDots=200\r\n");
+  const std::string machine = "RapidXY=3000\r\nRapidZ=1000\r\nAccelXY=200\r\nAccelZ=100\r\n";
+  EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=1\r\nDots=200\r\n" + machine);
   const params::Job back = settings::ReadJob(path_).job;
   EXPECT_EQ(back.depthLaw, params::DepthLawKind::TrueTone);
   EXPECT_EQ(back.dots, 200);
@@ -167,7 +168,7 @@ TEST_F(JobOptions, ASectionOfTheirOwnWrittenOnlyOnceUsed) {
   job.depthLaw = params::DepthLawKind::Classic;
   job.dots = 0;
   ASSERT_TRUE(settings::WriteJob(path_, job, 0));
-  EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=0\r\nDots=\r\n");
+  EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=0\r\nDots=\r\n" + machine);
 }
 
 TEST_F(JobOptions, UnreadableOptionsAreTheDefaults) {

@@ -1,0 +1,57 @@
+// How much of each picture pixel the cut darkens: the share of the pixel's
+// step x step square that the holes of the plan cover, and the tone error
+// that follows from it.
+//
+// Contract:
+// - Every plunged pixel leaves a round hole of the plan's top diameter for its
+//   brightness (Plan::holeDiameter, from the Z as written), centred on the
+//   pixel's centre; the centres lie on the lattice of pitch `step` (the
+//   printed X and Y differ from it by less than half their last digit).
+//   Overlapping holes count once; a hole may reach any number of pixels away.
+// - A pixel's coverage is exact (to rounding) for the part its own hole
+//   covers, and for the rest (what neighbouring holes add) is counted on a
+//   grid of kCoverageSamples x kCoverageSamples points in the square, so it is
+//   within about 1 / kCoverageSamples of the true share, and exact where no
+//   neighbour's hole reaches in; over many pixels the counting errors mostly
+//   cancel.
+// - Rows are computed top to bottom and handed to the caller one at a time,
+//   so memory does not grow with the picture (tables per brightness and
+//   neighbour, and a few rows).
+// - `cancel`, when given, is read between bands of rows; once it is true the
+//   computation stops and reports that it did not finish.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "picture/raster.h"
+#include "toolpath/plan.h"
+
+namespace toolpath {
+
+inline constexpr int kCoverageSamples = 16;
+
+// The share (0 to 1) of a square of side `side` that a disc of `diameter`
+// centred in it covers, exactly.
+double CentredDiscShare(double diameter, double side);
+
+// Darkness the picture asks of a pixel of brightness `b` (0..765, after any
+// inversion): 1 - b / 765.
+double Darkness(int b);
+
+// Receives each row's coverage, 0 to 1 per pixel, left to right.
+using CoverageRowSink = std::function<void(int y, std::span<const float> coverage)>;
+
+// Computes the coverage of every pixel of `picture` (the picture `plan` was
+// made for), row by row into `sink`. False when cancelled.
+bool ComputeCoverage(const Plan& plan, const picture::Raster& picture, const CoverageRowSink& sink,
+                     const std::atomic<bool>* cancel = nullptr);
+
+// The tone error: the mean over all pixels of |coverage - darkness|, 0 to 1.
+// Nothing when cancelled.
+std::optional<double> ToneError(const Plan& plan, const picture::Raster& picture,
+                                const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace toolpath
