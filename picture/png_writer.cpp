@@ -52,8 +52,7 @@ std::string WriteGreyPng(const std::string& path, int width, int height,
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_GRAY;
-  const bool written =
-      png_image_write_to_stdio(&image, file, 0, grey.data(), width, nullptr) != 0;
+  const bool written = png_image_write_to_stdio(&image, file, 0, grey.data(), width, nullptr) != 0;
   std::string problem;
   if (!written) problem = image.message[0] != '\0' ? image.message : "cannot write the picture";
   png_image_free(&image);

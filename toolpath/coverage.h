@@ -16,7 +16,9 @@
 //   cancel.
 // - Rows are computed top to bottom and handed to the caller one at a time,
 //   so memory does not grow with the picture (tables per brightness and
-//   neighbour, and a few rows).
+//   neighbour, at most about 12 MB of them, and a few rows per band). Large
+//   pictures are computed in bands on all processors (ToneError, the
+//   preview).
 // - `cancel`, when given, is read between bands of rows; once it is true the
 //   computation stops and reports that it did not finish.
 #pragma once
@@ -48,6 +50,19 @@ using CoverageRowSink = std::function<void(int y, std::span<const float> coverag
 // made for), row by row into `sink`. False when cancelled.
 bool ComputeCoverage(const Plan& plan, const picture::Raster& picture, const CoverageRowSink& sink,
                      const std::atomic<bool>* cancel = nullptr);
+
+// The same in `bands` bands of rows computed at once, one thread each: `sink`
+// is called from those threads (never twice at once for one band), each
+// band's rows in order. Nothing is shared between the calls of different
+// bands but what the caller shares. False when cancelled.
+inline constexpr unsigned kMaxCoverageBands = 8;
+using BandRowSink = std::function<void(int band, int y, std::span<const float> coverage)>;
+bool ComputeCoverageInBands(const Plan& plan, const picture::Raster& picture, int bands,
+                            const BandRowSink& sink, const std::atomic<bool>* cancel = nullptr);
+
+// The bands worth using on this machine for `picture`: one per processor (at
+// most kMaxCoverageBands), one for a small picture.
+int CoverageBandCount(const picture::Raster& picture);
 
 // The tone error: the mean over all pixels of |coverage - darkness|, 0 to 1.
 // Nothing when cancelled.

@@ -82,7 +82,8 @@ std::optional<double> EstimateSeconds(const Plan& plan, const picture::Raster& p
       const double toX = xs[static_cast<std::size_t>(x)];
       const double dx = toX - atX;
       const double dy = rowY - atY;
-      rowTotal += rapidXY.Seconds(std::sqrt(dx * dx + dy * dy)) + blockZ[static_cast<std::size_t>(b)];
+      rowTotal +=
+          rapidXY.Seconds(std::sqrt(dx * dx + dy * dy)) + blockZ[static_cast<std::size_t>(b)];
       atX = toX;
       atY = rowY;
     }

@@ -32,11 +32,11 @@
 namespace toolpath {
 
 struct Figures {
-  std::int64_t plunges = 0;      // machined pixels
-  std::int64_t lines = 0;        // lines of the program
-  std::int64_t bytes = 0;        // bytes of the program file
+  std::int64_t plunges = 0;       // machined pixels
+  std::int64_t lines = 0;         // lines of the program
+  std::int64_t bytes = 0;         // bytes of the program file
   std::optional<double> lowestZ;  // as written; nothing when no pixel is plunged
-  double finishedWidth = 0;      // the picture's size on the work with the cutter
+  double finishedWidth = 0;       // the picture's size on the work with the cutter
   double finishedHeight = 0;
   double step = 0;
   double toneError = 0;  // 0 to 1

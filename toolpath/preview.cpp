@@ -1,7 +1,10 @@
 #include "toolpath/preview.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <thread>
 
 #include "toolpath/coverage.h"
 
@@ -22,11 +25,11 @@ std::uint8_t GreyFor(double share) {
   return static_cast<std::uint8_t>(std::lround(kSurfaceGrey + (kHoleGrey - kSurfaceGrey) * share));
 }
 
-// The spans of output pixels that each dot covers along one side, with the
-// share of the output pixel that each piece is.
+// The pieces of output pixels that each dot covers along one side, with the
+// length of each piece in output pixels.
 struct Piece {
   int out;
-  double weight;  // area of the piece in output pixels, 0 to 1
+  double weight;  // 0 to 1
 };
 
 std::vector<std::vector<Piece>> Pieces(int dots, int outputs) {
@@ -43,62 +46,215 @@ std::vector<std::vector<Piece>> Pieces(int dots, int outputs) {
   return pieces;
 }
 
+// At one output pixel per dot or fewer: each output pixel is the area-weighted
+// mean of the coverage of the pixels it spans. The bands of rows run at once;
+// an output row that straddles two bands is summed after both.
 std::optional<PreviewImage> BoxAverage(const Plan& plan, const picture::Raster& picture,
                                        PreviewImage image, const std::atomic<bool>* cancel) {
   const auto columns = Pieces(picture.width(), image.width);
   const auto rows = Pieces(picture.height(), image.height);
-  std::vector<double> share(static_cast<std::size_t>(image.width) * image.height, 0.0);
-  const bool done = ComputeCoverage(
-      plan, picture,
-      [&](int y, std::span<const float> coverage) {
+  // The first and the last dot row of each output row.
+  std::vector<int> firstDot(static_cast<std::size_t>(image.height), picture.height());
+  std::vector<int> lastDot(static_cast<std::size_t>(image.height), -1);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (const Piece& r : rows[static_cast<std::size_t>(y)]) {
+      const auto j = static_cast<std::size_t>(r.out);
+      firstDot[j] = std::min(firstDot[j], y);
+      lastDot[j] = std::max(lastDot[j], y);
+    }
+  }
+  const int bands = CoverageBandCount(picture);
+  const int h = picture.height();
+  struct Open {
+    int row;
+    std::vector<double> share;
+  };
+  std::vector<std::vector<Open>> open(static_cast<std::size_t>(bands));
+  std::vector<std::vector<Open>> edges(static_cast<std::size_t>(bands));
+  const auto outWidth = static_cast<std::size_t>(image.width);
+  auto finish = [&](const Open& row) {
+    std::uint8_t* out = image.grey.data() + static_cast<std::size_t>(row.row) * outWidth;
+    for (std::size_t i = 0; i < outWidth; ++i) out[i] = GreyFor(row.share[i]);
+  };
+  const bool done = ComputeCoverageInBands(
+      plan, picture, bands,
+      [&](int band, int y, std::span<const float> coverage) {
+        const int from = static_cast<int>(static_cast<std::int64_t>(h) * band / bands);
+        const int to = static_cast<int>(static_cast<std::int64_t>(h) * (band + 1) / bands);
+        std::vector<Open>& mine = open[static_cast<std::size_t>(band)];
         for (const Piece& r : rows[static_cast<std::size_t>(y)]) {
-          double* out = share.data() + static_cast<std::size_t>(r.out) * image.width;
-          for (std::size_t x = 0; x < coverage.size(); ++x) {
-            for (const Piece& c : columns[x]) out[c.out] += coverage[x] * c.weight * r.weight;
+          auto it =
+              std::find_if(mine.begin(), mine.end(), [&](const Open& o) { return o.row == r.out; });
+          if (it == mine.end()) {
+            mine.push_back({r.out, std::vector<double>(outWidth, 0.0)});
+            it = mine.end() - 1;
           }
+          double* share = it->share.data();
+          for (std::size_t x = 0; x < coverage.size(); ++x) {
+            const double c = coverage[x] * r.weight;
+            if (c == 0) continue;
+            for (const Piece& p : columns[x]) share[p.out] += c * p.weight;
+          }
+        }
+        // Rows that no later dot row of the band adds to.
+        for (auto it = mine.begin(); it != mine.end();) {
+          const auto j = static_cast<std::size_t>(it->row);
+          if (lastDot[j] > y && y + 1 < to) {
+            ++it;
+            continue;
+          }
+          if (firstDot[j] >= from && lastDot[j] < to) {
+            finish(*it);
+          } else {
+            edges[static_cast<std::size_t>(band)].push_back(std::move(*it));
+          }
+          it = mine.erase(it);
         }
       },
       cancel);
   if (!done) return std::nullopt;
-  for (std::size_t i = 0; i < share.size(); ++i) image.grey[i] = GreyFor(share[i]);
+  std::vector<Open> straddling;
+  for (std::vector<Open>& band : edges) {
+    for (Open& row : band) {
+      auto it = std::find_if(straddling.begin(), straddling.end(),
+                             [&](const Open& o) { return o.row == row.row; });
+      if (it == straddling.end()) {
+        straddling.push_back(std::move(row));
+      } else {
+        for (std::size_t i = 0; i < outWidth; ++i) it->share[i] += row.share[i];
+      }
+    }
+  }
+  for (const Open& row : straddling) finish(row);
   return image;
 }
 
+// Above one output pixel per dot: the holes drawn as discs. Each output row is
+// looked at on kPreviewSubRows lines; along a line every disc covers an exact
+// span, marked in 16 sample bits per output pixel, so that overlapping discs
+// count once.
+class DiscPainter {
+ public:
+  DiscPainter(const Plan& plan, const picture::Raster& picture, PreviewImage& image)
+      : plan_(plan), picture_(picture), image_(image) {
+    const double step = plan.values.step;
+    for (int b = 0; b <= kWhite; ++b) {
+      const auto i = static_cast<std::size_t>(b);
+      const double d = plan.holeDiameter[i];
+      if (plan.machined[i] && step > 0 && std::isfinite(step) && d > 0 && std::isfinite(d)) {
+        radius_[i] = std::min(d / (2 * step), 1.0 * (picture.width() + picture.height()));
+        largest_ = std::max(largest_, radius_[i]);
+      }
+    }
+    sx_ = static_cast<double>(image.width) / picture.width();
+    sy_ = static_cast<double>(image.height) / picture.height();
+  }
+
+  bool Paint(int fromRow, int toRow, const std::atomic<bool>* cancel) const {
+    const auto width = static_cast<std::size_t>(image_.width);
+    std::vector<std::uint16_t> lines(width * kPreviewSubRows);
+    std::vector<int> counts(width);
+    for (int oy = fromRow; oy < toRow; ++oy) {
+      if (cancel && (oy - fromRow) % 16 == 0 && cancel->load(std::memory_order_relaxed)) {
+        return false;
+      }
+      std::fill(lines.begin(), lines.end(), 0);
+      // The output row in dot units: dot row y's centre is at y.
+      const double top = oy / sy_ - 0.5;
+      const double bottom = (oy + 1) / sy_ - 0.5;
+      const int firstDot = std::max(0, static_cast<int>(std::ceil(top - largest_)));
+      const int lastDot =
+          std::min(picture_.height() - 1, static_cast<int>(std::floor(bottom + largest_)));
+      for (int y = firstDot; y <= lastDot; ++y) PaintDotRow(y, oy, lines.data());
+      std::uint8_t* out = image_.grey.data() + static_cast<std::size_t>(oy) * width;
+      std::fill(counts.begin(), counts.end(), 0);
+      for (int k = 0; k < kPreviewSubRows; ++k) {
+        const std::uint16_t* line = lines.data() + static_cast<std::size_t>(k) * width;
+        for (std::size_t i = 0; i < width; ++i) counts[i] += std::popcount(line[i]);
+      }
+      for (std::size_t i = 0; i < width; ++i) {
+        out[i] = GreyFor(static_cast<double>(counts[i]) / (16 * kPreviewSubRows));
+      }
+    }
+    return true;
+  }
+
+ private:
+  // The discs of dot row y on the sub-rows of output row oy.
+  void PaintDotRow(int y, int oy, std::uint16_t* lines) const {
+    const std::uint8_t* p = picture_.row(y);
+    const auto width = static_cast<std::size_t>(image_.width);
+    for (int x = 0; x < picture_.width(); ++x, p += 3) {
+      int b = p[0] + p[1] + p[2];
+      if (plan_.invert) b = kWhite - b;
+      const double r = radius_[static_cast<std::size_t>(b)];
+      if (r <= 0) continue;
+      // Sub-row k lies at oy + (k + 0.5) / n in output rows.
+      const double centre = (y + 0.5) * sy_;
+      const double reach = r * sy_;
+      const int kFrom =
+          std::max(0, static_cast<int>(std::ceil((centre - reach - oy) * kPreviewSubRows - 0.5)));
+      const int kTo =
+          std::min(kPreviewSubRows - 1,
+                   static_cast<int>(std::floor((centre + reach - oy) * kPreviewSubRows - 0.5)));
+      for (int k = kFrom; k <= kTo; ++k) {
+        const double dy = (oy + (k + 0.5) / kPreviewSubRows - centre) / sy_;  // dot units
+        const double h2 = r * r - dy * dy;
+        if (!(h2 > 0)) continue;
+        const double half = std::sqrt(h2);
+        const double a = (x + 0.5 - half) * sx_ * 16;
+        const double e = (x + 0.5 + half) * sx_ * 16;
+        // Samples at (t + 0.5) / 16 of an output pixel inside [a, e).
+        const std::int64_t from =
+            std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(a - 0.5)));
+        const std::int64_t to = std::min<std::int64_t>(
+            static_cast<std::int64_t>(width) * 16, static_cast<std::int64_t>(std::ceil(e - 0.5)));
+        if (from < to) SetBits(lines + static_cast<std::size_t>(k) * width, from, to);
+      }
+    }
+  }
+
+  static void SetBits(std::uint16_t* line, std::int64_t from, std::int64_t to) {
+    std::int64_t first = from / 16;
+    const std::int64_t last = (to - 1) / 16;
+    const auto lowMask = static_cast<std::uint16_t>(0xFFFFu << (from % 16));
+    const auto highMask = static_cast<std::uint16_t>(0xFFFFu >> (15 - (to - 1) % 16));
+    if (first == last) {
+      line[first] |= static_cast<std::uint16_t>(lowMask & highMask);
+      return;
+    }
+    line[first] |= lowMask;
+    for (++first; first < last; ++first) line[first] = 0xFFFF;
+    line[last] |= highMask;
+  }
+
+  const Plan& plan_;
+  const picture::Raster& picture_;
+  PreviewImage& image_;
+  std::array<double, kWhite + 1> radius_{};
+  double largest_ = 0;
+  double sx_ = 1;
+  double sy_ = 1;
+};
+
 std::optional<PreviewImage> Discs(const Plan& plan, const picture::Raster& picture,
                                   PreviewImage image, const std::atomic<bool>* cancel) {
-  const int w = picture.width();
-  const int h = picture.height();
-  const double sx = static_cast<double>(image.width) / w;
-  const double sy = static_cast<double>(image.height) / h;
-  const double s = plan.values.step;
-  constexpr int n = 4;
-  for (int oy = 0; oy < image.height; ++oy) {
-    if (cancel && oy % 16 == 0 && cancel->load(std::memory_order_relaxed)) return std::nullopt;
-    for (int ox = 0; ox < image.width; ++ox) {
-      int covered = 0;
-      for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-          const double dxp = (ox + (i + 0.5) / n) / sx - 0.5;
-          const double dyp = (oy + (j + 0.5) / n) / sy - 0.5;
-          bool in = false;
-          for (int y = std::max(0, static_cast<int>(dyp) - 3);
-               y <= std::min(h - 1, static_cast<int>(dyp) + 3) && !in; ++y) {
-            for (int x = std::max(0, static_cast<int>(dxp) - 3);
-                 x <= std::min(w - 1, static_cast<int>(dxp) + 3) && !in; ++x) {
-              const std::uint8_t* p = picture.row(y) + 3 * static_cast<std::size_t>(x);
-              int b = p[0] + p[1] + p[2];
-              if (plan.invert) b = kWhite - b;
-              if (!plan.machined[static_cast<std::size_t>(b)]) continue;
-              const double r = plan.holeDiameter[static_cast<std::size_t>(b)] / 2 / s;
-              in = (dxp - x) * (dxp - x) + (dyp - y) * (dyp - y) < r * r;
-            }
-          }
-          covered += in ? 1 : 0;
-        }
-      }
-      image.grey[static_cast<std::size_t>(oy) * image.width + ox] =
-          GreyFor(static_cast<double>(covered) / (n * n));
-    }
+  const DiscPainter painter(plan, picture, image);
+  const unsigned cores = std::thread::hardware_concurrency();
+  const int bands = static_cast<int>(std::clamp<unsigned>(
+      cores, 1, std::min<unsigned>(kMaxCoverageBands, static_cast<unsigned>(image.height))));
+  std::vector<char> finished(static_cast<std::size_t>(bands), 0);
+  auto band = [&](int i) {
+    const int from = static_cast<int>(static_cast<std::int64_t>(image.height) * i / bands);
+    const int to = static_cast<int>(static_cast<std::int64_t>(image.height) * (i + 1) / bands);
+    finished[static_cast<std::size_t>(i)] = painter.Paint(from, to, cancel);
+  };
+  std::vector<std::thread> threads;
+  for (int i = 1; i < bands; ++i) threads.emplace_back(band, i);
+  band(0);
+  for (std::thread& t : threads) t.join();
+  if (!std::all_of(finished.begin(), finished.end(), [](char f) { return f != 0; })) {
+    return std::nullopt;
   }
   return image;
 }
