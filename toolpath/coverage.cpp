@@ -51,6 +51,49 @@ Mask MakeMask(double radius, int dx, int dy) {
   return mask;
 }
 
+// The area that the disc of radius r centred at the origin shares with the
+// rectangle [x1, x2] x [y1, y2], exactly: the integral of the disc's chord
+// clipped to [y1, y2], split where the chord meets y1 or y2 so that each
+// piece has a closed form.
+double DiscRectangleArea(double r, double x1, double x2, double y1, double y2) {
+  if (!(r > 0)) return 0;
+  const double from = std::max(x1, -r);
+  const double to = std::min(x2, r);
+  if (!(from < to)) return 0;
+  auto half = [r](double x) { return std::sqrt(std::max(0.0, r * r - x * x)); };
+  // Antiderivative of the half chord.
+  auto integral = [r](double x) {
+    const double c = std::clamp(x / r, -1.0, 1.0);
+    return 0.5 * (x * std::sqrt(std::max(0.0, r * r - x * x)) + r * r * std::asin(c));
+  };
+  double cuts[6] = {from, to};
+  int n = 2;
+  for (const double y : {y1, y2}) {
+    if (std::abs(y) >= r) continue;
+    const double x = std::sqrt(r * r - y * y);
+    for (const double c : {-x, x}) {
+      if (c > from && c < to) cuts[n++] = c;
+    }
+  }
+  for (int i = 1; i < n; ++i) {  // a handful of cuts: insertion sort
+    for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
+  }
+  double area = 0;
+  for (int i = 0; i + 1 < n; ++i) {
+    const double a = cuts[i];
+    const double b = cuts[i + 1];
+    if (!(a < b)) continue;
+    const double mid = (a + b) / 2;
+    const double h = half(mid);
+    const bool topClipped = y2 < h;
+    const bool bottomClipped = y1 > -h;
+    if ((topClipped ? y2 : h) <= (bottomClipped ? y1 : -h)) continue;
+    const double chord = integral(b) - integral(a);
+    area += (topClipped ? y2 * (b - a) : chord) - (bottomClipped ? y1 * (b - a) : -chord);
+  }
+  return std::max(0.0, area);
+}
+
 // Bits set in a word, without relying on the processor's instruction (not in
 // the baseline instruction set the program is built for).
 inline int BitCount(std::uint64_t v) {
@@ -165,6 +208,8 @@ class CoverageComputer {
     const auto tableSpan = static_cast<std::size_t>(2 * tableReach_ + 1);
     tablePerClass_ = tableSpan * tableSpan;
     masks_.assign(tablePerClass_ * kClasses, Mask{});
+    areas_.assign(tablePerClass_ * kClasses, 0.0);
+    counts_.assign(tablePerClass_ * kClasses, 0);
     kinds_.assign(perClass * kClasses, kMissed);
     for (int c = 0; c < kClasses; ++c) {
       if (radius_[c] <= 0) continue;
@@ -177,7 +222,10 @@ class CoverageComputer {
             kinds_[at] = kCovered;
           } else if (std::abs(dx) <= tableReach_ && std::abs(dy) <= tableReach_) {
             kinds_[at] = kTabled;
-            masks_[TableIndex(c, dx, dy)] = MakeMask(radius_[c], dx, dy);
+            const std::size_t t = TableIndex(c, dx, dy);
+            masks_[t] = MakeMask(radius_[c], dx, dy);
+            areas_[t] = Intrusion(radius_[c], dx, dy);
+            counts_[t] = Count(masks_[t]);
           } else {
             kinds_[at] = kEntered;
           }
@@ -189,6 +237,18 @@ class CoverageComputer {
         if (dx != 0 || dy != 0) neighbours_.push_back({dx, dy + reach_, Offset(dx, dy)});
       }
     }
+  }
+
+  // The area of the unit square around the origin inside the disc of radius
+  // r centred at (dx, dy).
+  static double Intrusion(double r, int dx, int dy) {
+    return DiscRectangleArea(r, -0.5 - dx, 0.5 - dx, -0.5 - dy, 0.5 - dy);
+  }
+
+  static int Count(const Mask& m) {
+    int n = 0;
+    for (int k = 0; k < kWords; ++k) n += BitCount(m.words[k]);
+    return n;
   }
 
   std::size_t TableIndex(int c, int dx, int dy) const {
@@ -249,7 +309,12 @@ class CoverageComputer {
         out[x] = static_cast<float>(share);
         continue;
       }
-      Mask union_;
+      // Every hole's own part of the square exactly, less what the sample
+      // points show to be covered more than once.
+      const std::size_t ownAt = TableIndex(c, 0, 0);
+      Mask union_ = masks_[ownAt];
+      double exact = share;
+      int counted = counts_[ownAt];
       bool any = false;
       bool full = false;
       for (const Neighbour& nb : neighbours_) {
@@ -262,8 +327,17 @@ class CoverageComputer {
           break;
         }
         const int dy = nb.row - reach_;
-        union_ |=
-            kind == kTabled ? masks_[TableIndex(n, nb.dx, dy)] : MakeMask(radius_[n], nb.dx, dy);
+        if (kind == kTabled) {
+          const std::size_t t = TableIndex(n, nb.dx, dy);
+          union_ |= masks_[t];
+          exact += areas_[t];
+          counted += counts_[t];
+        } else {
+          const Mask m = MakeMask(radius_[n], nb.dx, dy);
+          union_ |= m;
+          exact += Intrusion(radius_[n], nb.dx, dy);
+          counted += Count(m);
+        }
         any = true;
       }
       if (full) {
@@ -274,13 +348,9 @@ class CoverageComputer {
         out[x] = static_cast<float>(share);
         continue;
       }
-      // Exact for the pixel's own hole, counted for what the others add.
-      // The own hole at offset 0 is always in the tables (or absent).
-      const Mask& mine = masks_[TableIndex(c, 0, 0)];
-      int added = 0;
-      for (int k = 0; k < kWords; ++k) added += BitCount(union_.words[k] & ~mine.words[k]);
+      const int overlap = counted - Count(union_);
       out[x] = static_cast<float>(
-          std::min(1.0, share + static_cast<double>(added) / (kSamples * kSamples)));
+          std::clamp(exact - static_cast<double>(overlap) / (kSamples * kSamples), 0.0, 1.0));
     }
   }
 
@@ -312,6 +382,8 @@ class CoverageComputer {
   std::vector<Neighbour> neighbours_;
   std::vector<std::uint8_t> kinds_;
   std::vector<Mask> masks_;
+  std::vector<double> areas_;  // exact share of the square
+  std::vector<int> counts_;    // sample points in the mask
   std::size_t tablePerClass_ = 1;
   std::size_t stride_ = 0;
 };

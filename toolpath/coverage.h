@@ -8,12 +8,15 @@
 //   pixel's centre; the centres lie on the lattice of pitch `step` (the
 //   printed X and Y differ from it by less than half their last digit).
 //   Overlapping holes count once; a hole may reach any number of pixels away.
-// - A pixel's coverage is exact (to rounding) for the part its own hole
-//   covers, and for the rest (what neighbouring holes add) is counted on a
-//   grid of kCoverageSamples x kCoverageSamples points in the square, so it is
-//   within about 1 / kCoverageSamples of the true share, and exact where no
-//   neighbour's hole reaches in; over many pixels the counting errors mostly
-//   cancel.
+// - A pixel's coverage is the sum of the exact areas that each hole reaching
+//   into its square covers there (closed forms of a disc clipped to a
+//   square), less the parts that two or more holes cover at once, which are
+//   counted on a grid of kCoverageSamples x kCoverageSamples points of the
+//   square. So it is exact (to rounding) wherever no two holes overlap inside
+//   the square, and otherwise off by at most the counting error of the
+//   overlap: a few thousandths of the square for the usual lens between two
+//   neighbours (the sum over a picture of two overlapping holes is within
+//   0.2% of two discs less their lens).
 // - Rows are computed top to bottom and handed to the caller one at a time,
 //   so memory does not grow with the picture (tables per brightness and
 //   neighbour, at most about 12 MB of them, and a few rows per band). Large
@@ -33,7 +36,7 @@
 
 namespace toolpath {
 
-inline constexpr int kCoverageSamples = 16;
+inline constexpr int kCoverageSamples = 32;
 
 // The share (0 to 1) of a square of side `side` that a disc of `diameter`
 // centred in it covers, exactly.

@@ -172,7 +172,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("Peak resident memory of this process: %.1f MB (picture %.1f MB, 8000 x 6000 preview %.1f MB)\n",
-              usage.ru_maxrss / 1024.0, kWidth * kHeight * 3 / 1e6, 8000 * 6000 / 1e6);
+  std::printf(
+      "Peak resident memory of this process: %.1f MB (picture %.1f MB, 8000 x 6000 preview %.1f "
+      "MB)\n",
+      usage.ru_maxrss / 1024.0, kWidth * kHeight * 3 / 1e6, 8000 * 6000 / 1e6);
   return 0;
 }
