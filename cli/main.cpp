@@ -67,8 +67,10 @@ std::optional<params::Machine> ReadMachine(const params::Job& job) {
 // The plan's figures and preview, as the options ask. Returns the exit
 // status: 0, or 1 when the picture has nothing to machine or the preview
 // cannot be written.
+// `summary`, when not empty, is printed first once the plan is made.
 int PlanAndReport(const params::Job& job, const picture::Raster& working,
-                  const cli::RunOptions& run, const params::Machine& machine) {
+                  const cli::RunOptions& run, const params::Machine& machine,
+                  const std::string& summary) {
   picture::Raster resampled;
   const picture::Raster& picture = toolpath::MachinedPicture(job, working, resampled);
   const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
@@ -76,6 +78,7 @@ int PlanAndReport(const params::Job& job, const picture::Raster& working,
     std::cerr << toolpath::kUniformPictureText << '\n';
     return 1;
   }
+  if (!summary.empty()) std::cout << summary << '\n';
   if (run.dryRun || run.figures) {
     const std::optional<toolpath::Figures> figures =
         toolpath::ComputeFigures(*plan, picture, machine);
@@ -139,10 +142,7 @@ int Run(params::Job& job, const cli::RunOptions& run) {
     std::cerr << check.status << '\n';
     return 1;
   }
-  if (run.dryRun) {
-    std::cout << check.status << '\n';
-    return PlanAndReport(job, working, run, *machine);
-  }
+  if (run.dryRun) return PlanAndReport(job, working, run, *machine, check.status);
   if (const auto refusal = toolpath::CheckBeforeRun(job, /*pictureLoaded=*/true)) {
     std::cerr << refusal->message.text << '\n';
     return 1;
@@ -153,7 +153,7 @@ int Run(params::Job& job, const cli::RunOptions& run) {
   if (result.outcome != toolpath::Outcome::Saved) return 1;
   std::cout << check.status << '\n' << observer.last << '\n';
   if (!run.planned()) return 0;
-  return PlanAndReport(job, working, run, *machine);
+  return PlanAndReport(job, working, run, *machine, {});
 }
 
 }  // namespace

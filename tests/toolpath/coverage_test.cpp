@@ -119,8 +119,8 @@ TEST(Coverage, OverlappingHolesCountTheirLensOnce) {
     double diameter;
     std::pair<int, int> second;
   };
-  for (const Case& c : {Case{1.2, {6, 5}}, Case{1.4, {6, 5}}, Case{1.6, {6, 6}},
-                       Case{2.6, {7, 5}}, Case{3.0, {6, 7}}}) {
+  for (const Case& c : {Case{1.2, {6, 5}}, Case{1.4, {6, 5}}, Case{1.6, {6, 6}}, Case{2.6, {7, 5}},
+                        Case{3.0, {6, 7}}}) {
     const auto rows = CoverageOf(BlackHoles(c.diameter), WhiteWith(12, 12, {{5, 5}, c.second}));
     const double r = c.diameter / 2;
     const double d = std::hypot(c.second.first - 5, c.second.second - 5);
@@ -151,7 +151,8 @@ TEST(Coverage, APixelBetweenTwoHolesIsNearItsTrueShare) {
 TEST(Coverage, BandsGiveTheSameRowsAsOnePass) {
   picture::Raster picture(37, 29);
   for (int y = 0; y < 29; ++y) {
-    for (int x = 0; x < 37; ++x) picture.setPixel(x, y, Grey(static_cast<std::uint8_t>((x * 7 + y * 13) % 256)));
+    for (int x = 0; x < 37; ++x)
+      picture.setPixel(x, y, Grey(static_cast<std::uint8_t>((x * 7 + y * 13) % 256)));
   }
   toolpath::Plan plan;
   plan.values.step = 1;
@@ -170,8 +171,8 @@ TEST(Coverage, BandsGiveTheSameRowsAsOnePass) {
 
 TEST(Coverage, CancelStopsIt) {
   const std::atomic<bool> cancel{true};
-  EXPECT_FALSE(toolpath::ComputeCoverage(BlackHoles(1), WhiteWith(4, 4, {{1, 1}}),
-                                         [](int, std::span<const float>) {}, &cancel));
+  EXPECT_FALSE(toolpath::ComputeCoverage(
+      BlackHoles(1), WhiteWith(4, 4, {{1, 1}}), [](int, std::span<const float>) {}, &cancel));
   EXPECT_FALSE(toolpath::ToneError(BlackHoles(1), WhiteWith(4, 4, {{1, 1}}), &cancel));
 }
 

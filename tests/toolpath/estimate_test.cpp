@@ -7,8 +7,8 @@
 #include <limits>
 #include <tuple>
 
-#include "tests/toolpath/test_support.h"
 #include "params/number_text.h"
+#include "tests/toolpath/test_support.h"
 #include "toolpath/coverage.h"
 #include "toolpath/estimate.h"
 #include "toolpath/figures.h"
@@ -26,10 +26,10 @@ TEST(Estimate, OneMoveFromRestToRest) {
   };
   const double inf = std::numeric_limits<double>::infinity();
   for (const Case c : {
-           Case{0, 3000, 200, 0},                        // no move, no time
+           Case{0, 3000, 200, 0},                          // no move, no time
            Case{12.5, 3000, 200, 12.5 / 50 + 50.0 / 200},  // just reaches 50 mm/s
-           Case{100, 3000, 200, 2 + 0.25},               // cruises
-           Case{1, 3000, 200, 2 * std::sqrt(1 / 200.0)},  // never reaches its rate
+           Case{100, 3000, 200, 2 + 0.25},                 // cruises
+           Case{1, 3000, 200, 2 * std::sqrt(1 / 200.0)},   // never reaches its rate
            Case{2, 1000, 100, 2 * std::sqrt(0.02)},
            Case{1, 0, 100, inf},  // a machine that cannot move
            Case{1, 3000, 0, inf},
@@ -80,11 +80,21 @@ TEST(Estimate, WorkedExampleIsTheHandWorkedSum) {
   // quicker by half, every other one by 1/sqrt(2).
   const params::Machine fast{6000, 2000, 400, 200};
   double fastSum = 0;
-  for (const auto& [length, rate, accel] : std::initializer_list<std::tuple<double, double, double>>{
-           {2, 2000, 200},      {2.3585, 200, 200}, {2.3585, 2000, 200}, {1, 6000, 400},
-           {1.6766, 200, 200},  {1.6766, 2000, 200}, {0.5, 6000, 400},   {2.3585, 200, 200},
-           {2.3585, 2000, 200}, {1, 6000, 400},     {2.0175, 200, 200}, {2.0175, 2000, 200},
-           {2, 2000, 200},      {0.5, 6000, 400}}) {
+  for (const auto& [length, rate, accel] :
+       std::initializer_list<std::tuple<double, double, double>>{{2, 2000, 200},
+                                                                 {2.3585, 200, 200},
+                                                                 {2.3585, 2000, 200},
+                                                                 {1, 6000, 400},
+                                                                 {1.6766, 200, 200},
+                                                                 {1.6766, 2000, 200},
+                                                                 {0.5, 6000, 400},
+                                                                 {2.3585, 200, 200},
+                                                                 {2.3585, 2000, 200},
+                                                                 {1, 6000, 400},
+                                                                 {2.0175, 200, 200},
+                                                                 {2.0175, 2000, 200},
+                                                                 {2, 2000, 200},
+                                                                 {0.5, 6000, 400}}) {
     fastSum += Move(length, rate, accel);
   }
   EXPECT_NEAR(*toolpath::EstimateSeconds(*plan, WorkedExamplePicture(), fast), fastSum, 1e-12);
@@ -112,10 +122,10 @@ TEST(Figures, DurationText) {
     double seconds;
     const char* text;
   };
-  for (const Case c : {Case{0, "0:00:00"}, Case{4.86, "0:00:05"}, Case{59.5, "0:01:00"},
-                       Case{3599.4, "0:59:59"}, Case{3600, "1:00:00"}, Case{36061, "10:01:01"},
-                       Case{400 * 3600.0, "400:00:00"},
-                       Case{std::numeric_limits<double>::infinity(), "unknown"}}) {
+  for (const Case c :
+       {Case{0, "0:00:00"}, Case{4.86, "0:00:05"}, Case{59.5, "0:01:00"}, Case{3599.4, "0:59:59"},
+        Case{3600, "1:00:00"}, Case{36061, "10:01:01"}, Case{400 * 3600.0, "400:00:00"},
+        Case{std::numeric_limits<double>::infinity(), "unknown"}}) {
     EXPECT_EQ(toolpath::DurationText(c.seconds), c.text) << c.seconds;
   }
 }
@@ -129,9 +139,11 @@ TEST(Figures, WorkedExampleLines) {
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[0], "Plunges: 4");
   EXPECT_EQ(lines[1], "Lines: 41");
-  EXPECT_EQ(lines[2], "Bytes: " + std::to_string(ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) +
-                                                           "/worked_example/expected.nc")
-                                                     .size()));
+  EXPECT_EQ(
+      lines[2],
+      "Bytes: " +
+          std::to_string(
+              ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/expected.nc").size()));
   EXPECT_EQ(lines[3], "Lowest Z: -1.3585 mm");
   EXPECT_EQ(lines[4], "Finished size: 4.5000 x 4.0000 mm");
   EXPECT_EQ(lines[5], "Step: 0.5000 mm");

@@ -107,7 +107,8 @@ TEST(Preview, AtOnePixelPerDotOrFewerItIsTheMeanCoverage) {
         // Each dot's overlap with the output pixel, in output pixels.
         double share = 0;
         for (int y = 0; y < 10; ++y) {
-          const double h = std::max(0.0, std::min(oy + 1.0, (y + 1) * sy) - std::max<double>(oy, y * sy));
+          const double h =
+              std::max(0.0, std::min(oy + 1.0, (y + 1) * sy) - std::max<double>(oy, y * sy));
           for (int x = 0; x < 12; ++x) {
             const double w =
                 std::max(0.0, std::min(ox + 1.0, (x + 1) * sx) - std::max<double>(ox, x * sx));
@@ -153,8 +154,8 @@ TEST(Preview, SizesAndScales) {
     int width;
     int height;
   };
-  for (const Case c : {Case{4, 12, 8}, Case{1, 3, 2}, Case{0.5, 2, 1}, Case{0.01, 1, 1},
-                       Case{2.5, 8, 5}}) {
+  for (const Case c :
+       {Case{4, 12, 8}, Case{1, 3, 2}, Case{0.5, 2, 1}, Case{0.01, 1, 1}, Case{2.5, 8, 5}}) {
     const toolpath::PreviewSize size = toolpath::PreviewSizeAt(*plan, c.scale);
     EXPECT_EQ(size.width, c.width) << c.scale;
     EXPECT_EQ(size.height, c.height) << c.scale;
