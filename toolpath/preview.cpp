@@ -135,8 +135,10 @@ std::optional<PreviewImage> BoxAverage(const Plan& plan, const picture::Raster& 
 // count once.
 class DiscPainter {
  public:
-  DiscPainter(const Plan& plan, const picture::Raster& picture, PreviewImage& image)
-      : plan_(plan), picture_(picture), image_(image) {
+  // `image` is `region` of the whole preview, which is `size`.
+  DiscPainter(const Plan& plan, const picture::Raster& picture, PreviewSize size,
+              PreviewRect region, PreviewImage& image)
+      : plan_(plan), picture_(picture), region_(region), image_(image) {
     const double step = plan.values.step;
     for (int b = 0; b <= kWhite; ++b) {
       const auto i = static_cast<std::size_t>(b);
@@ -146,10 +148,15 @@ class DiscPainter {
         largest_ = std::max(largest_, radius_[i]);
       }
     }
-    sx_ = static_cast<double>(image.width) / picture.width();
-    sy_ = static_cast<double>(image.height) / picture.height();
+    sx_ = static_cast<double>(size.width) / picture.width();
+    sy_ = static_cast<double>(size.height) / picture.height();
+    // The dot columns whose discs can reach the region.
+    firstColumn_ = std::max(0, static_cast<int>(std::floor(region.x / sx_ - 0.5 - largest_)));
+    lastColumn_ = std::min(picture.width() - 1,
+                           static_cast<int>(std::ceil((region.x + region.width) / sx_ + largest_)));
   }
 
+  // Output rows [fromRow, toRow) of the whole preview, within the region.
   bool Paint(int fromRow, int toRow, const std::atomic<bool>* cancel) const {
     const auto width = static_cast<std::size_t>(image_.width);
     std::vector<std::uint16_t> lines(width * kPreviewSubRows);
@@ -166,7 +173,7 @@ class DiscPainter {
       const int lastDot =
           std::min(picture_.height() - 1, static_cast<int>(std::floor(bottom + largest_)));
       for (int y = firstDot; y <= lastDot; ++y) PaintDotRow(y, oy, lines.data());
-      std::uint8_t* out = image_.grey.data() + static_cast<std::size_t>(oy) * width;
+      std::uint8_t* out = image_.grey.data() + static_cast<std::size_t>(oy - region_.y) * width;
       std::fill(counts.begin(), counts.end(), 0);
       for (int k = 0; k < kPreviewSubRows; ++k) {
         const std::uint16_t* line = lines.data() + static_cast<std::size_t>(k) * width;
@@ -182,9 +189,10 @@ class DiscPainter {
  private:
   // The discs of dot row y on the sub-rows of output row oy.
   void PaintDotRow(int y, int oy, std::uint16_t* lines) const {
-    const std::uint8_t* p = picture_.row(y);
+    const std::uint8_t* p = picture_.row(y) + 3 * static_cast<std::size_t>(firstColumn_);
     const auto width = static_cast<std::size_t>(image_.width);
-    for (int x = 0; x < picture_.width(); ++x, p += 3) {
+    const double left = region_.x * 16.0;
+    for (int x = firstColumn_; x <= lastColumn_; ++x, p += 3) {
       int b = p[0] + p[1] + p[2];
       if (plan_.invert) b = kWhite - b;
       const double r = radius_[static_cast<std::size_t>(b)];
@@ -202,8 +210,8 @@ class DiscPainter {
         const double h2 = r * r - dy * dy;
         if (!(h2 > 0)) continue;
         const double half = std::sqrt(h2);
-        const double a = (x + 0.5 - half) * sx_ * 16;
-        const double e = (x + 0.5 + half) * sx_ * 16;
+        const double a = (x + 0.5 - half) * sx_ * 16 - left;
+        const double e = (x + 0.5 + half) * sx_ * 16 - left;
         // Samples at (t + 0.5) / 16 of an output pixel inside [a, e).
         const std::int64_t from =
             std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(a - 0.5)));
@@ -230,7 +238,10 @@ class DiscPainter {
 
   const Plan& plan_;
   const picture::Raster& picture_;
+  PreviewRect region_;
   PreviewImage& image_;
+  int firstColumn_ = 0;
+  int lastColumn_ = -1;
   std::array<double, kWhite + 1> radius_{};
   double largest_ = 0;
   double sx_ = 1;
@@ -238,8 +249,9 @@ class DiscPainter {
 };
 
 std::optional<PreviewImage> Discs(const Plan& plan, const picture::Raster& picture,
-                                  PreviewImage image, const std::atomic<bool>* cancel) {
-  const DiscPainter painter(plan, picture, image);
+                                  PreviewSize size, PreviewRect region, PreviewImage image,
+                                  const std::atomic<bool>* cancel) {
+  const DiscPainter painter(plan, picture, size, region, image);
   const unsigned cores = std::thread::hardware_concurrency();
   const int bands = static_cast<int>(std::clamp<unsigned>(
       cores, 1, std::min<unsigned>(kMaxCoverageBands, static_cast<unsigned>(image.height))));
@@ -247,7 +259,7 @@ std::optional<PreviewImage> Discs(const Plan& plan, const picture::Raster& pictu
   auto band = [&](int i) {
     const int from = static_cast<int>(static_cast<std::int64_t>(image.height) * i / bands);
     const int to = static_cast<int>(static_cast<std::int64_t>(image.height) * (i + 1) / bands);
-    finished[static_cast<std::size_t>(i)] = painter.Paint(from, to, cancel);
+    finished[static_cast<std::size_t>(i)] = painter.Paint(region.y + from, region.y + to, cancel);
   };
   std::vector<std::thread> threads;
   for (int i = 1; i < bands; ++i) threads.emplace_back(band, i);
@@ -278,15 +290,41 @@ double CappedPreviewScale(const Plan& plan, double pixelsPerDot, int maxSide) {
 std::optional<PreviewImage> RenderPreview(const Plan& plan, const picture::Raster& picture,
                                           double pixelsPerDot, const std::atomic<bool>* cancel) {
   const PreviewSize size = PreviewSizeAt(plan, pixelsPerDot);
+  return RenderPreviewRegion(plan, picture, pixelsPerDot, {0, 0, size.width, size.height}, cancel);
+}
+
+std::optional<PreviewImage> RenderPreviewRegion(const Plan& plan, const picture::Raster& picture,
+                                                double pixelsPerDot, PreviewRect region,
+                                                const std::atomic<bool>* cancel) {
+  const PreviewSize size = PreviewSizeAt(plan, pixelsPerDot);
+  const int x0 = std::clamp(region.x, 0, size.width);
+  const int y0 = std::clamp(region.y, 0, size.height);
+  const int x1 = std::clamp(region.x + std::max(0, region.width), x0, size.width);
+  const int y1 = std::clamp(region.y + std::max(0, region.height), y0, size.height);
+  region = {x0, y0, x1 - x0, y1 - y0};
   PreviewImage image;
-  image.width = size.width;
-  image.height = size.height;
-  image.grey.assign(static_cast<std::size_t>(size.width) * size.height, kSurfaceGrey);
-  if (picture.empty()) return image;
+  image.width = region.width;
+  image.height = region.height;
+  image.grey.assign(static_cast<std::size_t>(region.width) * region.height, kSurfaceGrey);
+  if (picture.empty() || image.grey.empty()) return image;
   if (size.width <= picture.width() && size.height <= picture.height()) {
-    return BoxAverage(plan, picture, std::move(image), cancel);
+    // No larger than the picture: drawn whole and cut out.
+    PreviewImage whole;
+    whole.width = size.width;
+    whole.height = size.height;
+    whole.grey.assign(static_cast<std::size_t>(size.width) * size.height, kSurfaceGrey);
+    std::optional<PreviewImage> drawn = BoxAverage(plan, picture, std::move(whole), cancel);
+    if (!drawn) return std::nullopt;
+    if (region.width == size.width && region.height == size.height) return drawn;
+    for (int y = 0; y < region.height; ++y) {
+      const std::uint8_t* from =
+          drawn->grey.data() + static_cast<std::size_t>(y + region.y) * size.width + region.x;
+      std::copy(from, from + region.width,
+                image.grey.data() + static_cast<std::size_t>(y) * region.width);
+    }
+    return image;
   }
-  return Discs(plan, picture, std::move(image), cancel);
+  return Discs(plan, picture, size, region, std::move(image), cancel);
 }
 
 }  // namespace toolpath

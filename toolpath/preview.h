@@ -64,4 +64,21 @@ std::optional<PreviewImage> RenderPreview(const Plan& plan, const picture::Raste
                                           double pixelsPerDot,
                                           const std::atomic<bool>* cancel = nullptr);
 
+// A rectangle of the whole preview at some scale, in its pixels.
+struct PreviewRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The part `region` of the preview at `pixelsPerDot` (clipped to the whole
+// preview), pixel for pixel as RenderPreview draws it: a zoomed view draws
+// only what it shows. Above one pixel per dot its cost follows the region;
+// at or below, the whole preview (no larger than the picture) is drawn and
+// cut out.
+std::optional<PreviewImage> RenderPreviewRegion(const Plan& plan, const picture::Raster& picture,
+                                                double pixelsPerDot, PreviewRect region,
+                                                const std::atomic<bool>* cancel = nullptr);
+
 }  // namespace toolpath

@@ -147,6 +147,40 @@ TEST(Preview, DiscsAgreeWithTheCoverage) {
   }
 }
 
+// A region is the same pixels as the whole preview has there, whether drawn
+// as discs or as means, and is clipped to the preview.
+TEST(Preview, ARegionIsThatPartOfTheWhole) {
+  params::Job texts = WorkedExampleTexts();
+  texts.dimension = "40";
+  const picture::Raster picture = Ramp(12, 10);
+  const auto plan = toolpath::PlanRun(texts, picture);
+  struct Case {
+    double scale;
+    toolpath::PreviewRect region;
+    int width;
+    int height;
+  };
+  for (const Case& c : {Case{13, {17, 9, 50, 40}, 50, 40}, Case{13, {150, 120, 50, 40}, 6, 10},
+                        Case{2.5, {3, 4, 10, 10}, 10, 10}, Case{0.5, {1, 1, 3, 2}, 3, 2},
+                        Case{13, {-5, -5, 10, 10}, 5, 5}}) {
+    SCOPED_TRACE(c.scale);
+    const auto whole = toolpath::RenderPreview(*plan, picture, c.scale);
+    const auto part = toolpath::RenderPreviewRegion(*plan, picture, c.scale, c.region);
+    ASSERT_TRUE(whole && part);
+    ASSERT_EQ(part->width, c.width);
+    ASSERT_EQ(part->height, c.height);
+    const int x0 = std::max(0, c.region.x);
+    const int y0 = std::max(0, c.region.y);
+    for (int y = 0; y < part->height; ++y) {
+      for (int x = 0; x < part->width; ++x) {
+        ASSERT_EQ(part->grey[static_cast<std::size_t>(y) * part->width + x],
+                  whole->grey[static_cast<std::size_t>(y + y0) * whole->width + x + x0])
+            << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST(Preview, SizesAndScales) {
   const auto plan = toolpath::PlanRun(WorkedExampleTexts(), WorkedExamplePicture());  // 3 x 2
   struct Case {
