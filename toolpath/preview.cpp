@@ -129,6 +129,16 @@ std::optional<PreviewImage> BoxAverage(const Plan& plan, const picture::Raster& 
   return image;
 }
 
+// Bits set in each byte (the processor's own count is not in the baseline
+// instruction set the program is built for).
+constexpr std::array<std::uint8_t, 256> kByteBits = [] {
+  std::array<std::uint8_t, 256> bits{};
+  for (int i = 0; i < 256; ++i)
+    bits[static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(i)));
+  return bits;
+}();
+
 // Above one output pixel per dot: the holes drawn as discs. Each output row is
 // looked at on kPreviewSubRows lines; along a line every disc covers an exact
 // span, marked in 16 sample bits per output pixel, so that overlapping discs
@@ -177,7 +187,9 @@ class DiscPainter {
       std::fill(counts.begin(), counts.end(), 0);
       for (int k = 0; k < kPreviewSubRows; ++k) {
         const std::uint16_t* line = lines.data() + static_cast<std::size_t>(k) * width;
-        for (std::size_t i = 0; i < width; ++i) counts[i] += std::popcount(line[i]);
+        for (std::size_t i = 0; i < width; ++i) {
+          counts[i] += kByteBits[line[i] & 0xFF] + kByteBits[line[i] >> 8];
+        }
       }
       for (std::size_t i = 0; i < width; ++i) {
         out[i] = GreyFor(static_cast<double>(counts[i]) / (16 * kPreviewSubRows));
