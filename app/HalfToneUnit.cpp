@@ -25,6 +25,7 @@
 
 #include "app/RadioGroup.h"
 #include "params/check.h"
+#include "params/machine.h"
 #include "params/options.h"
 #include "params/parameters.h"
 #include "params/units.h"
@@ -490,6 +491,7 @@ params::Job THalfToneForm::CurrentJob() const {
   }
   job.widthSpecified = RadioButton1->isChecked();
   job.inches = params::IsInches(RadioGroup1->itemIndex());
+  params::SetDefaultMachine(job);  // the window does not edit the machine figures yet
   job.invert = CheckBox1->isChecked();
   job.depthLaw =
       CheckBox2->isChecked() ? params::DepthLawKind::TrueTone : params::DepthLawKind::Classic;

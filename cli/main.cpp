@@ -1,13 +1,17 @@
 // dotrelief-cli: the window's "Generate Path" in one call, for scripts and
 // headless machines. Exit status: 0 saved, 1 refused or failed, 2 bad usage.
+// With --dry-run, --figures or --preview it also plans the job and reports
+// the plan's figures and preview (toolpath/figures.h, toolpath/preview.h).
 #include <QGuiApplication>
 
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +19,13 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "params/check.h"
+#include "params/machine.h"
+#include "picture/png_writer.h"
 #include "toolpath/before_run.h"
+#include "toolpath/figures.h"
 #include "toolpath/generate.h"
+#include "toolpath/plan.h"
+#include "toolpath/preview.h"
 
 namespace {
 
@@ -61,8 +70,83 @@ std::unique_ptr<QGuiApplication> GuiForMetafileText(const std::string& pictureNa
   return std::make_unique<QGuiApplication>(qtArgc, qtArgv);
 }
 
-int Run(params::Job& job, toolpath::ExistingOutput existing, char* programName) {
+// The machine figures of the estimate; a figure that is not a number above 0
+// is bad usage, whether an option or the settings file gave it.
+std::optional<params::Machine> ReadMachine(const params::Job& job) {
+  for (const params::MachineFigure& figure : params::kMachineFigures) {
+    const std::string& text = job.*figure.text;
+    if (!params::ParseMachineFigure(text, job.decimalSeparator)) {
+      std::cerr << "dotrelief-cli: " << figure.option << " (" << figure.settingsKey
+                << " in the settings) takes a number above 0, not \"" << cli::Printable(text)
+                << "\"\n"
+                << cli::ShortUsage();
+      return std::nullopt;
+    }
+  }
+  return params::MachineFromJob(job);
+}
+
+// The plan's figures and preview, as the options ask. Returns the exit
+// status: 0, or 1 when the picture has nothing to machine or the preview
+// cannot be written.
+// `summary`, when not empty, is printed first once the plan is made.
+int PlanAndReport(const params::Job& job, const picture::Raster& working,
+                  const cli::RunOptions& run, const params::Machine& machine,
+                  const std::string& summary) {
+  picture::Raster resampled;
+  const picture::Raster& picture = toolpath::MachinedPicture(job, working, resampled);
+  const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
+  if (!plan) {
+    std::cerr << toolpath::kUniformPictureText << '\n';
+    return 1;
+  }
+  if (!summary.empty()) std::cout << summary << '\n';
+  if (run.dryRun || run.figures) {
+    const std::optional<toolpath::Figures> figures =
+        toolpath::ComputeFigures(*plan, picture, machine);
+    for (const std::string& line : toolpath::FigureLines(*figures)) std::cout << line << '\n';
+  }
+  if (!run.previewName.empty()) {
+    const double scale = toolpath::CappedPreviewScale(
+        *plan, run.previewScale > 0 ? run.previewScale : toolpath::kDefaultPreviewScale);
+    const std::optional<toolpath::PreviewImage> image =
+        toolpath::RenderPreview(*plan, picture, scale);
+    const std::string problem =
+        picture::WriteGreyPng(run.previewName, image->width, image->height, image->grey);
+    if (!problem.empty()) {
+      std::cerr << "Preview not saved\n" << cli::Printable(problem) << '\n';
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// The preview replaces a file of its name, so it must not be the picture or
+// the program.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  const std::filesystem::path left = std::filesystem::weakly_canonical(a, error);
+  if (error) return a == b;
+  const std::filesystem::path right = std::filesystem::weakly_canonical(b, error);
+  return error ? a == b : left == right;
+}
+
+int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput existing,
+        char* programName) {
+  if (SameFile(run.previewName, job.pictureName) || SameFile(run.previewName, job.outputName)) {
+    std::cerr << "dotrelief-cli: --preview must name a file other than the picture and the "
+                 "program\n"
+              << cli::ShortUsage();
+    return 2;
+  }
   job.decimalSeparator = UserDecimalSeparator();
+  std::optional<params::Machine> machine;
+  if (run.planned() || run.machineGiven) {
+    machine = ReadMachine(job);
+    if (!machine) return 2;
+  }
 
   const std::unique_ptr<QGuiApplication> gui = GuiForMetafileText(job.pictureName, programName);
   picture::Raster working;
@@ -82,6 +166,7 @@ int Run(params::Job& job, toolpath::ExistingOutput existing, char* programName) 
     std::cerr << check.status << '\n';
     return 1;
   }
+  if (run.dryRun) return PlanAndReport(job, working, run, *machine, check.status);
   if (const auto refusal = toolpath::CheckBeforeRun(job, /*pictureLoaded=*/true, existing)) {
     std::cerr << refusal->message.text << '\n';
     return 1;
@@ -91,7 +176,8 @@ int Run(params::Job& job, toolpath::ExistingOutput existing, char* programName) 
   if (result.outcome == toolpath::Outcome::SaveFailed) std::cerr << cli::SaveFailureText(result);
   if (result.outcome != toolpath::Outcome::Saved) return 1;
   std::cout << check.status << '\n' << observer.last << '\n';
-  return 0;
+  if (!run.planned()) return 0;
+  return PlanAndReport(job, working, run, *machine, {});
 }
 
 }  // namespace
@@ -116,7 +202,7 @@ int main(int argc, char** argv) {
   }
   try {
     return Run(
-        parsed.job,
+        parsed.job, parsed.run,
         parsed.overwrite ? toolpath::ExistingOutput::Replace : toolpath::ExistingOutput::Refuse,
         argv[0]);
   } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/input_files.h"
+#include "params/machine.h"
 #include "params/options.h"
 #include "params/parameters.h"
 #include "settings/job_settings.h"
@@ -64,7 +65,16 @@ struct Explicit {
   bool width = false;
   bool height = false;
   std::optional<std::string> settings;
+  std::array<std::optional<std::string>, params::kMachineFigures.size()> machine;
+  RunOptions run;
 };
+
+const params::MachineFigure* FindMachineOption(std::string_view name) {
+  for (const params::MachineFigure& figure : params::kMachineFigures) {
+    if (figure.option == name) return &figure;
+  }
+  return nullptr;
+}
 
 ParseResult BadUsage(std::string problem) {
   ParseResult r;
@@ -103,15 +113,20 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
     std::optional<std::string_view> value;
     if (equals != std::string_view::npos) value = arg.substr(equals + 1);
 
-    if (name == "--help" || name == "--invert" || name == "--overwrite") {
+    if (name == "--help" || name == "--invert" || name == "--overwrite" || name == "--dry-run" ||
+        name == "--figures") {
       if (value) return BadUsage(std::string(name) + " takes no value");
-      if (name == "--help") return {ParseStatus::Help, DefaultJob(), {}};
-      (name == "--invert" ? given.invert : given.overwrite) = true;
+      if (name == "--help") return {ParseStatus::Help, DefaultJob(), {}, {}};
+      given.invert = given.invert || name == "--invert";
+      given.overwrite = given.overwrite || name == "--overwrite";
+      given.run.dryRun = given.run.dryRun || name == "--dry-run";
+      given.run.figures = given.run.figures || name == "--figures";
       continue;
     }
     const FieldOption* field = FindFieldOption(name);
-    if (!field && name != "--units" && name != "--settings" && name != "--tone" &&
-        name != "--dots") {
+    const params::MachineFigure* machine = FindMachineOption(name);
+    if (!field && !machine && name != "--units" && name != "--settings" && name != "--tone" &&
+        name != "--dots" && name != "--preview" && name != "--preview-scale") {
       return BadUsage("unknown option " + std::string(name));
     }
     if (!value) {
@@ -144,6 +159,27 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
       given.settings = std::string(*value);
       continue;
     }
+    if (name == "--preview") {
+      if (value->empty()) return BadUsage("--preview needs a file name");
+      given.run.previewName = std::string(*value);
+      continue;
+    }
+    if (name == "--preview-scale") {
+      const std::optional<double> scale = params::ParseMachineFigure(*value);
+      if (!scale) {
+        return BadUsage("--preview-scale takes a number above 0, not \"" + std::string(*value) +
+                        "\"");
+      }
+      given.run.previewScale = *scale;
+      continue;
+    }
+    if (machine) {
+      // Read with the user's decimal separator once it is known (see main).
+      given.machine[static_cast<std::size_t>(machine - params::kMachineFigures.data())] =
+          std::string(*value);
+      given.run.machineGiven = true;
+      continue;
+    }
     // The program file is single-byte; a text typed in UTF-8 is stored as
     // the window would store it.
     given.fields[static_cast<std::size_t>(field - kFieldOptions.data())] =
@@ -152,9 +188,13 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
     given.height = given.height || name == "--height";
   }
   if (given.width && given.height) return BadUsage("give --width or --height, not both");
-  if (names.size() != 2) return BadUsage("expected a picture and an output file name");
+  if (given.run.dryRun ? names.empty() || names.size() > 2 : names.size() != 2) {
+    return BadUsage(given.run.dryRun ? "expected a picture and at most an output file name"
+                                     : "expected a picture and an output file name");
+  }
 
   ParseResult result;
+  result.run = given.run;
   params::Job& o = result.job;
   o = DefaultJob();
   if (given.settings) {
@@ -170,8 +210,14 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
   if (given.dots) o.dots = *given.dots;
   if (given.invert) o.invert = true;
   result.overwrite = given.overwrite;
+  // Without a settings file the machine figures are the defaults in the
+  // units chosen; with one, what it holds (its defaults follow its units).
+  if (!given.settings) params::SetDefaultMachine(o);
+  for (std::size_t k = 0; k < params::kMachineFigures.size(); ++k) {
+    if (given.machine[k]) o.*params::kMachineFigures[k].text = *given.machine[k];
+  }
   o.pictureName = std::string(names[0]);
-  o.outputName = std::string(names[1]);
+  if (names.size() > 1) o.outputName = std::string(names[1]);
   return result;
 }
 
@@ -201,6 +247,9 @@ bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& p
   job.inches = stored.job.inches;
   job.depthLaw = stored.job.depthLaw;
   job.dots = stored.job.dots;
+  for (const params::MachineFigure& figure : params::kMachineFigures) {
+    job.*figure.text = stored.job.*figure.text;
+  }
   return true;
 }
 
@@ -235,6 +284,20 @@ std::string HelpText() {
       "  --settings FILE        start from the fields saved by the window in FILE\n"
       "                         (its Data.ini); the other options override them\n"
       "  --help                 show this text\n"
+      "\n"
+      "Preview and figures (nothing of this changes the program):\n"
+      "  --dry-run              check and plan the job and print its figures;\n"
+      "                         no program is written and OUTPUT may be left out\n"
+      "  --figures              print the figures after the size summary\n"
+      "  --preview FILE.png     draw the cut face as the tool leaves it into\n"
+      "                         FILE.png, replacing a file of that name\n"
+      "  --preview-scale N      preview pixels per dot (default 4; the longer\n"
+      "                         side is kept to at most 8000 pixels)\n"
+      "  --rapid-xy TEXT        rapid rate of X and Y per minute (default 3000 mm)\n"
+      "  --rapid-z TEXT         rapid rate of Z per minute (default 1000 mm)\n"
+      "  --accel-xy TEXT        acceleration of X and Y per s^2 (default 200 mm)\n"
+      "  --accel-z TEXT         acceleration of Z per s^2 (default 100 mm)\n"
+      "                         (with --settings: its [Options] figures)\n"
       "\n"
       "Exit status: 0 when the program was saved, 1 when the picture, the\n"
       "parameters or the save failed (no file is left then), 2 for bad usage.\n";

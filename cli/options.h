@@ -1,6 +1,7 @@
 // Command-line arguments of dotrelief-cli:
 //
 //   dotrelief-cli [OPTIONS] PICTURE OUTPUT
+//   dotrelief-cli --dry-run [OPTIONS] PICTURE [OUTPUT]
 //
 // Each value option carries the raw text of one field of the window, exactly
 // as a user would type it there: it is not parsed here. Texts given in UTF-8
@@ -13,7 +14,10 @@
 // Fields that no option sets keep the texts that the window shows on a first
 // start without a settings file, or, with "--settings FILE", the texts that
 // the window saved in that file (same keys, same reading rules); the explicit
-// options apply on top of either, wherever "--settings" stands.
+// options apply on top of either, wherever "--settings" stands. The machine
+// figures of the estimate (--rapid-xy, --rapid-z, --accel-xy, --accel-z) are
+// texts in the job's units like the fields; without an option or a settings
+// file they are the defaults in the units chosen.
 #pragma once
 
 #include <span>
@@ -32,10 +36,22 @@ params::Job DefaultJob();
 
 enum class ParseStatus { Run, Help, BadUsage };
 
+// What the run does besides (or instead of) saving the program.
+struct RunOptions {
+  bool dryRun = false;        // check, plan and print the figures; no program
+  bool figures = false;       // print the figures after the size summary
+  std::string previewName;    // write the preview there; empty: no preview
+  double previewScale = 0;    // output pixels per dot; 0: the default
+  bool machineGiven = false;  // a machine figure was given as an option
+  // The figures or the preview are wanted: the plan is made and read.
+  bool planned() const { return dryRun || figures || !previewName.empty(); }
+};
+
 struct ParseResult {
   ParseStatus status = ParseStatus::Run;
   params::Job job;      // file names, field texts, width or height, units, invert
   std::string problem;  // after BadUsage: what was wrong, one line
+  RunOptions run;
   // "--overwrite": an existing OUTPUT is replaced once the new program is
   // complete, instead of refusing the run.
   bool overwrite = false;

@@ -20,6 +20,11 @@ double Step(double dimension, double toolDiameter, int pixelsAlongSide) {
   return (dimension - toolDiameter) / pixelsAlongSide;
 }
 
+double HoleDiameter(double depth, double toolEndDiameter, double vAngle) {
+  if (!(depth > 0)) return 0;
+  return toolEndDiameter + 2 * depth * TanDegrees(vAngle * 0.5);
+}
+
 ClassicLaw::ClassicLaw(const CutInputs& in)
     : fullPlungeDepth_(static_cast<double>((1.128L * in.step - in.toolEndDiameter) /
                                            static_cast<long double>(TanDegrees(in.vAngle * 0.5)))) {

@@ -41,6 +41,11 @@ inline constexpr int kMaxDots = 65535;
 // diameter, shared among the pixels along the side that the dimension names.
 double Step(double dimension, double toolDiameter, int pixelsAlongSide);
 
+// The top diameter of the round hole that a V tool plunged `depth` below the
+// work surface leaves: tip + 2 x depth x tan(angle / 2). A plunge that does
+// not go below the surface (depth 0 or less, or not a number) leaves none: 0.
+double HoleDiameter(double depth, double toolEndDiameter, double vAngle);
+
 // What every law may read of the job.
 struct CutInputs {
   double step = 0;

@@ -39,6 +39,12 @@ struct Job {
   // Dots along the chosen side, 1 to kMaxDots; 0: one dot per picture pixel.
   // The caller checks the grid it makes against the picture cap.
   int dots = 0;
+  // The machine figures of the time estimate (params/machine.h), in the job's
+  // units like the feed; the texts here are the defaults in millimetres.
+  std::string rapidXY = "3000";  // rapid rate of X and Y, per minute
+  std::string rapidZ = "1000";   // rapid rate of Z, per minute
+  std::string accelXY = "200";   // acceleration of X and Y, per second squared
+  std::string accelZ = "100";    // acceleration of Z, per second squared
 };
 
 }  // namespace params

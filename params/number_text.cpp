@@ -233,6 +233,12 @@ double ParseNumber(std::string_view text, double fallback, char decimalSeparator
   return fallback;
 }
 
+std::optional<double> ParseStrictNumber(std::string_view text, char decimalSeparator) {
+  double value = 0;
+  if (!StrictConvert(text, decimalSeparator, value)) return std::nullopt;
+  return value;
+}
+
 std::string FormatFixed(double value, int decimals, char decimalSeparator) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return "INF";

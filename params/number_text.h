@@ -1,12 +1,13 @@
 // The number text helpers: every conversion between a field's text and a
 // double, and every double written into the window or the G-code file, goes
-// through these four functions.
+// through these functions.
 //
 // They are locale-independent by construction: the decimal separator is an
 // argument (the window passes the user's regional separator, the G-code writer
 // a full stop) and no printf, strtod or stream formatting is used.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ namespace params {
 // strict conversion nor the filtered retry (keeping only "1234567890.eE+-")
 // accepts, gives `fallback`. Never fails.
 double ParseNumber(std::string_view text, double fallback, char decimalSeparator = '.');
+
+// The strict reading alone: blanks, a sign, digits with at most one
+// separator, an exponent, blanks and nothing else; nothing for any other
+// text. For values that are refused rather than defaulted.
+std::optional<double> ParseStrictNumber(std::string_view text, char decimalSeparator = '.');
 
 // Fixed notation with `decimals` digits after the separator (0 to 18): 18
 // significant digits rounded to nearest, then cut to at most 15 significant

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "params/machine.h"
 #include "params/options.h"
 #include "params/parameters.h"
 #include "settings/ini_file.h"
@@ -33,22 +34,54 @@ constexpr std::array<ChoiceKey, 3> kChoiceKeys{{
 }};
 
 // The options beyond the window's fields, in section [Options]: texts as the
-// Options dialog shows them, and the law's number.
+// Options dialog shows them, and the law's number. A key's default may depend
+// on the units (the machine figures are stored in the job's units).
 struct OptionKey {
   std::string_view key;
-  std::string_view fallback;
+  std::string (*fallback)(bool inches);
   std::string (*read)(const params::Job&);
   void (*write)(params::Job&, std::string_view);
+  // True when the job's value needs no storing: it reads as the default.
+  bool (*isDefault)(const params::Job&);
 };
 
-const std::array<OptionKey, 2> kOptionKeys{{
-    {"ToneLaw", "0",
+// A machine figure's row: its text as typed; a missing or empty one is the
+// default in the job's units. Whether a text is a valid figure is for the
+// reader of the job to decide (the dialog, the command-line tool), with the
+// user's decimal separator.
+template <std::size_t I>
+constexpr OptionKey MachineKey() {
+  return {
+      params::kMachineFigures[I].settingsKey,
+      [](bool inches) { return params::DefaultMachineText(params::kMachineFigures[I], inches); },
+      [](const params::Job& j) { return j.*params::kMachineFigures[I].text; },
+      [](params::Job& j, std::string_view v) {
+        j.*params::kMachineFigures[I].text =
+            v.empty() ? params::DefaultMachineText(params::kMachineFigures[I], j.inches)
+                      : std::string(v);
+      },
+      [](const params::Job& j) {
+        return params::IsDefaultMachineText(params::kMachineFigures[I],
+                                            j.*params::kMachineFigures[I].text, j.inches,
+                                            j.decimalSeparator);
+      }};
+}
+
+const std::array<OptionKey, 6> kOptionKeys{{
+    {"ToneLaw", [](bool) { return std::string("0"); },
      [](const params::Job& j) { return std::to_string(params::DepthLawNumber(j.depthLaw)); },
      [](params::Job& j, std::string_view v) {
        j.depthLaw = params::DepthLawFromNumber(ini::ParseInteger(v).value_or(0));
-     }},
-    {"Dots", "", [](const params::Job& j) { return params::DotsText(j.dots); },
-     [](params::Job& j, std::string_view v) { j.dots = params::ParseDots(v).value_or(0); }},
+     },
+     [](const params::Job& j) { return j.depthLaw == params::DepthLawKind::Classic; }},
+    {"Dots", [](bool) { return std::string(); },
+     [](const params::Job& j) { return params::DotsText(j.dots); },
+     [](params::Job& j, std::string_view v) { j.dots = params::ParseDots(v).value_or(0); },
+     [](const params::Job& j) { return j.dots == 0; }},
+    MachineKey<0>(),
+    MachineKey<1>(),
+    MachineKey<2>(),
+    MachineKey<3>(),
 }};
 
 }  // namespace
@@ -72,8 +105,14 @@ StoredJob ReadJob(const std::string& path) {
     choice.write(stored, ini::ParseInteger(values[next++]).value_or(choice.fallback));
   }
 
+  // The fallbacks follow the units just read.
+  std::vector<std::string> fallbacks;
+  for (const OptionKey& option : kOptionKeys)
+    fallbacks.push_back(option.fallback(stored.job.inches));
   std::vector<ini::KeyValue> optionKeys;
-  for (const OptionKey& option : kOptionKeys) optionKeys.push_back({option.key, option.fallback});
+  for (std::size_t i = 0; i < kOptionKeys.size(); ++i) {
+    optionKeys.push_back({kOptionKeys[i].key, fallbacks[i]});
+  }
   const std::vector<std::string> options = ini::ReadStrings(path, kOptionsSection, optionKeys);
   for (std::size_t i = 0; i < kOptionKeys.size(); ++i) kOptionKeys[i].write(stored.job, options[i]);
   return stored;
@@ -103,7 +142,7 @@ bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex) {
   bool allDefault = true;
   for (const OptionKey& option : kOptionKeys) {
     optionTexts.push_back(option.read(job));
-    allDefault = allDefault && optionTexts.back() == option.fallback;
+    allDefault = allDefault && option.isDefault(job);
   }
   std::vector<ini::KeyValue> options;
   for (std::size_t i = 0; i < kOptionKeys.size(); ++i) {

@@ -12,7 +12,11 @@
 //   at all (not a regular file, or larger than ini::kIniMaxFileSize). All the
 //   keys come from one read of the file, so they belong to one saved job.
 // - Section "Options" keeps what goes beyond the window's fields: "ToneLaw"
-//   (0 Classic, 1 True tone) and "Dots" (empty for one dot per pixel). It is
+//   (0 Classic, 1 True tone), "Dots" (empty for one dot per pixel) and the
+//   machine figures "RapidXY", "RapidZ", "AccelXY", "AccelZ" (texts in the
+//   job's units, params/machine.h; missing or empty is the default in the
+//   units that "Units" names; a figure counts as default when it reads as
+//   the default, whatever its exact text). It is
 //   read in a second read, and written in the same replacement as the
 //   fourteen keys, but only once an option differs from its default or the
 //   section is already there: a job without options leaves the file exactly

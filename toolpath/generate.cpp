@@ -38,8 +38,7 @@ RunResult Generate(const params::Job& job, const picture::Raster& working, RunOb
   // 2. A picture without two different brightnesses has nothing to machine
   //    (this also covers an empty picture and an all-black one).
   if (survey.uniform()) {
-    observer.Message(
-        {"Error", "Picture is all the same colour - no detail is visible.\n\nMachining aborted"});
+    observer.Message({"Error", std::string(kUniformPictureText)});
     Finish(observer, 0);
     return {Outcome::UniformPicture, 0, {}, {}, {}};
   }

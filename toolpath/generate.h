@@ -46,6 +46,10 @@ class RunObserver {
   virtual void Message(const toolpath::Message& message) = 0;
 };
 
+// The uniform-picture stop's message text.
+inline constexpr std::string_view kUniformPictureText =
+    "Picture is all the same colour - no detail is visible.\n\nMachining aborted";
+
 enum class Outcome { Saved, UniformPicture, SaveFailed };
 
 // A program that the output's file system has no room for, in bytes.

@@ -41,6 +41,10 @@ std::int64_t LineBytes(const auto& lines) {
 
 }  // namespace
 
+double AsWritten(double value) { return params::ParseNumber(F4(value), value); }
+
+double FeedAsWritten(double feed) { return params::ParseNumber(F2(feed), feed); }
+
 const picture::Raster& MachinedPicture(const params::Job& job, const picture::Raster& working,
                                        picture::Raster& storage) {
   if (job.dots <= 0 || working.empty()) return working;
@@ -108,11 +112,12 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
   v.xOrigin = field(job.pictureX, 0) + v.toolDiameter * 0.5;
   v.topRowY = h * v.step + (field(job.pictureY, 0) + v.toolDiameter * 0.5);
   v.workZ = field(job.workZ, 0);
-  const auto law =
-      params::MakeDepthLaw(job.depthLaw, {.step = v.step,
-                                          .toolEndDiameter = field(job.toolEndDiameter, 0.2),
-                                          .vAngle = field(job.vAngle, 30),
-                                          .inches = job.inches});
+  v.toolEndDiameter = field(job.toolEndDiameter, 0.2);
+  v.vAngle = field(job.vAngle, 30);
+  const auto law = params::MakeDepthLaw(job.depthLaw, {.step = v.step,
+                                                       .toolEndDiameter = v.toolEndDiameter,
+                                                       .vAngle = v.vAngle,
+                                                       .inches = job.inches});
   v.fullPlungeDepth = law->FullPlungeDepth();
   v.lowestZ = v.workZ - v.fullPlungeDepth;
   v.clearanceZ = v.workZ + field(job.clearance, 1);
@@ -131,6 +136,13 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
     const auto i = static_cast<std::size_t>(b);
     plan.depthZ[i] = z.value_or(v.clearanceZ);
     plan.machined[i] = z.has_value();
+    if (z) {
+      plan.writtenZ[i] = AsWritten(*z);
+      plan.holeDiameter[i] =
+          params::HoleDiameter(v.workZ - plan.writtenZ[i], v.toolEndDiameter, v.vAngle);
+    } else {
+      plan.writtenZ[i] = AsWritten(v.clearanceZ);
+    }
     if (!z && b != kWhite) onlyWhiteUncut = false;
   }
 

@@ -9,7 +9,9 @@
 //   or one brightness throughout): such a picture has nothing to machine.
 // - Every number of the plan is the one the program carries, computed once:
 //   per-column X, per-row Y, the Z per brightness (after inversion), heights,
-//   and the program's line and byte counts.
+//   and the program's line and byte counts. What reads the plan for the cut's
+//   geometry (a preview, an estimate) takes the Z as written and the hole
+//   diameters from here, never from the job.
 // - The job's numbers are read with the run's defaults (tool diameter 0,
 //   feed 200, corner 0 0, work Z 0, clearance 1, dimension 100, V angle 30,
 //   tool end 0.2); a text that is not a number takes its default.
@@ -66,6 +68,8 @@ struct ProgramValues {
   double retractZ = 0;
   double feed = 0;
   bool inches = false;
+  double toolEndDiameter = 0;  // flat tip of the V tool
+  double vAngle = 0;           // included angle of the V, degrees
 };
 
 struct Plan {
@@ -77,11 +81,21 @@ struct Plan {
   std::vector<double> rowY;                                   // per row
   BrightnessTable depthZ{};                                   // per brightness after inversion
   std::array<bool, params::kWhiteBrightness + 1> machined{};  // gets a block
-  std::int64_t machinedCount = 0;                             // pixels that get a block
-  std::int64_t lineCount = 0;                                 // 29 + 3 x machined pixels
-  std::int64_t byteCount = 0;                                 // bytes of the program file
-  std::shared_ptr<const BlockTable> blocks;                   // the blocks' text, for the writer
+  // Per brightness after inversion, as the program writes them: the plunge's
+  // Z rounded to the printed decimals, and the top diameter of the hole it
+  // leaves (params::HoleDiameter; 0 where nothing is cut or the plunge stays
+  // at or above the work surface).
+  BrightnessTable writtenZ{};
+  BrightnessTable holeDiameter{};
+  std::int64_t machinedCount = 0;            // pixels that get a block
+  std::int64_t lineCount = 0;                // 29 + 3 x machined pixels
+  std::int64_t byteCount = 0;                // bytes of the program file
+  std::shared_ptr<const BlockTable> blocks;  // the blocks' text, for the writer
 };
+
+// A coordinate as the program writes it (four decimals), and the feed (two).
+double AsWritten(double value);
+double FeedAsWritten(double feed);
 
 // The picture a job machines: `working` itself, or `working` resampled into
 // `storage` to the job's dots (params::DotsFor). Throws std::length_error

@@ -202,7 +202,7 @@ void WindowParameters::trueToneAndDotsChangeWhatTheCheckSeesAndAreKept() {
 
   // Kept in Data.ini's own section for options, and restored.
   form_->close();
-  QVERIFY(ReadBytes(settingsPath_).endsWith("[Options]\r\nToneLaw=1\r\nDots=200\r\n"));
+  QVERIFY(ReadBytes(settingsPath_).contains("[Options]\r\nToneLaw=1\r\nDots=200\r\n"));
   start();
   QVERIFY(Control<QCheckBox>(form_.get(), "CheckBox2")->isChecked());
   loadExamplePicture(dotsSummary);

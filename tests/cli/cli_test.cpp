@@ -391,17 +391,250 @@ TEST(CommandLine, ExitCodesMessagesAndFilesLeft) {
   }
 }
 
+// The width and height that a PNG file's header gives, or -1 -1.
+std::pair<int, int> PngSize(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {-1, -1};
+  auto be32 = [&bytes](std::size_t at) {
+    int v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v * 256 + static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  return {be32(16), be32(20)};
+}
+
+// --dry-run, --figures, --preview and the machine figures: what they print,
+// what they refuse and the files they leave.
+TEST(CommandLine, DryRunFiguresAndPreview) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the scratch folder
+    int exitCode;
+    std::string out;
+    std::string err;
+    std::vector<std::string> entries;         // besides picture.bmp, white.bmp, notes.txt, old.png
+    std::pair<int, int> previewSize{-1, -1};  // of old.png afterwards; -1 -1: left as it was
+  };
+  const std::string summary = "Dotrelief = 4.50mm W x 4.00mm H. Step per pixel = 0.50mm.\n";
+  const std::string figures =
+      "Plunges: 4\n"
+      "Lines: 41\n"
+      "Bytes: 1072\n"
+      "Lowest Z: -1.3585 mm\n"
+      "Finished size: 4.5000 x 4.0000 mm\n"
+      "Step: 0.5000 mm\n"
+      "Tone error: 0.290\n";
+  const std::string time = "Estimated time: 0:00:05 (4.9 s)\n";
+  const std::string saved = summary + "Finished, 41 Lines of G Code saved.\n";
+  auto bad = [](const std::string& problem) {
+    return "dotrelief-cli: " + problem + "\n" + std::string(kUsage);
+  };
+  const Case cases[] = {
+      {"dry run without output",
+       Example({"--dry-run", "@/picture.bmp"}),
+       0,
+       summary + figures + time,
+       "",
+       {}},
+      {"dry run leaves an existing output alone",
+       Example({"--dry-run", "@/picture.bmp", "@/notes.txt"}),
+       0,
+       summary + figures + time,
+       "",
+       {}},
+      {"dry run of a picture without detail",
+       Example({"--dry-run", "@/white.bmp"}),
+       1,
+       "",
+       "Picture is all the same colour - no detail is visible.\n\nMachining aborted\n",
+       {}},
+      {"dry run refused by the check",
+       {"--dry-run", "@/picture.bmp"},
+       1,
+       "",
+       "Either image too low resolution or machined picture too large.\n",
+       {}},
+      {"dry run needs a picture",
+       {"--dry-run"},
+       2,
+       "",
+       bad("expected a picture and at most an output file name"),
+       {}},
+      {"figures after a normal run",
+       Example({"--figures", "@/picture.bmp", "@/out.nc"}),
+       0,
+       saved + figures + time,
+       "",
+       {"out.nc"}},
+      {"machine figures as options",
+       Example({"--dry-run", "--rapid-xy", "6000", "--rapid-z", "2000", "--accel-xy", "400",
+                "--accel-z", "200", "@/picture.bmp"}),
+       0,
+       summary + figures + "Estimated time: 0:00:04 (4.1 s)\n",
+       "",
+       {}},
+      {"machine figure not a number",
+       Example({"--dry-run", "--accel-z", "fast", "@/picture.bmp"}),
+       2,
+       "",
+       bad("--accel-z (AccelZ in the settings) takes a number above 0, not \"fast\""),
+       {}},
+      {"machine figure zero, even without figures asked for",
+       Example({"--rapid-xy", "0", "@/picture.bmp", "@/out.nc"}),
+       2,
+       "",
+       bad("--rapid-xy (RapidXY in the settings) takes a number above 0, not \"0\""),
+       {}},
+      {"machine figures from the settings file",
+       Example({"--settings", "@/fast.ini", "--dry-run", "@/picture.bmp"}),
+       0,
+       "Dotrelief = 4.50mm W x 4.00mm H. Step per pixel = 0.50mm.\n" + figures +
+           "Estimated time: 0:00:04 (4.1 s)\n",
+       "",
+       {"fast.ini"}},
+      {"bad machine figure in the settings file",
+       Example({"--settings", "@/slow.ini", "--dry-run", "@/picture.bmp"}),
+       2,
+       "",
+       bad("--rapid-z (RapidZ in the settings) takes a number above 0, not \"-5\""),
+       {"slow.ini"}},
+      {"preview replaces a PNG, 4 pixels per dot",
+       Example({"--dry-run", "--preview", "@/old.png", "@/picture.bmp"}),
+       0,
+       summary + figures + time,
+       "",
+       {},
+       {12, 8}},
+      {"preview at a scale of its own, after a normal run",
+       Example({"--preview", "@/old.png", "--preview-scale", "10", "@/picture.bmp", "@/out.nc"}),
+       0,
+       saved,
+       "",
+       {"out.nc"},
+       {30, 20}},
+      {"preview scale not a number",
+       Example({"--preview", "@/old.png", "--preview-scale", "big", "@/picture.bmp", "@/out.nc"}),
+       2,
+       "",
+       bad("--preview-scale takes a number above 0, not \"big\""),
+       {}},
+      {"preview over the program",
+       Example({"--preview", "@/out.nc", "@/picture.bmp", "@/out.nc"}),
+       2,
+       "",
+       bad("--preview must name a file other than the picture and the program"),
+       {}},
+      {"preview over the picture",
+       Example({"--dry-run", "--preview", "@/picture.bmp", "@/picture.bmp"}),
+       2,
+       "",
+       bad("--preview must name a file other than the picture and the program"),
+       {}},
+      {"preview in a folder that is not there",
+       Example({"--dry-run", "--preview", "@/none/p.png", "@/picture.bmp"}),
+       1,
+       summary + figures + time,
+       "Preview not saved\nCannot create file @/none/p.png: No such file or directory\n",
+       {}},
+  };
+  const std::string picture =
+      ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    WriteBytes(folder / "picture.bmp", picture);
+    WriteBytes(folder / "white.bmp", OneColourBmp(2, 2, kWhite));
+    WriteBytes(folder / "notes.txt", "keep");
+    WriteBytes(folder / "old.png", "old");
+    const std::string options = "[Options]\r\nRapidXY=6000\r\nRapidZ=2000\r\nAccelXY=400\r\n";
+    if (c.name == std::string("machine figures from the settings file")) {
+      WriteBytes(folder / "fast.ini", options + "AccelZ=200\r\n");
+    }
+    if (c.name == std::string("bad machine figure in the settings file")) {
+      WriteBytes(folder / "slow.ini", "[Options]\r\nRapidZ=-5\r\n");
+    }
+    auto expand = [&dir](std::string s) {
+      for (std::size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, dir);
+      return s;
+    };
+    std::vector<std::string> argv{DOTRELIEF_CLI};
+    for (const std::string& a : c.args) argv.push_back(expand(a));
+
+    const Outcome o = RunProgram(argv, dir);
+
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, expand(c.err));
+    std::vector<std::string> expected{"notes.txt", "old.png", "picture.bmp", "white.bmp"};
+    expected.insert(expected.end(), c.entries.begin(), c.entries.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.Entries(), expected);
+    EXPECT_EQ(ReadBytes(folder / "notes.txt"), "keep");
+    if (c.previewSize.first < 0) {
+      EXPECT_EQ(ReadBytes(folder / "old.png"), "old");
+    } else {
+      EXPECT_EQ(PngSize(ReadBytes(folder / "old.png")), c.previewSize);
+    }
+  }
+}
+
+// Every kind of picture the tool reads gives its figures and its preview.
+TEST(CommandLine, DryRunAndPreviewOnEveryPictureFormat) {
+  const std::string fixtures = std::string(DOTRELIEF_GOLDEN_DIR) + "/../fixtures/";
+  struct Case {
+    const char* name;
+    const char* width;  // one the check accepts for the picture's size
+  };
+  for (const Case c :
+       {Case{"bmp/bmpsuite-2.8/g/rgb24.bmp", "100"}, Case{"jpeg/pillow_hopper.jpg", "100"},
+        Case{"gif/giflib_porsche.gif", "100"}, Case{"png/pngsuite/basn2c08.png", "20"},
+        Case{"emf/pillow_drawing.emf", "1000"}}) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string preview = folder / "face.png";
+    const Outcome o = RunProgram({DOTRELIEF_CLI, "--dry-run", "--width", c.width, "--preview",
+                                  preview, "--preview-scale", "2", fixtures + c.name},
+                                 folder.path().string());
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.out.find("\nPlunges: "), std::string::npos);
+    EXPECT_NE(o.out.find("\nEstimated time: "), std::string::npos);
+    const auto [width, height] = PngSize(ReadBytes(preview));
+    EXPECT_GT(width, 1);
+    EXPECT_GT(height, 1);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"face.png"});
+  }
+}
+
 TEST(CommandLine, HelpListsEveryOption) {
   ScratchFolder folder;
   const Outcome o = RunProgram({DOTRELIEF_CLI, "--help"}, folder.path().string());
   EXPECT_EQ(o.exitCode, 0);
   EXPECT_EQ(o.err, "");
   EXPECT_TRUE(o.out.starts_with("Usage: dotrelief-cli [OPTIONS] PICTURE OUTPUT\n"));
-  for (const char* option :
-       {"--tool-diameter TEXT", "--feedrate TEXT", "--x TEXT", "--y TEXT", "--work-z TEXT",
-        "--clearance TEXT", "--width TEXT", "--height TEXT", "--thickness TEXT", "--max-depth TEXT",
-        "--v-angle TEXT", "--tip-diameter TEXT", "--units mm|inches", "--invert", "--overwrite",
-        "--help"}) {
+  for (const char* option : {"--tool-diameter TEXT",
+                             "--feedrate TEXT",
+                             "--x TEXT",
+                             "--y TEXT",
+                             "--work-z TEXT",
+                             "--clearance TEXT",
+                             "--width TEXT",
+                             "--height TEXT",
+                             "--thickness TEXT",
+                             "--max-depth TEXT",
+                             "--v-angle TEXT",
+                             "--tip-diameter TEXT",
+                             "--units mm|inches",
+                             "--invert",
+                             "--overwrite",
+                             "--help",
+                             "--dry-run",
+                             "--figures",
+                             "--preview FILE.png",
+                             "--preview-scale N",
+                             "--rapid-xy TEXT",
+                             "--rapid-z TEXT",
+                             "--accel-xy TEXT",
+                             "--accel-z TEXT"}) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "params/machine.h"
+#include "params/parameters.h"
 #include "tests/settings/settings_test_support.h"
 
 namespace {
@@ -158,7 +160,8 @@ TEST_F(JobOptions, ASectionOfTheirOwnWrittenOnlyOnceUsed) {
   job.depthLaw = params::DepthLawKind::TrueTone;
   job.dots = 200;
   ASSERT_TRUE(settings::WriteJob(path_, job, 0));
-  EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=1\r\nDots=200\r\n");
+  const std::string machine = "RapidXY=3000\r\nRapidZ=1000\r\nAccelXY=200\r\nAccelZ=100\r\n";
+  EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=1\r\nDots=200\r\n" + machine);
   const params::Job back = settings::ReadJob(path_).job;
   EXPECT_EQ(back.depthLaw, params::DepthLawKind::TrueTone);
   EXPECT_EQ(back.dots, 200);
@@ -167,7 +170,7 @@ TEST_F(JobOptions, ASectionOfTheirOwnWrittenOnlyOnceUsed) {
   job.depthLaw = params::DepthLawKind::Classic;
   job.dots = 0;
   ASSERT_TRUE(settings::WriteJob(path_, job, 0));
-  EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=0\r\nDots=\r\n");
+  EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=0\r\nDots=\r\n" + machine);
 }
 
 TEST_F(JobOptions, UnreadableOptionsAreTheDefaults) {
@@ -175,6 +178,62 @@ TEST_F(JobOptions, UnreadableOptionsAreTheDefaults) {
   const params::Job job = settings::ReadJob(path_).job;
   EXPECT_EQ(job.depthLaw, params::DepthLawKind::Classic);
   EXPECT_EQ(job.dots, 0);
+}
+
+// The machine figures of the estimate: kept as typed in [Options], beside
+// whatever else the file holds; their defaults follow the units.
+TEST_F(JobOptions, MachineFiguresRoundTripAndKeepTheRest) {
+  std::ofstream(path_, std::ios::binary)
+      << "; "
+         "mine\r\n[Other]\r\nfoo=bar\r\n[Options]\r\nExtra=keep\r\nAccelZ=90\r\n[Tail]\r\nx=1\r\n";
+  params::Job job = settings::ReadJob(path_).job;
+  EXPECT_EQ(job.rapidXY, "3000");
+  EXPECT_EQ(job.accelZ, "90");
+  job.rapidXY = "4500";
+  job.rapidZ = "1200,5";  // as typed with a comma separator
+  job.accelXY = "250";
+  ASSERT_TRUE(settings::WriteJob(path_, job, 0));
+  const std::string text = Read();
+  EXPECT_NE(text.find("; mine\r\n[Other]\r\nfoo=bar\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Options]\r\nExtra=keep\r\nAccelZ=90\r\nToneLaw=0\r\nDots=\r\n"
+                      "RapidXY=4500\r\nRapidZ=1200,5\r\nAccelXY=250\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("[Tail]\r\nx=1\r\n"), std::string::npos) << text;
+  const params::Job back = settings::ReadJob(path_).job;
+  EXPECT_EQ(back.rapidXY, "4500");
+  EXPECT_EQ(back.rapidZ, "1200,5");
+  EXPECT_EQ(back.accelXY, "250");
+  EXPECT_EQ(back.accelZ, "90");
+}
+
+TEST_F(JobOptions, MachineFiguresAtTheirDefaultsAreNotWritten) {
+  struct Case {
+    const char* name;
+    int unitsIndex;
+    const char* rapidXY;
+    bool written;
+  };
+  for (const Case& c : {Case{"millimetres", 0, "3000", false}, Case{"inches", 1, "118.1102", false},
+                        Case{"after switching there and back", 0, "2999.9991", false},
+                        Case{"the millimetre text in inches", 1, "3000", true},
+                        Case{"another rate", 0, "2500", true}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path_);
+    params::Job job = settings::ReadJob(path_).job;
+    job.inches = params::IsInches(c.unitsIndex);
+    params::SetDefaultMachine(job);
+    job.rapidXY = c.rapidXY;
+    ASSERT_TRUE(settings::WriteJob(path_, job, c.unitsIndex));
+    EXPECT_EQ(Read().find("[Options]") != std::string::npos, c.written);
+  }
+  // An inches file without the keys reads the defaults converted.
+  std::ofstream(path_, std::ios::binary) << "[HalfTone]\r\nUnits=1\r\n";
+  const params::Job job = settings::ReadJob(path_).job;
+  EXPECT_EQ(job.rapidXY, "118.1102");
+  EXPECT_EQ(job.rapidZ, "39.3701");
+  EXPECT_EQ(job.accelXY, "7.8740");
+  EXPECT_EQ(job.accelZ, "3.9370");
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+// The preview and the figures of a 4000 x 3000 photo-like picture, and the
+// command-line tool's --dry-run on it as a BMP file (the whole process, from
+// start to exit).
+//
+// The job cuts the picture 1000 mm wide with a 0.1 mm tip, which the
+// parameter check accepts for 4000 pixels across. After the runs a summary
+// prints the peak resident memory of this process against the picture's and
+// the preview's own size.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "params/job.h"
+#include "params/machine.h"
+#include "picture/raster.h"
+#include "toolpath/coverage.h"
+#include "toolpath/estimate.h"
+#include "toolpath/figures.h"
+#include "toolpath/plan.h"
+#include "toolpath/preview.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+// Smooth tones with detail and grain: what a photograph gives the coverage,
+// neighbours of similar but rarely equal brightness.
+picture::Raster PhotoLike() {
+  picture::Raster r(kWidth, kHeight);
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  for (int y = 0; y < kHeight; ++y) {
+    std::uint8_t* p = r.row(y);
+    for (int x = 0; x < kWidth; ++x, p += 3) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      const double grain = static_cast<double>(state >> 40) / (1 << 24) - 0.5;
+      const double v = 128 + 60 * std::sin(x / 170.0) * std::cos(y / 230.0) +
+                       40 * std::sin((x + y) / 57.0) + 40 * grain;
+      const auto g = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+      p[0] = g;
+      p[1] = static_cast<std::uint8_t>(std::min(255, g + 10));
+      p[2] = g;
+    }
+  }
+  return r;
+}
+
+const picture::Raster& Picture() {
+  static const picture::Raster picture = PhotoLike();
+  return picture;
+}
+
+params::Job BenchJob() {
+  params::Job job;
+  job.toolDiameter = "3";
+  job.feedrate = "200";
+  job.pictureX = "0";
+  job.pictureY = "0";
+  job.workZ = "0";
+  job.clearance = "1";
+  job.dimension = "1000";
+  job.vAngle = "30";
+  job.toolEndDiameter = "0.1";
+  return job;
+}
+
+const toolpath::Plan& Plan() {
+  static const toolpath::Plan plan = *toolpath::PlanRun(BenchJob(), Picture());
+  return plan;
+}
+
+void BM_PreviewFitted1600x1200(benchmark::State& state) {
+  const double scale = toolpath::FitPreviewScale(Plan(), 1600, 1200);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(toolpath::RenderPreview(Plan(), Picture(), scale));
+  }
+}
+BENCHMARK(BM_PreviewFitted1600x1200)->Unit(benchmark::kMillisecond);
+
+// The command line's default scale for this picture: 2 pixels per dot, the
+// longer side capped at 8000 pixels.
+void BM_PreviewCapped8000(benchmark::State& state) {
+  const double scale = toolpath::CappedPreviewScale(Plan(), toolpath::kDefaultPreviewScale);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(toolpath::RenderPreview(Plan(), Picture(), scale));
+  }
+}
+BENCHMARK(BM_PreviewCapped8000)->Unit(benchmark::kMillisecond);
+
+void BM_ToneError(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(toolpath::ToneError(Plan(), Picture()));
+}
+BENCHMARK(BM_ToneError)->Unit(benchmark::kMillisecond);
+
+void BM_EstimateSeconds(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(toolpath::EstimateSeconds(Plan(), Picture(), params::Machine{}));
+  }
+}
+BENCHMARK(BM_EstimateSeconds)->Unit(benchmark::kMillisecond);
+
+void BM_AllFigures(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(toolpath::ComputeFigures(Plan(), Picture(), params::Machine{}));
+  }
+}
+BENCHMARK(BM_AllFigures)->Unit(benchmark::kMillisecond);
+
+// A 24-bit bottom-up BMP of the picture.
+void WriteBmp(const fs::path& path, const picture::Raster& r) {
+  const std::uint32_t rowBytes = (3 * static_cast<std::uint32_t>(r.width()) + 3) & ~3u;
+  const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(r.height());
+  std::ofstream out(path, std::ios::binary);
+  auto put = [&out](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  out.write("BM", 2);
+  put(54 + imageBytes, 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(static_cast<std::uint32_t>(r.width()), 4);
+  put(static_cast<std::uint32_t>(r.height()), 4);
+  put(1, 2);
+  put(24, 2);
+  put(0, 4);
+  put(imageBytes, 4);
+  put(2835, 4);
+  put(2835, 4);
+  put(0, 4);
+  put(0, 4);
+  std::string row(rowBytes, '\0');
+  for (int y = r.height() - 1; y >= 0; --y) {
+    const std::uint8_t* p = r.row(y);
+    for (int x = 0; x < r.width(); ++x) {
+      row[3 * x] = static_cast<char>(p[3 * x + 2]);
+      row[3 * x + 1] = static_cast<char>(p[3 * x + 1]);
+      row[3 * x + 2] = static_cast<char>(p[3 * x]);
+    }
+    out.write(row.data(), static_cast<std::streamsize>(row.size()));
+  }
+}
+
+void BM_CliDryRun(benchmark::State& state) {
+  const fs::path bmp = fs::temp_directory_path() / "dotrelief_preview_bench.bmp";
+  WriteBmp(bmp, Picture());
+  const std::string command = std::string(DOTRELIEF_CLI) +
+                              " --dry-run --width 1000 --tip-diameter 0.1 " + bmp.string() +
+                              " > /dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("dotrelief-cli failed");
+  }
+  fs::remove(bmp);
+}
+BENCHMARK(BM_CliDryRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf(
+      "Peak resident memory of this process: %.1f MB (picture %.1f MB, 8000 x 6000 preview %.1f "
+      "MB)\n",
+      usage.ru_maxrss / 1024.0, kWidth * kHeight * 3 / 1e6, 8000 * 6000 / 1e6);
+  return 0;
+}

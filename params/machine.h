@@ -1,0 +1,73 @@
+// The machine figures an estimate of the machining time needs: the rapid rates
+// and accelerations of the XY and Z axes.
+//
+// Contract:
+// - A job keeps them as texts (params::Job rapidXY, rapidZ, accelXY, accelZ),
+//   in the job's units like the feed: rates per minute (mm/min or in/min),
+//   accelerations per second squared (mm/s^2 or in/s^2).
+// - The defaults are 3000 mm/min (rapid XY), 1000 mm/min (rapid Z), 200 mm/s^2
+//   (acceleration XY) and 100 mm/s^2 (acceleration Z). A Job is made with the
+//   millimetre texts "3000", "1000", "200" and "100"; a job in inches takes
+//   DefaultMachineText's converted texts (the unit switch converts the texts
+//   as it converts the feed).
+// - A figure's text is read strictly (params::ParseStrictNumber): a text that
+//   is not a number, or not above zero, or not finite, gives nothing, and the
+//   caller refuses it (the Options dialog keeps it, the command-line tool
+//   reports bad usage).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "params/job.h"
+
+namespace params {
+
+// The figures as numbers, in the job's units.
+struct Machine {
+  double rapidXY = 3000;  // per minute
+  double rapidZ = 1000;   // per minute
+  double accelXY = 200;   // per second squared
+  double accelZ = 100;    // per second squared
+};
+
+// One figure: where a job keeps it, its key in the settings file's [Options]
+// section, its command-line option and its default in millimetres.
+struct MachineFigure {
+  std::string_view settingsKey;
+  std::string_view option;
+  std::string_view defaultMm;
+  std::string Job::*text;
+  double Machine::*value;
+};
+
+inline constexpr std::array<MachineFigure, 4> kMachineFigures{{
+    {"RapidXY", "--rapid-xy", "3000", &Job::rapidXY, &Machine::rapidXY},
+    {"RapidZ", "--rapid-z", "1000", &Job::rapidZ, &Machine::rapidZ},
+    {"AccelXY", "--accel-xy", "200", &Job::accelXY, &Machine::accelXY},
+    {"AccelZ", "--accel-z", "100", &Job::accelZ, &Machine::accelZ},
+}};
+
+// A figure's value: a finite number above zero, or nothing.
+std::optional<double> ParseMachineFigure(std::string_view text, char decimalSeparator = '.');
+
+// All four figures of `job`, read with its decimal separator; nothing when
+// any of them is refused.
+std::optional<Machine> MachineFromJob(const Job& job);
+
+// The default text of `figure` in the job's units: the millimetre text, or
+// that text converted as the unit switch converts it ("118.1102" for 3000).
+std::string DefaultMachineText(const MachineFigure& figure, bool inches);
+
+// True when `text` reads as the default of `figure` in those units, up to the
+// drift that switching units back and forth leaves (one part in 10^5): such a
+// figure need not be stored.
+bool IsDefaultMachineText(const MachineFigure& figure, std::string_view text, bool inches,
+                          char decimalSeparator = '.');
+
+// Sets all four texts of `job` to their defaults in job.inches' units.
+void SetDefaultMachine(Job& job);
+
+}  // namespace params

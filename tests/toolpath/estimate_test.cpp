@@ -1,0 +1,180 @@
+// The machining time against sums worked by hand from the model in
+// toolpath/estimate.h, on the worked example, and the model's parts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <tuple>
+
+#include "params/number_text.h"
+#include "tests/toolpath/test_support.h"
+#include "toolpath/coverage.h"
+#include "toolpath/estimate.h"
+#include "toolpath/figures.h"
+
+namespace {
+
+using namespace testing_support;
+
+TEST(Estimate, OneMoveFromRestToRest) {
+  struct Case {
+    double length;
+    double ratePerMinute;
+    double acceleration;
+    double seconds;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Case c : {
+           Case{0, 3000, 200, 0},                          // no move, no time
+           Case{12.5, 3000, 200, 12.5 / 50 + 50.0 / 200},  // just reaches 50 mm/s
+           Case{100, 3000, 200, 2 + 0.25},                 // cruises
+           Case{1, 3000, 200, 2 * std::sqrt(1 / 200.0)},   // never reaches its rate
+           Case{2, 1000, 100, 2 * std::sqrt(0.02)},
+           Case{1, 0, 100, inf},  // a machine that cannot move
+           Case{1, 3000, 0, inf},
+       }) {
+    EXPECT_DOUBLE_EQ(toolpath::MoveSeconds(c.length, c.ratePerMinute, c.acceleration), c.seconds)
+        << c.length << " at " << c.ratePerMinute;
+  }
+}
+
+// The worked example (tests/golden/worked_example/expected.nc) on the default
+// machine: rapid XY 50 mm/s at 200 mm/s^2 (full rate from 12.5 mm), rapid Z
+// 16.667 mm/s at 100 mm/s^2 (from 2.778 mm), feed 3.333 mm/s at 100 mm/s^2
+// (from 0.111 mm). Each line of the program, in order:
+double Move(double length, double rate, double acceleration) {
+  const double v = rate / 60;
+  if (length == 0) return 0;
+  return length >= v * v / acceleration ? length / v + v / acceleration
+                                        : 2 * std::sqrt(length / acceleration);
+}
+
+TEST(Estimate, WorkedExampleIsTheHandWorkedSum) {
+  const double sum =
+      // Header: retract and start position are where the tool starts;
+      // G0 Z1.0000 from Z3.
+      2 * std::sqrt(2 / 100.0) +
+      // G0 X1.5 Y2.5 (there already); G1 Z-1.3585 (2.3585 at the feed); G0 Z1.
+      0 + (2.3585 / (200 / 60.0) + (200 / 60.0) / 100) + 2 * std::sqrt(2.3585 / 100) +
+      // G0 X2.5 Y2.5 (1 mm); G1 Z-0.6766; G0 Z1.
+      2 * std::sqrt(1 / 200.0) + (1.6766 / (200 / 60.0) + (200 / 60.0) / 100) +
+      2 * std::sqrt(1.6766 / 100) +
+      // Second row right to left. G0 X2.5 Y2.0 (0.5 mm); G1 Z-1.3585; G0 Z1.
+      2 * std::sqrt(0.5 / 200) + (2.3585 / (200 / 60.0) + (200 / 60.0) / 100) +
+      2 * std::sqrt(2.3585 / 100) +
+      // G0 X1.5 Y2.0 (1 mm); G1 Z-1.0175; G0 Z1.
+      2 * std::sqrt(1 / 200.0) + (2.0175 / (200 / 60.0) + (200 / 60.0) / 100) +
+      2 * std::sqrt(2.0175 / 100) +
+      // Trailer: G0 Z3 (2 mm); G0 X1.5 Y2.5 (0.5 mm).
+      2 * std::sqrt(2 / 100.0) + 2 * std::sqrt(0.5 / 200);
+  EXPECT_NEAR(sum, 4.8625324, 1e-6);  // as worked on paper
+
+  const auto plan = toolpath::PlanRun(WorkedExampleTexts(), WorkedExamplePicture());
+  ASSERT_TRUE(plan);
+  const auto seconds = toolpath::EstimateSeconds(*plan, WorkedExamplePicture(), {});
+  ASSERT_TRUE(seconds);
+  EXPECT_NEAR(*seconds, sum, 1e-12);
+
+  // Twice the rates and accelerations: every move that reaches its rate is
+  // quicker by half, every other one by 1/sqrt(2).
+  const params::Machine fast{6000, 2000, 400, 200};
+  double fastSum = 0;
+  for (const auto& [length, rate, accel] :
+       std::initializer_list<std::tuple<double, double, double>>{{2, 2000, 200},
+                                                                 {2.3585, 200, 200},
+                                                                 {2.3585, 2000, 200},
+                                                                 {1, 6000, 400},
+                                                                 {1.6766, 200, 200},
+                                                                 {1.6766, 2000, 200},
+                                                                 {0.5, 6000, 400},
+                                                                 {2.3585, 200, 200},
+                                                                 {2.3585, 2000, 200},
+                                                                 {1, 6000, 400},
+                                                                 {2.0175, 200, 200},
+                                                                 {2.0175, 2000, 200},
+                                                                 {2, 2000, 200},
+                                                                 {0.5, 6000, 400}}) {
+    fastSum += Move(length, rate, accel);
+  }
+  EXPECT_NEAR(*toolpath::EstimateSeconds(*plan, WorkedExamplePicture(), fast), fastSum, 1e-12);
+}
+
+// Coordinates are taken as the program writes them: a corner of 0.00004 is
+// written 0.0000, and the estimate does not move the tool for it.
+TEST(Estimate, UsesTheCoordinatesAsWritten) {
+  params::Job texts = WorkedExampleTexts();
+  texts.pictureX = "0.00004";
+  const auto plan = toolpath::PlanRun(texts, WorkedExamplePicture());
+  const auto base = toolpath::PlanRun(WorkedExampleTexts(), WorkedExamplePicture());
+  EXPECT_EQ(*toolpath::EstimateSeconds(*plan, WorkedExamplePicture(), {}),
+            *toolpath::EstimateSeconds(*base, WorkedExamplePicture(), {}));
+}
+
+TEST(Estimate, CancelStopsIt) {
+  const std::atomic<bool> cancel{true};
+  const auto plan = toolpath::PlanRun(WorkedExampleTexts(), WorkedExamplePicture());
+  EXPECT_FALSE(toolpath::EstimateSeconds(*plan, WorkedExamplePicture(), {}, &cancel));
+}
+
+TEST(Figures, DurationText) {
+  struct Case {
+    double seconds;
+    const char* text;
+  };
+  for (const Case c :
+       {Case{0, "0:00:00"}, Case{4.86, "0:00:05"}, Case{59.5, "0:01:00"}, Case{3599.4, "0:59:59"},
+        Case{3600, "1:00:00"}, Case{36061, "10:01:01"}, Case{400 * 3600.0, "400:00:00"},
+        Case{std::numeric_limits<double>::infinity(), "unknown"}}) {
+    EXPECT_EQ(toolpath::DurationText(c.seconds), c.text) << c.seconds;
+  }
+}
+
+// The worked example's figures, as the command line prints them.
+TEST(Figures, WorkedExampleLines) {
+  const auto plan = toolpath::PlanRun(WorkedExampleTexts(), WorkedExamplePicture());
+  const auto figures = toolpath::ComputeFigures(*plan, WorkedExamplePicture(), {});
+  ASSERT_TRUE(figures);
+  const std::vector<std::string> lines = toolpath::FigureLines(*figures);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "Plunges: 4");
+  EXPECT_EQ(lines[1], "Lines: 41");
+  EXPECT_EQ(
+      lines[2],
+      "Bytes: " +
+          std::to_string(
+              ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/expected.nc").size()));
+  EXPECT_EQ(lines[3], "Lowest Z: -1.3585 mm");
+  EXPECT_EQ(lines[4], "Finished size: 4.5000 x 4.0000 mm");
+  EXPECT_EQ(lines[5], "Step: 0.5000 mm");
+  EXPECT_TRUE(lines[6].starts_with("Tone error: 0.")) << lines[6];
+  EXPECT_EQ(lines[7], "Estimated time: 0:00:05 (4.9 s)");
+}
+
+// A grey ramp 256 x 8, 0 to 255 across: the tone error is reported, and the
+// true-tone law, made to reproduce the greys, comes far closer than the
+// classic one.
+TEST(Figures, ToneErrorOfAGreyRamp) {
+  picture::Raster ramp(256, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 256; ++x) ramp.setPixel(x, y, Grey(static_cast<std::uint8_t>(x)));
+  }
+  params::Job texts = WorkedExampleTexts();
+  texts.dimension = "100";
+  const auto classic = toolpath::PlanRun(texts, ramp);
+  texts.depthLaw = params::DepthLawKind::TrueTone;
+  const auto trueTone = toolpath::PlanRun(texts, ramp);
+  const double classicError = *toolpath::ToneError(*classic, ramp);
+  const double trueToneError = *toolpath::ToneError(*trueTone, ramp);
+  std::printf("Tone error of the 256 x 8 ramp: classic %.3f, true tone %.3f\n", classicError,
+              trueToneError);
+  EXPECT_GT(classicError, 0.05);
+  EXPECT_LT(classicError, 1);
+  EXPECT_LT(trueToneError, 0.05);
+  EXPECT_GT(classicError, 5 * trueToneError);
+  const auto figures = toolpath::ComputeFigures(*trueTone, ramp, {});
+  EXPECT_EQ(toolpath::FigureLines(*figures)[6],
+            "Tone error: " + params::FormatFixed(trueToneError, 3));
+}
+
+}  // namespace

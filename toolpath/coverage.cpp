@@ -1,0 +1,472 @@
+#include "toolpath/coverage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+namespace toolpath {
+
+namespace {
+
+constexpr int kWhite = params::kWhiteBrightness;
+// A class per brightness after inversion, and one for the border around the
+// picture, where nothing is cut.
+constexpr int kBorderClass = kWhite + 1;
+constexpr int kClasses = kWhite + 2;
+constexpr int kSamples = kCoverageSamples;
+constexpr int kWords = kSamples * kSamples / 64;
+// Tables of sample masks up to this much memory; neighbours further away
+// than the tables reach have their masks made when needed.
+constexpr std::size_t kTableBudget = std::size_t{12} << 20;
+constexpr int kBand = 16;  // rows between looks at the cancel flag
+
+// Which of the kSamples x kSamples points of a square a disc covers, row by
+// row, bit i of row j being the point ((i + 0.5) / n, (j + 0.5) / n).
+struct Mask {
+  std::uint64_t words[kWords] = {};
+  Mask& operator|=(const Mask& other) {
+    for (int k = 0; k < kWords; ++k) words[k] |= other.words[k];
+    return *this;
+  }
+};
+
+// The points of the unit square centred on the origin that lie inside the
+// disc of radius `radius` (in pixels) centred at (dx, dy).
+Mask MakeMask(double radius, int dx, int dy) {
+  Mask mask;
+  const double r2 = radius * radius;
+  for (int j = 0; j < kSamples; ++j) {
+    const double py = (j + 0.5) / kSamples - 0.5 - dy;
+    for (int i = 0; i < kSamples; ++i) {
+      const double px = (i + 0.5) / kSamples - 0.5 - dx;
+      if (px * px + py * py < r2) {
+        const int bit = j * kSamples + i;
+        mask.words[bit / 64] |= std::uint64_t{1} << (bit % 64);
+      }
+    }
+  }
+  return mask;
+}
+
+// The area that the disc of radius r centred at the origin shares with the
+// rectangle [x1, x2] x [y1, y2], exactly: the integral of the disc's chord
+// clipped to [y1, y2], split where the chord meets y1 or y2 so that each
+// piece has a closed form.
+double DiscRectangleArea(double r, double x1, double x2, double y1, double y2) {
+  if (!(r > 0)) return 0;
+  const double from = std::max(x1, -r);
+  const double to = std::min(x2, r);
+  if (!(from < to)) return 0;
+  auto half = [r](double x) { return std::sqrt(std::max(0.0, r * r - x * x)); };
+  // Antiderivative of the half chord.
+  auto integral = [r](double x) {
+    const double c = std::clamp(x / r, -1.0, 1.0);
+    return 0.5 * (x * std::sqrt(std::max(0.0, r * r - x * x)) + r * r * std::asin(c));
+  };
+  double cuts[6] = {from, to};
+  int n = 2;
+  for (const double y : {y1, y2}) {
+    if (std::abs(y) >= r) continue;
+    const double x = std::sqrt(r * r - y * y);
+    for (const double c : {-x, x}) {
+      if (c > from && c < to) cuts[n++] = c;
+    }
+  }
+  for (int i = 1; i < n; ++i) {  // a handful of cuts: insertion sort
+    for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
+  }
+  double area = 0;
+  for (int i = 0; i + 1 < n; ++i) {
+    const double a = cuts[i];
+    const double b = cuts[i + 1];
+    if (!(a < b)) continue;
+    const double mid = (a + b) / 2;
+    const double h = half(mid);
+    const bool topClipped = y2 < h;
+    const bool bottomClipped = y1 > -h;
+    if ((topClipped ? y2 : h) <= (bottomClipped ? y1 : -h)) continue;
+    const double chord = integral(b) - integral(a);
+    area += (topClipped ? y2 * (b - a) : chord) - (bottomClipped ? y1 * (b - a) : -chord);
+  }
+  return std::max(0.0, area);
+}
+
+// Bits set in a word, without relying on the processor's instruction (not in
+// the baseline instruction set the program is built for).
+inline int BitCount(std::uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555ULL);
+  v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((v * 0x0101010101010101ULL) >> 56);
+}
+
+int BrightnessOf(const std::uint8_t* p, bool invert) {
+  const int b = p[0] + p[1] + p[2];
+  return invert ? kWhite - b : b;
+}
+
+// The distances, in pixels, from a neighbour's centre at (dx, dy) to the
+// nearest and the farthest point of the unit square around the origin: a
+// disc reaches into the square when its radius exceeds the first and covers
+// it when its radius is at least the second.
+double NearDistance(int dx, int dy) {
+  const double x = std::max(0.0, std::abs(dx) - 0.5);
+  const double y = std::max(0.0, std::abs(dy) - 0.5);
+  return std::sqrt(x * x + y * y);
+}
+
+double FarDistance(int dx, int dy) {
+  const double x = std::abs(dx) + 0.5;
+  const double y = std::abs(dy) + 0.5;
+  return std::sqrt(x * x + y * y);
+}
+
+class CoverageComputer {
+ public:
+  CoverageComputer(const Plan& plan, const picture::Raster& picture)
+      : plan_(plan), picture_(picture), w_(picture.width()), h_(picture.height()) {
+    Survey();
+    reach_ = 0;
+    for (int c = 0; c < kClasses; ++c) {
+      if (radius_[c] <= 0) continue;
+      // The furthest neighbour whose square the disc enters: k - 0.5 < r.
+      const double k = std::ceil(radius_[c] + 0.5) - 1;
+      reach_ = std::max(reach_, static_cast<int>(std::min<double>(k, std::max(w_, h_))));
+    }
+    span_ = 2 * reach_ + 1;
+    for (int dy = -reach_; dy <= reach_; ++dy) {
+      for (int dx = -reach_; dx <= reach_; ++dx) {
+        near_.push_back(NearDistance(dx, dy));
+        far_.push_back(FarDistance(dx, dy));
+      }
+    }
+    BuildTables();
+    stride_ = static_cast<std::size_t>(w_) + 2 * static_cast<std::size_t>(reach_);
+  }
+
+  // Rows [from, to) in order into `sink`; the tables are only read, so
+  // several bands may run at once.
+  bool Run(int from, int to, const std::function<void(int, std::span<const float>)>& sink,
+           const std::atomic<bool>* cancel) const {
+    Ring ring{std::vector<std::uint16_t>(static_cast<std::size_t>(span_) * stride_, kBorderClass),
+              std::vector<std::uint8_t>(stride_, 0)};
+    std::vector<float> row(static_cast<std::size_t>(w_));
+    // Rows y - reach .. y + reach sit in a ring of span_ rows.
+    for (int y = from - reach_; y < from + reach_; ++y) FillClassRow(ring, y);
+    for (int y = from; y < to; ++y) {
+      if (cancel && (y - from) % kBand == 0 && cancel->load(std::memory_order_relaxed)) {
+        return false;
+      }
+      FillClassRow(ring, y + reach_);
+      CoverRow(ring, y, row.data());
+      sink(y, row);
+    }
+    return true;
+  }
+
+ private:
+  struct Ring {
+    std::vector<std::uint16_t> classes;  // span_ rows of stride_ classes
+    std::vector<std::uint8_t> nearby;    // per column of the window
+  };
+
+  // The radius of each class's hole in pixels (0: none), its share of its own
+  // square, and which classes occur.
+  void Survey() {
+    const double step = plan_.values.step;
+    for (int b = 0; b <= kWhite; ++b) {
+      const auto i = static_cast<std::size_t>(b);
+      const double d = plan_.holeDiameter[i];
+      if (plan_.machined[i] && step > 0 && std::isfinite(step) && d > 0 && std::isfinite(d)) {
+        radius_[b] = d / (2 * step);
+        ownShare_[b] = CentredDiscShare(d, step);
+      }
+    }
+    for (int y = 0; y < h_; ++y) {
+      const std::uint8_t* p = picture_.row(y);
+      for (int x = 0; x < w_; ++x, p += 3) present_[BrightnessOf(p, plan_.invert)] = true;
+    }
+    for (int c = 0; c < kClasses; ++c) {
+      if (!present_[c]) radius_[c] = 0;
+      reaches_[c] = radius_[c] > 0.5 ? 1 : 0;
+    }
+  }
+
+  // Masks of every class that occurs, at every offset within the tables'
+  // reach where its disc enters the square without covering it.
+  void BuildTables() {
+    const auto perClass = static_cast<std::size_t>(span_) * static_cast<std::size_t>(span_);
+    tableReach_ = reach_;
+    while (tableReach_ > 0 && static_cast<std::size_t>(2 * tableReach_ + 1) *
+                                      (2 * tableReach_ + 1) * kClasses * sizeof(Mask) >
+                                  kTableBudget) {
+      --tableReach_;
+    }
+    const auto tableSpan = static_cast<std::size_t>(2 * tableReach_ + 1);
+    tablePerClass_ = tableSpan * tableSpan;
+    masks_.assign(tablePerClass_ * kClasses, Mask{});
+    areas_.assign(tablePerClass_ * kClasses, 0.0);
+    counts_.assign(tablePerClass_ * kClasses, 0);
+    kinds_.assign(perClass * kClasses, kMissed);
+    for (int c = 0; c < kClasses; ++c) {
+      if (radius_[c] <= 0) continue;
+      for (int dy = -reach_; dy <= reach_; ++dy) {
+        for (int dx = -reach_; dx <= reach_; ++dx) {
+          const std::size_t o = Offset(dx, dy);
+          const std::size_t at = static_cast<std::size_t>(c) * perClass + o;
+          if (radius_[c] <= near_[o]) continue;
+          if (radius_[c] >= far_[o]) {
+            kinds_[at] = kCovered;
+          } else if (std::abs(dx) <= tableReach_ && std::abs(dy) <= tableReach_) {
+            kinds_[at] = kTabled;
+            const std::size_t t = TableIndex(c, dx, dy);
+            masks_[t] = MakeMask(radius_[c], dx, dy);
+            areas_[t] = Intrusion(radius_[c], dx, dy);
+            counts_[t] = Count(masks_[t]);
+          } else {
+            kinds_[at] = kEntered;
+          }
+        }
+      }
+    }
+    for (int dy = -reach_; dy <= reach_; ++dy) {
+      for (int dx = -reach_; dx <= reach_; ++dx) {
+        if (dx != 0 || dy != 0) neighbours_.push_back({dx, dy + reach_, Offset(dx, dy)});
+      }
+    }
+  }
+
+  // The area of the unit square around the origin inside the disc of radius
+  // r centred at (dx, dy).
+  static double Intrusion(double r, int dx, int dy) {
+    return DiscRectangleArea(r, -0.5 - dx, 0.5 - dx, -0.5 - dy, 0.5 - dy);
+  }
+
+  static int Count(const Mask& m) {
+    int n = 0;
+    for (int k = 0; k < kWords; ++k) n += BitCount(m.words[k]);
+    return n;
+  }
+
+  std::size_t TableIndex(int c, int dx, int dy) const {
+    return static_cast<std::size_t>(c) * tablePerClass_ +
+           static_cast<std::size_t>(dy + tableReach_) *
+               static_cast<std::size_t>(2 * tableReach_ + 1) +
+           static_cast<std::size_t>(dx + tableReach_);
+  }
+
+  std::size_t Offset(int dx, int dy) const {
+    return static_cast<std::size_t>(dy + reach_) * static_cast<std::size_t>(span_) +
+           static_cast<std::size_t>(dx + reach_);
+  }
+
+  std::uint16_t* ClassRow(Ring& ring, int y) const {
+    return ring.classes.data() + static_cast<std::size_t>((y % span_ + span_) % span_) * stride_;
+  }
+
+  // Row y of classes into the ring; beyond the picture a row is all border.
+  void FillClassRow(Ring& ring, int y) const {
+    std::uint16_t* out = ClassRow(ring, y) + reach_;
+    if (y < 0 || y >= h_) {
+      std::fill(out, out + w_, static_cast<std::uint16_t>(kBorderClass));
+      return;
+    }
+    const std::uint8_t* p = picture_.row(y);
+    for (int x = 0; x < w_; ++x, p += 3) {
+      out[x] = static_cast<std::uint16_t>(BrightnessOf(p, plan_.invert));
+    }
+  }
+
+  void CoverRow(Ring& ring, int y, float* out) const {
+    const auto perClass = static_cast<std::size_t>(span_) * static_cast<std::size_t>(span_);
+    std::vector<const std::uint16_t*> rows(static_cast<std::size_t>(span_));
+    for (int dy = -reach_; dy <= reach_; ++dy) {
+      rows[static_cast<std::size_t>(dy + reach_)] = ClassRow(ring, y + dy) + reach_;
+    }
+    const std::uint16_t* own = rows[static_cast<std::size_t>(reach_)];
+    // Whether any hole in each column of the window reaches out of its own
+    // square: most pixels of a picture have no such neighbour and take
+    // their own hole's exact share at once.
+    std::uint8_t* column = ring.nearby.data() + reach_;
+    for (int x = -reach_; x < w_ + reach_; ++x) {
+      std::uint8_t any = 0;
+      for (const std::uint16_t* row : rows) any |= reaches_[row[x]];
+      column[x] = any;
+    }
+    for (int x = 0; x < w_; ++x) {
+      const int c = own[x];
+      const double share = ownShare_[c];
+      if (share >= 1) {
+        out[x] = 1;
+        continue;
+      }
+      std::uint8_t near = 0;
+      for (int dx = -reach_; dx <= reach_; ++dx) near |= column[x + dx];
+      if (!near) {
+        out[x] = static_cast<float>(share);
+        continue;
+      }
+      // Every hole's own part of the square exactly, less what the sample
+      // points show to be covered more than once.
+      const std::size_t ownAt = TableIndex(c, 0, 0);
+      Mask union_ = masks_[ownAt];
+      double exact = share;
+      int counted = counts_[ownAt];
+      bool any = false;
+      bool full = false;
+      for (const Neighbour& nb : neighbours_) {
+        const int n = rows[static_cast<std::size_t>(nb.row)][x + nb.dx];
+        const std::size_t at = static_cast<std::size_t>(n) * perClass + nb.offset;
+        const std::uint8_t kind = kinds_[at];
+        if (kind == kMissed) continue;
+        if (kind == kCovered) {
+          full = true;
+          break;
+        }
+        const int dy = nb.row - reach_;
+        if (kind == kTabled) {
+          const std::size_t t = TableIndex(n, nb.dx, dy);
+          union_ |= masks_[t];
+          exact += areas_[t];
+          counted += counts_[t];
+        } else {
+          const Mask m = MakeMask(radius_[n], nb.dx, dy);
+          union_ |= m;
+          exact += Intrusion(radius_[n], nb.dx, dy);
+          counted += Count(m);
+        }
+        any = true;
+      }
+      if (full) {
+        out[x] = 1;
+        continue;
+      }
+      if (!any) {
+        out[x] = static_cast<float>(share);
+        continue;
+      }
+      const int overlap = counted - Count(union_);
+      out[x] = static_cast<float>(
+          std::clamp(exact - static_cast<double>(overlap) / (kSamples * kSamples), 0.0, 1.0));
+    }
+  }
+
+  const Plan& plan_;
+  const picture::Raster& picture_;
+  int w_;
+  int h_;
+  double radius_[kClasses] = {};
+  // 1 when the class's hole enters some neighbour's square (radius > 1/2).
+  std::uint8_t reaches_[kClasses] = {};
+  double ownShare_[kClasses] = {};
+  bool present_[kClasses] = {};
+  int reach_ = 0;
+  int span_ = 1;
+  int tableReach_ = 0;
+  std::vector<double> near_;
+  std::vector<double> far_;
+  // Per class and offset: how the class's hole at that offset meets the
+  // square, and its mask where the tables hold it.
+  static constexpr std::uint8_t kMissed = 0;
+  static constexpr std::uint8_t kCovered = 1;
+  static constexpr std::uint8_t kTabled = 2;
+  static constexpr std::uint8_t kEntered = 3;  // beyond the tables: made when needed
+  struct Neighbour {
+    int dx;
+    int row;  // dy + reach
+    std::size_t offset;
+  };
+  std::vector<Neighbour> neighbours_;
+  std::vector<std::uint8_t> kinds_;
+  std::vector<Mask> masks_;
+  std::vector<double> areas_;  // exact share of the square
+  std::vector<int> counts_;    // sample points in the mask
+  std::size_t tablePerClass_ = 1;
+  std::size_t stride_ = 0;
+};
+
+}  // namespace
+
+double CentredDiscShare(double diameter, double side) {
+  if (!(diameter > 0) || !(side > 0)) return 0;
+  const double r = diameter / 2;
+  const double h = side / 2;
+  if (r >= h * std::numbers::sqrt2) return 1;
+  double area = std::numbers::pi * r * r;
+  if (r > h) {
+    // Four caps beyond the sides; below the half diagonal they do not meet.
+    const double cap = r * r * std::acos(h / r) - h * std::sqrt(r * r - h * h);
+    area -= 4 * cap;
+  }
+  return std::min(1.0, area / (side * side));
+}
+
+double Darkness(int b) { return 1 - b / static_cast<double>(kWhite); }
+
+bool ComputeCoverage(const Plan& plan, const picture::Raster& picture, const CoverageRowSink& sink,
+                     const std::atomic<bool>* cancel) {
+  if (picture.empty()) return true;
+  const CoverageComputer computer(plan, picture);
+  return computer.Run(0, picture.height(), sink, cancel);
+}
+
+int CoverageBandCount(const picture::Raster& picture) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  // Small pictures are not worth a thread.
+  if (cores < 2 || static_cast<std::int64_t>(picture.width()) * picture.height() < (1 << 18)) {
+    return 1;
+  }
+  const auto rows = static_cast<unsigned>(picture.height());
+  return static_cast<int>(std::min({cores, rows, kMaxCoverageBands}));
+}
+
+bool ComputeCoverageInBands(const Plan& plan, const picture::Raster& picture, int bands,
+                            const BandRowSink& sink, const std::atomic<bool>* cancel) {
+  if (picture.empty()) return true;
+  const CoverageComputer computer(plan, picture);
+  const int h = picture.height();
+  bands = std::clamp(bands, 1, h);
+  auto runBand = [&](int band) {
+    const int from = static_cast<int>(static_cast<std::int64_t>(h) * band / bands);
+    const int to = static_cast<int>(static_cast<std::int64_t>(h) * (band + 1) / bands);
+    return computer.Run(
+        from, to, [&](int y, std::span<const float> row) { sink(band, y, row); }, cancel);
+  };
+  std::vector<std::thread> threads;
+  std::vector<char> finished(static_cast<std::size_t>(bands), 0);
+  for (int band = 1; band < bands; ++band) {
+    threads.emplace_back([&, band] { finished[static_cast<std::size_t>(band)] = runBand(band); });
+  }
+  finished[0] = runBand(0);
+  for (std::thread& t : threads) t.join();
+  return std::all_of(finished.begin(), finished.end(), [](char f) { return f != 0; });
+}
+
+std::optional<double> ToneError(const Plan& plan, const picture::Raster& picture,
+                                const std::atomic<bool>* cancel) {
+  double darkness[kWhite + 1];
+  for (int b = 0; b <= kWhite; ++b) darkness[b] = Darkness(b);
+  const int bands = CoverageBandCount(picture);
+  std::vector<long double> sums(static_cast<std::size_t>(bands), 0);
+  const bool done = ComputeCoverageInBands(
+      plan, picture, bands,
+      [&](int band, int y, std::span<const float> coverage) {
+        const std::uint8_t* p = picture.row(y);
+        double row = 0;
+        for (std::size_t x = 0; x < coverage.size(); ++x, p += 3) {
+          row += std::fabs(coverage[x] - darkness[BrightnessOf(p, plan.invert)]);
+        }
+        sums[static_cast<std::size_t>(band)] += row;
+      },
+      cancel);
+  if (!done) return std::nullopt;
+  long double sum = 0;
+  for (long double part : sums) sum += part;
+  const double pixels = static_cast<double>(picture.width()) * picture.height();
+  return pixels > 0 ? static_cast<double>(sum / pixels) : 0.0;
+}
+
+}  // namespace toolpath

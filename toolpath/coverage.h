@@ -1,0 +1,75 @@
+// How much of each picture pixel the cut darkens: the share of the pixel's
+// step x step square that the holes of the plan cover, and the tone error
+// that follows from it.
+//
+// Contract:
+// - Every plunged pixel leaves a round hole of the plan's top diameter for its
+//   brightness (Plan::holeDiameter, from the Z as written), centred on the
+//   pixel's centre; the centres lie on the lattice of pitch `step` (the
+//   printed X and Y differ from it by less than half their last digit).
+//   Overlapping holes count once; a hole may reach any number of pixels away.
+// - A pixel's coverage is the sum of the exact areas that each hole reaching
+//   into its square covers there (closed forms of a disc clipped to a
+//   square), less the parts that two or more holes cover at once, which are
+//   counted on a grid of kCoverageSamples x kCoverageSamples points of the
+//   square. So it is exact (to rounding) wherever no two holes overlap inside
+//   the square, and otherwise off by at most the counting error of the
+//   overlap: a few thousandths of the square for the usual lens between two
+//   neighbours (the sum over a picture of two overlapping holes is within
+//   0.2% of two discs less their lens).
+// - Rows are computed top to bottom and handed to the caller one at a time,
+//   so memory does not grow with the picture (tables per brightness and
+//   neighbour, at most about 12 MB of them, and a few rows per band). Large
+//   pictures are computed in bands on all processors (ToneError, the
+//   preview).
+// - `cancel`, when given, is read between bands of rows; once it is true the
+//   computation stops and reports that it did not finish.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "picture/raster.h"
+#include "toolpath/plan.h"
+
+namespace toolpath {
+
+inline constexpr int kCoverageSamples = 32;
+
+// The share (0 to 1) of a square of side `side` that a disc of `diameter`
+// centred in it covers, exactly.
+double CentredDiscShare(double diameter, double side);
+
+// Darkness the picture asks of a pixel of brightness `b` (0..765, after any
+// inversion): 1 - b / 765.
+double Darkness(int b);
+
+// Receives each row's coverage, 0 to 1 per pixel, left to right.
+using CoverageRowSink = std::function<void(int y, std::span<const float> coverage)>;
+
+// Computes the coverage of every pixel of `picture` (the picture `plan` was
+// made for), row by row into `sink`. False when cancelled.
+bool ComputeCoverage(const Plan& plan, const picture::Raster& picture, const CoverageRowSink& sink,
+                     const std::atomic<bool>* cancel = nullptr);
+
+// The same in `bands` bands of rows computed at once, one thread each: `sink`
+// is called from those threads (never twice at once for one band), each
+// band's rows in order. Nothing is shared between the calls of different
+// bands but what the caller shares. False when cancelled.
+inline constexpr unsigned kMaxCoverageBands = 8;
+using BandRowSink = std::function<void(int band, int y, std::span<const float> coverage)>;
+bool ComputeCoverageInBands(const Plan& plan, const picture::Raster& picture, int bands,
+                            const BandRowSink& sink, const std::atomic<bool>* cancel = nullptr);
+
+// The bands worth using on this machine for `picture`: one per processor (at
+// most kMaxCoverageBands), one for a small picture.
+int CoverageBandCount(const picture::Raster& picture);
+
+// The tone error: the mean over all pixels of |coverage - darkness|, 0 to 1.
+// Nothing when cancelled.
+std::optional<double> ToneError(const Plan& plan, const picture::Raster& picture,
+                                const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace toolpath

@@ -1,0 +1,89 @@
+#include "toolpath/figures.h"
+
+#include <cmath>
+
+#include "params/number_text.h"
+#include "toolpath/coverage.h"
+#include "toolpath/estimate.h"
+
+namespace toolpath {
+
+namespace {
+
+constexpr int kWhite = params::kWhiteBrightness;
+
+std::string Fixed(double value, int decimals) { return params::FormatFixed(value, decimals, '.'); }
+
+}  // namespace
+
+std::optional<Figures> ComputeFigures(const Plan& plan, const picture::Raster& picture,
+                                      const params::Machine& machine,
+                                      const std::atomic<bool>* cancel) {
+  const ProgramValues& v = plan.values;
+  Figures f;
+  f.plunges = plan.machinedCount;
+  f.lines = plan.lineCount;
+  f.bytes = plan.byteCount;
+  f.step = v.step;
+  f.finishedWidth = v.width * v.step + v.toolDiameter;
+  f.finishedHeight = v.height * v.step + v.toolDiameter;
+  f.inches = v.inches;
+
+  // The brightnesses that occur, for the lowest Z that a plunge reaches.
+  std::array<bool, kWhite + 1> present{};
+  for (int y = 0; y < picture.height(); ++y) {
+    const std::uint8_t* p = picture.row(y);
+    for (int x = 0; x < picture.width(); ++x, p += 3) {
+      int b = p[0] + p[1] + p[2];
+      if (plan.invert) b = kWhite - b;
+      present[static_cast<std::size_t>(b)] = true;
+    }
+  }
+  for (int b = 0; b <= kWhite; ++b) {
+    const auto i = static_cast<std::size_t>(b);
+    if (!present[i] || !plan.machined[i]) continue;
+    if (!f.lowestZ || plan.writtenZ[i] < *f.lowestZ) f.lowestZ = plan.writtenZ[i];
+  }
+
+  const std::optional<double> tone = ToneError(plan, picture, cancel);
+  if (!tone) return std::nullopt;
+  f.toneError = *tone;
+  const std::optional<double> seconds = EstimateSeconds(plan, picture, machine, cancel);
+  if (!seconds) return std::nullopt;
+  f.seconds = *seconds;
+  return f;
+}
+
+std::string DurationText(double seconds) {
+  if (!std::isfinite(seconds) || seconds < 0) return "unknown";
+  const auto whole = static_cast<long long>(std::llround(seconds));
+  const long long minutes = whole / 60 % 60;
+  const long long secs = whole % 60;
+  std::string text = std::to_string(whole / 3600) + ":";
+  if (minutes < 10) text += "0";
+  text += std::to_string(minutes) + ":";
+  if (secs < 10) text += "0";
+  return text + std::to_string(secs);
+}
+
+std::vector<std::string> FigureLines(const Figures& f) {
+  const std::string unit = f.inches ? " in" : " mm";
+  std::vector<std::string> lines;
+  lines.push_back("Plunges: " + std::to_string(f.plunges));
+  lines.push_back("Lines: " + std::to_string(f.lines));
+  lines.push_back("Bytes: " + std::to_string(f.bytes));
+  lines.push_back("Lowest Z: " + (f.lowestZ ? Fixed(*f.lowestZ, 4) + unit : std::string("none")));
+  lines.push_back("Finished size: " + Fixed(f.finishedWidth, 4) + " x " +
+                  Fixed(f.finishedHeight, 4) + unit);
+  lines.push_back("Step: " + Fixed(f.step, 4) + unit);
+  lines.push_back("Tone error: " + Fixed(f.toneError, 3));
+  if (std::isfinite(f.seconds) && f.seconds >= 0) {
+    lines.push_back("Estimated time: " + DurationText(f.seconds) + " (" + Fixed(f.seconds, 1) +
+                    " s)");
+  } else {
+    lines.push_back("Estimated time: unknown");
+  }
+  return lines;
+}
+
+}  // namespace toolpath

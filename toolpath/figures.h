@@ -1,0 +1,56 @@
+// The job's figures: what the program will be and do, from the plan alone.
+//
+// Contract:
+// - Every figure is exact for the plan: the counts are the program's, the
+//   lowest Z is the lowest Z that a plunge of the program reaches as written,
+//   the tone error and the time are those of toolpath/coverage.h and
+//   toolpath/estimate.h.
+// - FigureLines gives one "Name: value" line per figure, in a fixed order and
+//   form that scripts can read:
+//     Plunges: N
+//     Lines: N
+//     Bytes: N
+//     Lowest Z: <number, four decimals> mm|in   ("Lowest Z: none" with no plunge)
+//     Finished size: <W> x <H> mm|in            (with the cutter, four decimals)
+//     Step: <number, four decimals> mm|in
+//     Tone error: <0..1, three decimals>
+//     Estimated time: H:MM:SS (<seconds, one decimal> s)
+//   An infinite time reads "Estimated time: unknown".
+// - `cancel` as in toolpath/coverage.h: nothing once it is true.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "params/machine.h"
+#include "picture/raster.h"
+#include "toolpath/plan.h"
+
+namespace toolpath {
+
+struct Figures {
+  std::int64_t plunges = 0;       // machined pixels
+  std::int64_t lines = 0;         // lines of the program
+  std::int64_t bytes = 0;         // bytes of the program file
+  std::optional<double> lowestZ;  // as written; nothing when no pixel is plunged
+  double finishedWidth = 0;       // the picture's size on the work with the cutter
+  double finishedHeight = 0;
+  double step = 0;
+  double toneError = 0;  // 0 to 1
+  double seconds = 0;    // estimated machining time; infinite when unknown
+  bool inches = false;   // units of the lengths
+};
+
+std::optional<Figures> ComputeFigures(const Plan& plan, const picture::Raster& picture,
+                                      const params::Machine& machine,
+                                      const std::atomic<bool>* cancel = nullptr);
+
+// "H:MM:SS", the seconds rounded to the nearest whole; hours are not wrapped.
+std::string DurationText(double seconds);
+
+std::vector<std::string> FigureLines(const Figures& figures);
+
+}  // namespace toolpath

@@ -1,0 +1,342 @@
+#include "toolpath/preview.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <thread>
+
+#include "toolpath/coverage.h"
+
+namespace toolpath {
+
+namespace {
+
+constexpr int kWhite = params::kWhiteBrightness;
+
+int Side(int dots, double pixelsPerDot) {
+  const double side = std::round(dots * pixelsPerDot);
+  if (!(side >= 1)) return 1;
+  return side > 1e9 ? 1000000000 : static_cast<int>(side);
+}
+
+std::uint8_t GreyFor(double share) {
+  share = std::clamp(share, 0.0, 1.0);
+  return static_cast<std::uint8_t>(std::lround(kSurfaceGrey + (kHoleGrey - kSurfaceGrey) * share));
+}
+
+// The pieces of output pixels that each dot covers along one side, with the
+// length of each piece in output pixels.
+struct Piece {
+  int out;
+  double weight;  // 0 to 1
+};
+
+std::vector<std::vector<Piece>> Pieces(int dots, int outputs) {
+  std::vector<std::vector<Piece>> pieces(static_cast<std::size_t>(dots));
+  const double scale = static_cast<double>(outputs) / dots;
+  for (int d = 0; d < dots; ++d) {
+    const double from = d * scale;
+    const double to = (d + 1) * scale;
+    for (int o = static_cast<int>(std::floor(from)); o < to && o < outputs; ++o) {
+      const double piece = std::min<double>(to, o + 1) - std::max<double>(from, o);
+      if (piece > 0) pieces[static_cast<std::size_t>(d)].push_back({o, piece});
+    }
+  }
+  return pieces;
+}
+
+// At one output pixel per dot or fewer: each output pixel is the area-weighted
+// mean of the coverage of the pixels it spans. The bands of rows run at once;
+// an output row that straddles two bands is summed after both.
+std::optional<PreviewImage> BoxAverage(const Plan& plan, const picture::Raster& picture,
+                                       PreviewImage image, const std::atomic<bool>* cancel) {
+  const auto columns = Pieces(picture.width(), image.width);
+  const auto rows = Pieces(picture.height(), image.height);
+  // The first and the last dot row of each output row.
+  std::vector<int> firstDot(static_cast<std::size_t>(image.height), picture.height());
+  std::vector<int> lastDot(static_cast<std::size_t>(image.height), -1);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (const Piece& r : rows[static_cast<std::size_t>(y)]) {
+      const auto j = static_cast<std::size_t>(r.out);
+      firstDot[j] = std::min(firstDot[j], y);
+      lastDot[j] = std::max(lastDot[j], y);
+    }
+  }
+  const int bands = CoverageBandCount(picture);
+  const int h = picture.height();
+  struct Open {
+    int row;
+    std::vector<double> share;
+  };
+  std::vector<std::vector<Open>> open(static_cast<std::size_t>(bands));
+  std::vector<std::vector<Open>> edges(static_cast<std::size_t>(bands));
+  const auto outWidth = static_cast<std::size_t>(image.width);
+  auto finish = [&](const Open& row) {
+    std::uint8_t* out = image.grey.data() + static_cast<std::size_t>(row.row) * outWidth;
+    for (std::size_t i = 0; i < outWidth; ++i) out[i] = GreyFor(row.share[i]);
+  };
+  const bool done = ComputeCoverageInBands(
+      plan, picture, bands,
+      [&](int band, int y, std::span<const float> coverage) {
+        const int from = static_cast<int>(static_cast<std::int64_t>(h) * band / bands);
+        const int to = static_cast<int>(static_cast<std::int64_t>(h) * (band + 1) / bands);
+        std::vector<Open>& mine = open[static_cast<std::size_t>(band)];
+        for (const Piece& r : rows[static_cast<std::size_t>(y)]) {
+          auto it =
+              std::find_if(mine.begin(), mine.end(), [&](const Open& o) { return o.row == r.out; });
+          if (it == mine.end()) {
+            mine.push_back({r.out, std::vector<double>(outWidth, 0.0)});
+            it = mine.end() - 1;
+          }
+          double* share = it->share.data();
+          for (std::size_t x = 0; x < coverage.size(); ++x) {
+            const double c = coverage[x] * r.weight;
+            if (c == 0) continue;
+            for (const Piece& p : columns[x]) share[p.out] += c * p.weight;
+          }
+        }
+        // Rows that no later dot row of the band adds to.
+        for (auto it = mine.begin(); it != mine.end();) {
+          const auto j = static_cast<std::size_t>(it->row);
+          if (lastDot[j] > y && y + 1 < to) {
+            ++it;
+            continue;
+          }
+          if (firstDot[j] >= from && lastDot[j] < to) {
+            finish(*it);
+          } else {
+            edges[static_cast<std::size_t>(band)].push_back(std::move(*it));
+          }
+          it = mine.erase(it);
+        }
+      },
+      cancel);
+  if (!done) return std::nullopt;
+  std::vector<Open> straddling;
+  for (std::vector<Open>& band : edges) {
+    for (Open& row : band) {
+      auto it = std::find_if(straddling.begin(), straddling.end(),
+                             [&](const Open& o) { return o.row == row.row; });
+      if (it == straddling.end()) {
+        straddling.push_back(std::move(row));
+      } else {
+        for (std::size_t i = 0; i < outWidth; ++i) it->share[i] += row.share[i];
+      }
+    }
+  }
+  for (const Open& row : straddling) finish(row);
+  return image;
+}
+
+// Bits set in each byte (the processor's own count is not in the baseline
+// instruction set the program is built for).
+constexpr std::array<std::uint8_t, 256> kByteBits = [] {
+  std::array<std::uint8_t, 256> bits{};
+  for (int i = 0; i < 256; ++i)
+    bits[static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(i)));
+  return bits;
+}();
+
+// Above one output pixel per dot: the holes drawn as discs. Each output row is
+// looked at on kPreviewSubRows lines; along a line every disc covers an exact
+// span, marked in 16 sample bits per output pixel, so that overlapping discs
+// count once.
+class DiscPainter {
+ public:
+  // `image` is `region` of the whole preview, which is `size`.
+  DiscPainter(const Plan& plan, const picture::Raster& picture, PreviewSize size,
+              PreviewRect region, PreviewImage& image)
+      : plan_(plan), picture_(picture), region_(region), image_(image) {
+    const double step = plan.values.step;
+    for (int b = 0; b <= kWhite; ++b) {
+      const auto i = static_cast<std::size_t>(b);
+      const double d = plan.holeDiameter[i];
+      if (plan.machined[i] && step > 0 && std::isfinite(step) && d > 0 && std::isfinite(d)) {
+        radius_[i] = std::min(d / (2 * step), 1.0 * (picture.width() + picture.height()));
+        largest_ = std::max(largest_, radius_[i]);
+      }
+    }
+    sx_ = static_cast<double>(size.width) / picture.width();
+    sy_ = static_cast<double>(size.height) / picture.height();
+    // The dot columns whose discs can reach the region.
+    firstColumn_ = std::max(0, static_cast<int>(std::floor(region.x / sx_ - 0.5 - largest_)));
+    lastColumn_ = std::min(picture.width() - 1,
+                           static_cast<int>(std::ceil((region.x + region.width) / sx_ + largest_)));
+  }
+
+  // Output rows [fromRow, toRow) of the whole preview, within the region.
+  bool Paint(int fromRow, int toRow, const std::atomic<bool>* cancel) const {
+    const auto width = static_cast<std::size_t>(image_.width);
+    std::vector<std::uint16_t> lines(width * kPreviewSubRows);
+    std::vector<int> counts(width);
+    for (int oy = fromRow; oy < toRow; ++oy) {
+      if (cancel && (oy - fromRow) % 16 == 0 && cancel->load(std::memory_order_relaxed)) {
+        return false;
+      }
+      std::fill(lines.begin(), lines.end(), 0);
+      // The output row in dot units: dot row y's centre is at y.
+      const double top = oy / sy_ - 0.5;
+      const double bottom = (oy + 1) / sy_ - 0.5;
+      const int firstDot = std::max(0, static_cast<int>(std::ceil(top - largest_)));
+      const int lastDot =
+          std::min(picture_.height() - 1, static_cast<int>(std::floor(bottom + largest_)));
+      for (int y = firstDot; y <= lastDot; ++y) PaintDotRow(y, oy, lines.data());
+      std::uint8_t* out = image_.grey.data() + static_cast<std::size_t>(oy - region_.y) * width;
+      std::fill(counts.begin(), counts.end(), 0);
+      for (int k = 0; k < kPreviewSubRows; ++k) {
+        const std::uint16_t* line = lines.data() + static_cast<std::size_t>(k) * width;
+        for (std::size_t i = 0; i < width; ++i) {
+          counts[i] += kByteBits[line[i] & 0xFF] + kByteBits[line[i] >> 8];
+        }
+      }
+      for (std::size_t i = 0; i < width; ++i) {
+        out[i] = GreyFor(static_cast<double>(counts[i]) / (16 * kPreviewSubRows));
+      }
+    }
+    return true;
+  }
+
+ private:
+  // The discs of dot row y on the sub-rows of output row oy.
+  void PaintDotRow(int y, int oy, std::uint16_t* lines) const {
+    const std::uint8_t* p = picture_.row(y) + 3 * static_cast<std::size_t>(firstColumn_);
+    const auto width = static_cast<std::size_t>(image_.width);
+    const double left = region_.x * 16.0;
+    for (int x = firstColumn_; x <= lastColumn_; ++x, p += 3) {
+      int b = p[0] + p[1] + p[2];
+      if (plan_.invert) b = kWhite - b;
+      const double r = radius_[static_cast<std::size_t>(b)];
+      if (r <= 0) continue;
+      // Sub-row k lies at oy + (k + 0.5) / n in output rows.
+      const double centre = (y + 0.5) * sy_;
+      const double reach = r * sy_;
+      const int kFrom =
+          std::max(0, static_cast<int>(std::ceil((centre - reach - oy) * kPreviewSubRows - 0.5)));
+      const int kTo =
+          std::min(kPreviewSubRows - 1,
+                   static_cast<int>(std::floor((centre + reach - oy) * kPreviewSubRows - 0.5)));
+      for (int k = kFrom; k <= kTo; ++k) {
+        const double dy = (oy + (k + 0.5) / kPreviewSubRows - centre) / sy_;  // dot units
+        const double h2 = r * r - dy * dy;
+        if (!(h2 > 0)) continue;
+        const double half = std::sqrt(h2);
+        const double a = (x + 0.5 - half) * sx_ * 16 - left;
+        const double e = (x + 0.5 + half) * sx_ * 16 - left;
+        // Samples at (t + 0.5) / 16 of an output pixel inside [a, e).
+        const std::int64_t from =
+            std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(a - 0.5)));
+        const std::int64_t to = std::min<std::int64_t>(
+            static_cast<std::int64_t>(width) * 16, static_cast<std::int64_t>(std::ceil(e - 0.5)));
+        if (from < to) SetBits(lines + static_cast<std::size_t>(k) * width, from, to);
+      }
+    }
+  }
+
+  static void SetBits(std::uint16_t* line, std::int64_t from, std::int64_t to) {
+    std::int64_t first = from / 16;
+    const std::int64_t last = (to - 1) / 16;
+    const auto lowMask = static_cast<std::uint16_t>(0xFFFFu << (from % 16));
+    const auto highMask = static_cast<std::uint16_t>(0xFFFFu >> (15 - (to - 1) % 16));
+    if (first == last) {
+      line[first] |= static_cast<std::uint16_t>(lowMask & highMask);
+      return;
+    }
+    line[first] |= lowMask;
+    for (++first; first < last; ++first) line[first] = 0xFFFF;
+    line[last] |= highMask;
+  }
+
+  const Plan& plan_;
+  const picture::Raster& picture_;
+  PreviewRect region_;
+  PreviewImage& image_;
+  int firstColumn_ = 0;
+  int lastColumn_ = -1;
+  std::array<double, kWhite + 1> radius_{};
+  double largest_ = 0;
+  double sx_ = 1;
+  double sy_ = 1;
+};
+
+std::optional<PreviewImage> Discs(const Plan& plan, const picture::Raster& picture,
+                                  PreviewSize size, PreviewRect region, PreviewImage image,
+                                  const std::atomic<bool>* cancel) {
+  const DiscPainter painter(plan, picture, size, region, image);
+  const unsigned cores = std::thread::hardware_concurrency();
+  const int bands = static_cast<int>(std::clamp<unsigned>(
+      cores, 1, std::min<unsigned>(kMaxCoverageBands, static_cast<unsigned>(image.height))));
+  std::vector<char> finished(static_cast<std::size_t>(bands), 0);
+  auto band = [&](int i) {
+    const int from = static_cast<int>(static_cast<std::int64_t>(image.height) * i / bands);
+    const int to = static_cast<int>(static_cast<std::int64_t>(image.height) * (i + 1) / bands);
+    finished[static_cast<std::size_t>(i)] = painter.Paint(region.y + from, region.y + to, cancel);
+  };
+  std::vector<std::thread> threads;
+  for (int i = 1; i < bands; ++i) threads.emplace_back(band, i);
+  band(0);
+  for (std::thread& t : threads) t.join();
+  if (!std::all_of(finished.begin(), finished.end(), [](char f) { return f != 0; })) {
+    return std::nullopt;
+  }
+  return image;
+}
+
+}  // namespace
+
+PreviewSize PreviewSizeAt(const Plan& plan, double pixelsPerDot) {
+  return {Side(plan.values.width, pixelsPerDot), Side(plan.values.height, pixelsPerDot)};
+}
+
+double FitPreviewScale(const Plan& plan, int maxWidth, int maxHeight) {
+  return std::min(static_cast<double>(maxWidth) / plan.values.width,
+                  static_cast<double>(maxHeight) / plan.values.height);
+}
+
+double CappedPreviewScale(const Plan& plan, double pixelsPerDot, int maxSide) {
+  const int longer = std::max(plan.values.width, plan.values.height);
+  return std::min(pixelsPerDot, static_cast<double>(maxSide) / longer);
+}
+
+std::optional<PreviewImage> RenderPreview(const Plan& plan, const picture::Raster& picture,
+                                          double pixelsPerDot, const std::atomic<bool>* cancel) {
+  const PreviewSize size = PreviewSizeAt(plan, pixelsPerDot);
+  return RenderPreviewRegion(plan, picture, pixelsPerDot, {0, 0, size.width, size.height}, cancel);
+}
+
+std::optional<PreviewImage> RenderPreviewRegion(const Plan& plan, const picture::Raster& picture,
+                                                double pixelsPerDot, PreviewRect region,
+                                                const std::atomic<bool>* cancel) {
+  const PreviewSize size = PreviewSizeAt(plan, pixelsPerDot);
+  const int x0 = std::clamp(region.x, 0, size.width);
+  const int y0 = std::clamp(region.y, 0, size.height);
+  const int x1 = std::clamp(region.x + std::max(0, region.width), x0, size.width);
+  const int y1 = std::clamp(region.y + std::max(0, region.height), y0, size.height);
+  region = {x0, y0, x1 - x0, y1 - y0};
+  PreviewImage image;
+  image.width = region.width;
+  image.height = region.height;
+  image.grey.assign(static_cast<std::size_t>(region.width) * region.height, kSurfaceGrey);
+  if (picture.empty() || image.grey.empty()) return image;
+  if (size.width <= picture.width() && size.height <= picture.height()) {
+    // No larger than the picture: drawn whole and cut out.
+    PreviewImage whole;
+    whole.width = size.width;
+    whole.height = size.height;
+    whole.grey.assign(static_cast<std::size_t>(size.width) * size.height, kSurfaceGrey);
+    std::optional<PreviewImage> drawn = BoxAverage(plan, picture, std::move(whole), cancel);
+    if (!drawn) return std::nullopt;
+    if (region.width == size.width && region.height == size.height) return drawn;
+    for (int y = 0; y < region.height; ++y) {
+      const std::uint8_t* from =
+          drawn->grey.data() + static_cast<std::size_t>(y + region.y) * size.width + region.x;
+      std::copy(from, from + region.width,
+                image.grey.data() + static_cast<std::size_t>(y) * region.width);
+    }
+    return image;
+  }
+  return Discs(plan, picture, size, region, std::move(image), cancel);
+}
+
+}  // namespace toolpath

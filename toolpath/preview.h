@@ -1,0 +1,84 @@
+// The preview: the face of the work as the cut leaves it, drawn from the plan.
+//
+// Contract:
+// - Each plunged pixel is the round hole of toolpath/coverage.h (top diameter
+//   Plan::holeDiameter, centred on the pixel's centre); holes are dark
+//   (kHoleGrey), the uncut surface light (kSurfaceGrey), overlapping holes
+//   merge. Each output pixel's grey is the surface grey moved towards the hole
+//   grey by the share of the output pixel that holes cover.
+// - The output is the picture scaled by `pixelsPerDot`, each side rounded to
+//   the nearest whole pixel and at least 1. At one output pixel per dot or
+//   fewer, an output pixel's share is the area-weighted mean of the pixels'
+//   coverage it spans (exact up to the coverage's own accuracy); above, the
+//   holes are drawn as discs, each output pixel's share counted on
+//   kPreviewSubRows rows of it with the discs' exact spans along each row
+//   (to 1/16 of a pixel).
+// - Memory: the output image and a few rows.
+// - `cancel`, when given, is read between bands of rows; once it is true
+//   RenderPreview stops and gives nothing.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "picture/raster.h"
+#include "toolpath/plan.h"
+
+namespace toolpath {
+
+inline constexpr std::uint8_t kSurfaceGrey = 236;
+inline constexpr std::uint8_t kHoleGrey = 24;
+inline constexpr int kPreviewSubRows = 8;
+
+// Output pixels per dot of the command line's preview, and the longest side
+// it may have.
+inline constexpr double kDefaultPreviewScale = 4;
+inline constexpr int kMaxPreviewSide = 8000;
+
+// An 8-bit grey image, rows top to bottom, no padding.
+struct PreviewImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> grey;
+};
+
+struct PreviewSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The size of the preview of `plan` at `pixelsPerDot`.
+PreviewSize PreviewSizeAt(const Plan& plan, double pixelsPerDot);
+
+// The largest scale whose preview fits within maxWidth x maxHeight.
+double FitPreviewScale(const Plan& plan, int maxWidth, int maxHeight);
+
+// `pixelsPerDot`, lowered where needed so that the longer side of the preview
+// is at most `maxSide`.
+double CappedPreviewScale(const Plan& plan, double pixelsPerDot, int maxSide = kMaxPreviewSide);
+
+// Renders the preview of `plan` on `picture` (the picture it was made for).
+std::optional<PreviewImage> RenderPreview(const Plan& plan, const picture::Raster& picture,
+                                          double pixelsPerDot,
+                                          const std::atomic<bool>* cancel = nullptr);
+
+// A rectangle of the whole preview at some scale, in its pixels.
+struct PreviewRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The part `region` of the preview at `pixelsPerDot` (clipped to the whole
+// preview), pixel for pixel as RenderPreview draws it: a zoomed view draws
+// only what it shows. Above one pixel per dot its cost follows the region;
+// at or below, the whole preview (no larger than the picture) is drawn and
+// cut out.
+std::optional<PreviewImage> RenderPreviewRegion(const Plan& plan, const picture::Raster& picture,
+                                                double pixelsPerDot, PreviewRect region,
+                                                const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace toolpath
