@@ -494,6 +494,10 @@ params::Job THalfToneForm::CurrentJob() const {
   job.depthLaw =
       CheckBox2->isChecked() ? params::DepthLawKind::TrueTone : params::DepthLawKind::Classic;
   job.dots = dots_;
+  job.spindle = spindle_;
+  job.spindleRpm = spindleRpm_;
+  job.dwell = dwell_;
+  job.approach = approach_;
   job.decimalSeparator = decimalSeparator_;
   return job;
 }
@@ -532,6 +536,10 @@ void THalfToneForm::RestoreSettings() {
   SetRadioChecked(RadioButton2, !RadioButton1->isChecked());
   CheckBox1->setChecked(stored.job.invert);
   dots_ = stored.job.dots;
+  spindle_ = stored.job.spindle;
+  spindleRpm_ = stored.job.spindleRpm;
+  dwell_ = stored.job.dwell;
+  approach_ = stored.job.approach;
   CheckBox2->setChecked(stored.job.depthLaw == params::DepthLawKind::TrueTone);
   // The stored texts are already in the stored unit: nothing is converted.
   DetachRadioGroup1Click();
@@ -574,6 +582,10 @@ void THalfToneForm::RadioGroup1Click() {
          {Edit3, Edit4, Edit13, Edit5, Edit6, Edit7, Edit8, Edit10, Edit11, Edit9}) {
       field->setText(
           Latin1(params::ConvertUnitText(FieldText(field), !previousUnits_, decimalSeparator_)));
+    }
+    // The approach height is a length like the fields; off stays off.
+    if (params::ParseLength(approach_, decimalSeparator_)) {
+      approach_ = params::ConvertUnitText(approach_, !previousUnits_, decimalSeparator_);
     }
   }
   previousUnits_ = inches;
@@ -625,19 +637,45 @@ void THalfToneForm::PictureButtonClick() {
 }
 
 void THalfToneForm::OptionsButtonClick() {
-  const auto problem = [this](const OptionsTexts& texts) -> QString {
+  const char sep = decimalSeparator_;
+  const auto problem = [this, sep](const OptionsTexts& texts) -> QString {
     const std::optional<int> dots = params::ParseDots(texts.dots.toStdString());
     if (!dots) return QStringLiteral("Dots: a whole number from 1 to 65535, or empty.");
+    // Speed and dwell only count while the spindle is to be started; the
+    // dialog greys them out otherwise.
+    if (texts.spindle && !params::ParseSpindleRpm(texts.spindleRpm.toStdString())) {
+      return QStringLiteral("Spindle speed: a whole number from 1 to 100000.");
+    }
+    if (texts.spindle && !params::ParseDwell(texts.dwell.toStdString(), sep)) {
+      return QStringLiteral("Wait: seconds from 0 to 60.");
+    }
+    if (!params::ApproachTextValid(texts.approach.toStdString(), sep)) {
+      return QStringLiteral("Approach: a length, or empty for none.");
+    }
     params::Job job = CurrentJob();
     job.dots = *dots;
+    job.approach = texts.approach.toStdString();
+    if (params::ApproachRefused(job)) return Latin1(params::kApproachOutOfRange);
     const params::CheckResult check = params::CheckParameters(job, LoadedSize());
     if (check.rule == params::CheckRule::TooManyDots) return Latin1(check.status);
     return {};
   };
-  const std::optional<OptionsTexts> edited =
-      prompter_.editOptions({QString::fromStdString(params::DotsText(dots_))}, problem);
+  OptionsTexts current;
+  current.dots = QString::fromStdString(params::DotsText(dots_));
+  current.spindle = spindle_;
+  current.spindleRpm = QString::number(spindleRpm_);
+  current.dwell = QString::fromStdString(params::DwellText(dwell_, sep));
+  current.approach = Latin1(approach_);
+  current.lengthUnit =
+      params::IsInches(RadioGroup1->itemIndex()) ? QStringLiteral("in") : QStringLiteral("mm");
+  const std::optional<OptionsTexts> edited = prompter_.editOptions(current, problem);
   if (!edited || !problem(*edited).isEmpty()) return;
   dots_ = *params::ParseDots(edited->dots.toStdString());
+  spindle_ = edited->spindle;
+  // With the spindle off, a speed or dwell that does not read keeps the last.
+  spindleRpm_ = params::ParseSpindleRpm(edited->spindleRpm.toStdString()).value_or(spindleRpm_);
+  dwell_ = params::ParseDwell(edited->dwell.toStdString(), sep).value_or(dwell_);
+  approach_ = edited->approach.trimmed().toLatin1().toStdString();
   Edit12Change();
 }
 

@@ -14,6 +14,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "params/check.h"
+#include "params/options.h"
 #include "toolpath/before_run.h"
 #include "toolpath/generate.h"
 
@@ -41,6 +42,12 @@ char UserDecimalSeparator() {
 
 int Run(params::Job& job) {
   job.decimalSeparator = UserDecimalSeparator();
+  if (!params::ApproachTextValid(job.approach, job.decimalSeparator)) {
+    std::cerr << "dotrelief-cli: --approach takes a length or off, not \""
+              << cli::Printable(job.approach) << "\"\n"
+              << cli::ShortUsage();
+    return 2;
+  }
 
   picture::Raster working;
   const picture::LoadResult loaded = cli::LoadPicture(job.pictureName, working);

@@ -39,6 +39,12 @@ struct Job {
   // Dots along the chosen side, 1 to kMaxDots; 0: one dot per picture pixel.
   // The caller checks the grid it makes against the picture cap.
   int dots = 0;
+  // What the program asks of the controller beyond the moves (params/options.h
+  // has the ranges). Off by default: the program is then as it always was.
+  bool spindle = false;    // start the spindle (M3) before cutting, stop it (M5) at the end
+  int spindleRpm = 18000;  // S of the tool line while `spindle` is on
+  double dwell = 3;        // seconds to wait after M3, in hundredths
+  std::string approach;    // rapid approach height above the work, a length as typed; "": off
 };
 
 }  // namespace params

@@ -41,7 +41,7 @@ struct OptionKey {
   void (*write)(params::Job&, std::string_view);
 };
 
-const std::array<OptionKey, 2> kOptionKeys{{
+const std::array<OptionKey, 6> kOptionKeys{{
     {"ToneLaw", "0",
      [](const params::Job& j) { return std::to_string(params::DepthLawNumber(j.depthLaw)); },
      [](params::Job& j, std::string_view v) {
@@ -49,6 +49,23 @@ const std::array<OptionKey, 2> kOptionKeys{{
      }},
     {"Dots", "", [](const params::Job& j) { return params::DotsText(j.dots); },
      [](params::Job& j, std::string_view v) { j.dots = params::ParseDots(v).value_or(0); }},
+    {"Spindle", "0", [](const params::Job& j) { return std::string(j.spindle ? "1" : "0"); },
+     [](params::Job& j, std::string_view v) { j.spindle = ini::ParseInteger(v).value_or(0) != 0; }},
+    {"SpindleRPM", "18000", [](const params::Job& j) { return std::to_string(j.spindleRpm); },
+     [](params::Job& j, std::string_view v) {
+       j.spindleRpm = params::ParseSpindleRpm(v).value_or(params::kDefaultSpindleRpm);
+     }},
+    {"Dwell", "3", [](const params::Job& j) { return params::DwellText(j.dwell); },
+     [](params::Job& j, std::string_view v) {
+       j.dwell = params::ParseDwell(v).value_or(params::kDefaultDwell);
+     }},
+    // A length as the window shows it, with the user's separator; any other
+    // text is off rather than a height nobody chose.
+    {"Approach", "", [](const params::Job& j) { return j.approach; },
+     [](params::Job& j, std::string_view v) {
+       const bool length = params::ParseLength(v, '.') || params::ParseLength(v, ',');
+       j.approach = length ? std::string(v) : std::string();
+     }},
 }};
 
 }  // namespace
@@ -105,12 +122,18 @@ bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex) {
     optionTexts.push_back(option.read(job));
     allDefault = allDefault && optionTexts.back() == option.fallback;
   }
+  // The first two keys are written whenever the section is; a later key only
+  // once it leaves its default or where the file has it already, so that an
+  // option nobody used adds nothing to the file.
+  constexpr std::size_t kAlwaysWritten = 2;
   std::vector<ini::KeyValue> options;
+  std::vector<ini::KeyValue> kept;
   for (std::size_t i = 0; i < kOptionKeys.size(); ++i) {
-    options.push_back({kOptionKeys[i].key, optionTexts[i]});
+    const bool always = i < kAlwaysWritten || optionTexts[i] != kOptionKeys[i].fallback;
+    (always ? options : kept).push_back({kOptionKeys[i].key, optionTexts[i]});
   }
   const ini::SectionEntries sections[] = {{kSection, entries},
-                                          {kOptionsSection, options, allDefault}};
+                                          {kOptionsSection, options, allDefault, kept}};
   return ini::WriteSections(path, sections);
 }
 

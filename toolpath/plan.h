@@ -10,6 +10,9 @@
 // - Every number of the plan is the one the program carries, computed once:
 //   per-column X, per-row Y, the Z per brightness (after inversion), heights,
 //   and the program's line and byte counts.
+// - The plan alone decides the program's shape: the header and trailer lines
+//   (their number follows the spindle and approach options) and how many
+//   lines a pixel's block has. The writer only lays them out.
 // - The job's numbers are read with the run's defaults (tool diameter 0,
 //   feed 200, corner 0 0, work Z 0, clearance 1, dimension 100, V angle 30,
 //   tool end 0.2); a text that is not a number takes its default.
@@ -29,10 +32,6 @@
 namespace toolpath {
 
 class BlockTable;
-
-inline constexpr int kHeaderLineCount = 24;
-inline constexpr int kTrailerLineCount = 5;
-inline constexpr int kBlockLineCount = 3;
 
 using BrightnessTable = std::array<double, params::kWhiteBrightness + 1>;
 
@@ -66,21 +65,29 @@ struct ProgramValues {
   double retractZ = 0;
   double feed = 0;
   bool inches = false;
+  // The controller options, as the program carries them; an estimate of the
+  // machining time reads the last two.
+  bool spindle = false;             // M3 after the tool line, M5 before M30
+  int spindleRpm = 1000;            // S of the tool line
+  double dwellSeconds = 0;          // G4 after M3; 0 when nothing waits
+  std::optional<double> approachZ;  // rapid down to here before each plunge;
+                                    // nothing: the plunge feeds from clearanceZ
 };
 
 struct Plan {
   ProgramValues values;
   bool invert = false;
-  std::array<std::string, kHeaderLineCount> header;  // without line ends
-  std::array<std::string, kTrailerLineCount> trailer;
+  std::vector<std::string> header;  // without line ends
+  std::vector<std::string> trailer;
   std::vector<double> columnX;                                // per column
   std::vector<double> rowY;                                   // per row
   BrightnessTable depthZ{};                                   // per brightness after inversion
   std::array<bool, params::kWhiteBrightness + 1> machined{};  // gets a block
   std::int64_t machinedCount = 0;                             // pixels that get a block
-  std::int64_t lineCount = 0;                                 // 29 + 3 x machined pixels
-  std::int64_t byteCount = 0;                                 // bytes of the program file
-  std::shared_ptr<const BlockTable> blocks;                   // the blocks' text, for the writer
+  int blockLineCount = 3;                                     // lines of one block
+  std::int64_t lineCount = 0;                // header + trailer + blockLineCount x machined pixels
+  std::int64_t byteCount = 0;                // bytes of the program file
+  std::shared_ptr<const BlockTable> blocks;  // the blocks' text, for the writer
 };
 
 // The picture a job machines: `working` itself, or `working` resampled into
