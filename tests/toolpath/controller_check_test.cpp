@@ -79,8 +79,8 @@ bool PlainNumber(std::string_view text) {
 }
 
 TEST(ControllerCheck, GoldenProgramsUseOnlyGrblWordsInShortLines) {
-  static const std::set<std::string> kCodes{"G0",  "G1",  "G4",  "G17", "G20", "G21", "G90",
-                                            "G94", "M3",  "M5",  "M30"};
+  static const std::set<std::string> kCodes{"G0",  "G1",  "G4", "G17", "G20", "G21",
+                                            "G90", "G94", "M3", "M5",  "M30"};
   static const std::string kValueLetters = "FSTXYZP";
   for (const std::string& name : GoldenNames()) {
     SCOPED_TRACE(name);
