@@ -431,6 +431,11 @@ void THalfToneForm::BindEvents() {
     });
   }
   connect(CheckBox2, &QCheckBox::toggled, this, [this] { Guarded([this] { Edit12Change(); }); });
+  // The clearance bounds the approach height, so while one is set a new
+  // clearance is checked like the six fields; without one nothing changes.
+  connect(Edit8, &QLineEdit::textChanged, this, [this] {
+    if (!approach_.empty()) Guarded([this] { Edit12Change(); });
+  });
   connect(OptionsButton, &QPushButton::clicked, this,
           [this] { Guarded([this] { OptionsButtonClick(); }); });
   connect(PictureButton, &QPushButton::clicked, this,
@@ -577,15 +582,16 @@ void THalfToneForm::Edit12Change() {
 void THalfToneForm::RadioGroup1Click() {
   const bool inches = params::IsInches(RadioGroup1->itemIndex());
   if (inches != previousUnits_) {
+    // The approach height is a length like the fields; off stays off. It is
+    // converted first, so that the checks the fields run see it in the new unit.
+    if (params::ParseLength(approach_, decimalSeparator_)) {
+      approach_ = params::ConvertUnitText(approach_, !previousUnits_, decimalSeparator_);
+    }
     // Each rewritten bound field runs the check on its own, in this order.
     for (QLineEdit* field :
          {Edit3, Edit4, Edit13, Edit5, Edit6, Edit7, Edit8, Edit10, Edit11, Edit9}) {
       field->setText(
           Latin1(params::ConvertUnitText(FieldText(field), !previousUnits_, decimalSeparator_)));
-    }
-    // The approach height is a length like the fields; off stays off.
-    if (params::ParseLength(approach_, decimalSeparator_)) {
-      approach_ = params::ConvertUnitText(approach_, !previousUnits_, decimalSeparator_);
     }
   }
   previousUnits_ = inches;
@@ -704,6 +710,13 @@ void THalfToneForm::GenerateButtonClick() {
   if (const auto refusal = toolpath::CheckBeforeRun(job, pictureLoaded_)) {
     prompter_.showMessage(Latin1(refusal->message.caption), Latin1(refusal->message.text),
                           MessageIcon::Error);
+    SetStatus(Latin1(toolpath::kConversionAborted));
+    return;
+  }
+  // The check disables the button for such a height; this is the last word
+  // before a rapid could go where it must not.
+  if (params::ApproachRefused(job)) {
+    ShowErrorBox(Latin1(params::kApproachOutOfRange));
     SetStatus(Latin1(toolpath::kConversionAborted));
     return;
   }
