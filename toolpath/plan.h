@@ -65,13 +65,14 @@ struct ProgramValues {
   double retractZ = 0;
   double feed = 0;
   bool inches = false;
-  // The controller options, as the program carries them; an estimate of the
-  // machining time reads the last two.
-  bool spindle = false;             // M3 after the tool line, M5 before M30
-  int spindleRpm = 1000;            // S of the tool line
-  double dwellSeconds = 0;          // G4 after M3; 0 when nothing waits
-  std::optional<double> approachZ;  // rapid down to here before each plunge;
-                                    // nothing: the plunge feeds from clearanceZ
+  // The controller options, as the program carries them; a machining-time
+  // estimate reads the last two besides the moves.
+  bool spindle = false;     // M3 after the tool line, M5 before M30
+  int spindleRpm = 1000;    // S of the tool line; 1000 while the user starts the spindle
+  double dwellSeconds = 0;  // G4 after M3, in hundredths; 0 when nothing waits
+  // Where each plunge starts feeding, reached by a rapid from clearanceZ;
+  // nothing: the plunge feeds all the way from clearanceZ.
+  std::optional<double> approachZ;
 };
 
 struct Plan {
