@@ -432,6 +432,11 @@ void THalfToneForm::BindEvents() {
     });
   }
   connect(CheckBox2, &QCheckBox::toggled, this, [this] { Guarded([this] { Edit12Change(); }); });
+  // The clearance bounds the approach height, so while one is set a new
+  // clearance is checked like the six fields; without one nothing changes.
+  connect(Edit8, &QLineEdit::textChanged, this, [this] {
+    if (!approach_.empty()) Guarded([this] { Edit12Change(); });
+  });
   connect(OptionsButton, &QPushButton::clicked, this,
           [this] { Guarded([this] { OptionsButtonClick(); }); });
   connect(PictureButton, &QPushButton::clicked, this,
@@ -496,6 +501,10 @@ params::Job THalfToneForm::CurrentJob() const {
   job.depthLaw =
       CheckBox2->isChecked() ? params::DepthLawKind::TrueTone : params::DepthLawKind::Classic;
   job.dots = dots_;
+  job.spindle = spindle_;
+  job.spindleRpm = spindleRpm_;
+  job.dwell = dwell_;
+  job.approach = approach_;
   job.decimalSeparator = decimalSeparator_;
   return job;
 }
@@ -534,6 +543,10 @@ void THalfToneForm::RestoreSettings() {
   SetRadioChecked(RadioButton2, !RadioButton1->isChecked());
   CheckBox1->setChecked(stored.job.invert);
   dots_ = stored.job.dots;
+  spindle_ = stored.job.spindle;
+  spindleRpm_ = stored.job.spindleRpm;
+  dwell_ = stored.job.dwell;
+  approach_ = stored.job.approach;
   CheckBox2->setChecked(stored.job.depthLaw == params::DepthLawKind::TrueTone);
   // The stored texts are already in the stored unit: nothing is converted.
   DetachRadioGroup1Click();
@@ -571,6 +584,11 @@ void THalfToneForm::Edit12Change() {
 void THalfToneForm::RadioGroup1Click() {
   const bool inches = params::IsInches(RadioGroup1->itemIndex());
   if (inches != previousUnits_) {
+    // The approach height is a length like the fields; off stays off. It is
+    // converted first, so that the checks the fields run see it in the new unit.
+    if (params::ParseLength(approach_, decimalSeparator_)) {
+      approach_ = params::ConvertUnitText(approach_, !previousUnits_, decimalSeparator_);
+    }
     // Each rewritten bound field runs the check on its own, in this order.
     for (QLineEdit* field :
          {Edit3, Edit4, Edit13, Edit5, Edit6, Edit7, Edit8, Edit10, Edit11, Edit9}) {
@@ -627,19 +645,45 @@ void THalfToneForm::PictureButtonClick() {
 }
 
 void THalfToneForm::OptionsButtonClick() {
-  const auto problem = [this](const OptionsTexts& texts) -> QString {
+  const char sep = decimalSeparator_;
+  const auto problem = [this, sep](const OptionsTexts& texts) -> QString {
     const std::optional<int> dots = params::ParseDots(texts.dots.toStdString());
     if (!dots) return QStringLiteral("Dots: a whole number from 1 to 65535, or empty.");
+    // Speed and dwell only count while the spindle is to be started; the
+    // dialog greys them out otherwise.
+    if (texts.spindle && !params::ParseSpindleRpm(texts.spindleRpm.toStdString())) {
+      return QStringLiteral("Spindle speed: a whole number from 1 to 100000.");
+    }
+    if (texts.spindle && !params::ParseDwell(texts.dwell.toStdString(), sep)) {
+      return QStringLiteral("Wait: seconds from 0 to 60.");
+    }
+    if (!params::ApproachTextValid(texts.approach.toStdString(), sep)) {
+      return QStringLiteral("Approach: a length, or empty for none.");
+    }
     params::Job job = CurrentJob();
     job.dots = *dots;
+    job.approach = texts.approach.toStdString();
+    if (params::ApproachRefused(job)) return Latin1(params::kApproachOutOfRange);
     const params::CheckResult check = params::CheckParameters(job, LoadedSize());
     if (check.rule == params::CheckRule::TooManyDots) return Latin1(check.status);
     return {};
   };
-  const std::optional<OptionsTexts> edited =
-      prompter_.editOptions({QString::fromStdString(params::DotsText(dots_))}, problem);
+  OptionsTexts current;
+  current.dots = QString::fromStdString(params::DotsText(dots_));
+  current.spindle = spindle_;
+  current.spindleRpm = QString::number(spindleRpm_);
+  current.dwell = QString::fromStdString(params::DwellText(dwell_, sep));
+  current.approach = Latin1(approach_);
+  current.lengthUnit =
+      params::IsInches(RadioGroup1->itemIndex()) ? QStringLiteral("in") : QStringLiteral("mm");
+  const std::optional<OptionsTexts> edited = prompter_.editOptions(current, problem);
   if (!edited || !problem(*edited).isEmpty()) return;
   dots_ = *params::ParseDots(edited->dots.toStdString());
+  spindle_ = edited->spindle;
+  // With the spindle off, a speed or dwell that does not read keeps the last.
+  spindleRpm_ = params::ParseSpindleRpm(edited->spindleRpm.toStdString()).value_or(spindleRpm_);
+  dwell_ = params::ParseDwell(edited->dwell.toStdString(), sep).value_or(dwell_);
+  approach_ = edited->approach.trimmed().toLatin1().toStdString();
   Edit12Change();
 }
 
@@ -668,6 +712,13 @@ void THalfToneForm::GenerateButtonClick() {
   if (const auto refusal = toolpath::CheckBeforeRun(job, pictureLoaded_)) {
     prompter_.showMessage(Latin1(refusal->message.caption), Latin1(refusal->message.text),
                           MessageIcon::Error);
+    SetStatus(Latin1(toolpath::kConversionAborted));
+    return;
+  }
+  // The check disables the button for such a height; this is the last word
+  // before a rapid could go where it must not.
+  if (params::ApproachRefused(job)) {
+    ShowErrorBox(Latin1(params::kApproachOutOfRange));
     SetStatus(Latin1(toolpath::kConversionAborted));
     return;
   }

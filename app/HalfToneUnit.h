@@ -181,6 +181,12 @@ class THalfToneForm : public QWidget {
   std::unique_ptr<picture::Raster> workingBitmap_;
   bool previousUnits_ = false;
   int dots_ = 0;  // set in the Options dialog; 0: one dot per pixel
+  // The controller options, set in the Options dialog (params::Job has their
+  // meaning); the approach is a length text that the unit switch converts.
+  bool spindle_ = false;
+  int spindleRpm_ = 18000;
+  double dwell_ = 3;
+  std::string approach_;
 
   std::vector<LabelBox> labelBoxes_;
   QMetaObject::Connection radioGroup1Click_;

@@ -25,7 +25,12 @@ enum class MessageIcon { Error, Information };
 
 // What the Options dialog edits, as the texts it shows.
 struct OptionsTexts {
-  QString dots;  // dots along the chosen side; empty for one dot per pixel
+  QString dots;          // dots along the chosen side; empty for one dot per pixel
+  bool spindle = false;  // start the spindle before cutting, stop it at the end
+  QString spindleRpm{};  // its speed, whole rpm
+  QString dwell{};       // seconds to wait after starting it
+  QString approach{};    // rapid approach height above the work; empty for none
+  QString lengthUnit{};  // "mm" or "in": the approach's unit, shown beside it
 };
 
 // Why the dialog may not accept these texts, shown under its fields; empty

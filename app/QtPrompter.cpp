@@ -1,6 +1,7 @@
 #include "app/QtPrompter.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -48,20 +49,49 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
   auto* dots = new QLineEdit(current.dots, &dialog);
   dots->setObjectName(QStringLiteral("DotsEdit"));
   dots->setPlaceholderText(QStringLiteral("one per pixel"));
+  auto* spindle =
+      new QCheckBox(QStringLiteral("Start the spindle (M3) and stop it at the end (M5)"), &dialog);
+  spindle->setObjectName(QStringLiteral("SpindleCheckBox"));
+  spindle->setChecked(current.spindle);
+  auto* rpm = new QLineEdit(current.spindleRpm, &dialog);
+  rpm->setObjectName(QStringLiteral("SpindleRpmEdit"));
+  auto* dwell = new QLineEdit(current.dwell, &dialog);
+  dwell->setObjectName(QStringLiteral("DwellEdit"));
+  auto* approach = new QLineEdit(current.approach, &dialog);
+  approach->setObjectName(QStringLiteral("ApproachEdit"));
+  approach->setPlaceholderText(QStringLiteral("off"));
   auto* why = new QLabel(&dialog);
   why->setObjectName(QStringLiteral("ProblemLabel"));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   auto* form = new QFormLayout(&dialog);
   form->addRow(QStringLiteral("Dots along the chosen side:"), dots);
+  form->addRow(spindle);
+  form->addRow(QStringLiteral("Spindle speed (rpm):"), rpm);
+  form->addRow(QStringLiteral("Wait after starting it (s):"), dwell);
+  form->addRow(QStringLiteral("Rapid approach above the work (%1):").arg(current.lengthUnit),
+               approach);
   form->addRow(why);
   form->addRow(buttons);
-  const auto texts = [dots] { return OptionsTexts{dots->text()}; };
+  const auto texts = [&] {
+    OptionsTexts now = current;
+    now.dots = dots->text();
+    now.spindle = spindle->isChecked();
+    now.spindleRpm = rpm->text();
+    now.dwell = dwell->text();
+    now.approach = approach->text();
+    return now;
+  };
   const auto refresh = [&] {
+    rpm->setEnabled(spindle->isChecked());
+    dwell->setEnabled(spindle->isChecked());
     const QString reason = problem(texts());
     why->setText(reason);
     buttons->button(QDialogButtonBox::Ok)->setEnabled(reason.isEmpty());
   };
-  QObject::connect(dots, &QLineEdit::textChanged, &dialog, refresh);
+  for (QLineEdit* edit : {dots, rpm, dwell, approach}) {
+    QObject::connect(edit, &QLineEdit::textChanged, &dialog, refresh);
+  }
+  QObject::connect(spindle, &QCheckBox::toggled, &dialog, refresh);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   refresh();

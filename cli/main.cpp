@@ -20,6 +20,7 @@
 #include "cli/options.h"
 #include "params/check.h"
 #include "params/machine.h"
+#include "params/options.h"
 #include "picture/png_writer.h"
 #include "toolpath/before_run.h"
 #include "toolpath/figures.h"
@@ -142,6 +143,12 @@ int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput e
     return 2;
   }
   job.decimalSeparator = UserDecimalSeparator();
+  if (!params::ApproachTextValid(job.approach, job.decimalSeparator)) {
+    std::cerr << "dotrelief-cli: --approach takes a length or off, not \""
+              << cli::Printable(job.approach) << "\"\n"
+              << cli::ShortUsage();
+    return 2;
+  }
   std::optional<params::Machine> machine;
   if (run.planned() || run.machineGiven) {
     machine = ReadMachine(job);

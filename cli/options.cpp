@@ -60,6 +60,10 @@ struct Explicit {
   std::optional<bool> inches;
   std::optional<params::DepthLawKind> depthLaw;
   std::optional<int> dots;
+  std::optional<bool> spindle;
+  std::optional<int> spindleRpm;
+  std::optional<double> dwell;
+  std::optional<std::string> approach;
   bool invert = false;
   bool overwrite = false;
   bool width = false;
@@ -126,7 +130,8 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
     const FieldOption* field = FindFieldOption(name);
     const params::MachineFigure* machine = FindMachineOption(name);
     if (!field && !machine && name != "--units" && name != "--settings" && name != "--tone" &&
-        name != "--dots" && name != "--preview" && name != "--preview-scale") {
+        name != "--dots" && name != "--preview" && name != "--preview-scale" &&
+        name != "--spindle" && name != "--dwell" && name != "--approach") {
       return BadUsage("unknown option " + std::string(name));
     }
     if (!value) {
@@ -146,6 +151,30 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
         return BadUsage("--dots takes a whole number from 0 to 65535, not \"" +
                         std::string(*value) + "\"");
       }
+      continue;
+    }
+    if (name == "--spindle") {
+      given.spindle = *value != "off";
+      if (*given.spindle) {
+        given.spindleRpm = params::ParseSpindleRpm(*value);
+        if (!given.spindleRpm) {
+          return BadUsage("--spindle takes a whole number of rpm from 1 to 100000 or off, not \"" +
+                          std::string(*value) + "\"");
+        }
+      }
+      continue;
+    }
+    if (name == "--dwell") {
+      given.dwell = params::ParseDwell(*value);
+      if (!given.dwell) {
+        return BadUsage("--dwell takes seconds from 0 to 60, not \"" + std::string(*value) + "\"");
+      }
+      continue;
+    }
+    if (name == "--approach") {
+      // A length like the fields' texts, read with the same separator when
+      // the run starts; "off" is none.
+      given.approach = *value == "off" ? std::string() : std::string(*value);
       continue;
     }
     if (name == "--units") {
@@ -208,6 +237,10 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
   if (given.inches) o.inches = *given.inches;
   if (given.depthLaw) o.depthLaw = *given.depthLaw;
   if (given.dots) o.dots = *given.dots;
+  if (given.spindle) o.spindle = *given.spindle;
+  if (given.spindleRpm) o.spindleRpm = *given.spindleRpm;
+  if (given.dwell) o.dwell = *given.dwell;
+  if (given.approach) o.approach = *given.approach;
   if (given.invert) o.invert = true;
   result.overwrite = given.overwrite;
   // Without a settings file the machine figures are the defaults in the
@@ -250,6 +283,10 @@ bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& p
   for (const params::MachineFigure& figure : params::kMachineFigures) {
     job.*figure.text = stored.job.*figure.text;
   }
+  job.spindle = stored.job.spindle;
+  job.spindleRpm = stored.job.spindleRpm;
+  job.dwell = stored.job.dwell;
+  job.approach = stored.job.approach;
   return true;
 }
 
@@ -278,6 +315,12 @@ std::string HelpText() {
       "                         dots cover each pixel's darkness\n"
       "  --dots N               N dots along the chosen side, the picture\n"
       "                         resampled (default 0: one dot per pixel)\n"
+      "  --spindle RPM|off      start the spindle at RPM (1 to 100000) before\n"
+      "                         cutting and stop it at the end (default off)\n"
+      "  --dwell SECONDS        wait after starting the spindle, 0 to 60\n"
+      "                         (default 3)\n"
+      "  --approach H|off       rapid down to H above the work before each\n"
+      "                         plunge, 0 <= H < clearance (default off)\n"
       "  --invert               invert the colours before the depths are set\n"
       "  --overwrite            replace OUTPUT if it exists, once the new program\n"
       "                         is complete (never the picture itself)\n"

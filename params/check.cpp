@@ -2,6 +2,7 @@
 
 #include "params/geometry.h"
 #include "params/number_text.h"
+#include "params/options.h"
 
 namespace params {
 
@@ -47,6 +48,8 @@ std::string_view CheckMessage(CheckRule rule) {
       return "Either 'Max depth of Cut' too small or 'Vee Angle' too small for full plunge depth.";
     case CheckRule::TooManyDots:
       return "Too many dots for this picture.";
+    case CheckRule::ApproachOutOfRange:
+      return kApproachOutOfRange;
     case CheckRule::MaxDepthAboveThickness:
       // The opening quote is missing in the message users know; kept as it is.
       return "Max depth of Cut' larger than 'Work Thickness'.";
@@ -91,6 +94,8 @@ CheckResult CheckParameters(const Job& job, PictureSize loaded) {
   if (!(step >= 1.5L * toolEnd)) return Fail(CheckRule::ResolutionTooHigh);
   if (!(fullPlungeDepth <= maxDepth)) return Fail(CheckRule::MaxDepthTooSmall);
   if (!(maxDepth < thickness)) return Fail(CheckRule::MaxDepthAboveThickness);
+  // The clearance may have changed since the approach height was accepted.
+  if (ApproachRefused(job)) return Fail(CheckRule::ApproachOutOfRange);
 
   const double width = picture.width * step + toolDiameter;
   const double height = picture.height * step + toolDiameter;

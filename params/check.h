@@ -4,7 +4,8 @@
 // Contract: a pure function of the job's field texts and choices and the
 // picture's size in pixels (0 x 0 when no picture is loaded). It never fails:
 // a broken rule is its result, named by CheckRule, with the rule's one
-// message as the status text.
+// message as the status text. The approach height is checked once the eight
+// rules hold, so a job without one is checked exactly as before.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,8 @@ enum class CheckRule {
   ResolutionTooHigh,       // 6
   MaxDepthTooSmall,        // 7
   MaxDepthAboveThickness,  // 8
-  TooManyDots              // the job's dots make a grid beyond the picture cap
+  TooManyDots,             // the job's dots make a grid beyond the picture cap
+  ApproachOutOfRange       // an approach height it cannot use (params::ApproachRefused)
 };
 
 struct CheckResult {

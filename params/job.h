@@ -45,6 +45,12 @@ struct Job {
   std::string rapidZ = "1000";   // rapid rate of Z, per minute
   std::string accelXY = "200";   // acceleration of X and Y, per second squared
   std::string accelZ = "100";    // acceleration of Z, per second squared
+  // What the program asks of the controller beyond the moves (params/options.h
+  // has the ranges). Off by default: the program is then as it always was.
+  bool spindle = false;    // start the spindle (M3) before cutting, stop it (M5) at the end
+  int spindleRpm = 18000;  // S of the tool line while `spindle` is on
+  double dwell = 3;        // seconds to wait after M3, in hundredths
+  std::string approach;    // rapid approach height above the work, a length as typed; "": off
 };
 
 }  // namespace params

@@ -417,8 +417,10 @@ bool WriteSections(const std::string& path, std::span<const SectionEntries> sect
   };
   for (const SectionEntries& part : sections) {
     if (breaksLine(part.section)) return false;
-    for (const KeyValue& entry : part.entries) {
-      if (breaksLine(entry.key) || breaksLine(entry.value)) return false;
+    for (const auto& list : {part.entries, part.keptEntries}) {
+      for (const KeyValue& entry : list) {
+        if (breaksLine(entry.key) || breaksLine(entry.value)) return false;
+      }
     }
   }
 
@@ -446,6 +448,11 @@ bool WriteSections(const std::string& path, std::span<const SectionEntries> sect
     if (part.onlyIfPresent && !Find(document.lines, part.section, {}).section) continue;
     for (const KeyValue& entry : part.entries) {
       SetValue(document.lines, part.section, entry.key, entry.value);
+    }
+    for (const KeyValue& entry : part.keptEntries) {
+      if (Find(document.lines, part.section, entry.key).key) {
+        SetValue(document.lines, part.section, entry.key, entry.value);
+      }
     }
   }
   const std::string result = Join(document);

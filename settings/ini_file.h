@@ -97,11 +97,13 @@ bool WriteStrings(const std::string& path, std::string_view section,
                   std::span<const KeyValue> entries);
 
 // The keys of one section for WriteSections. A section marked onlyIfPresent
-// is written only when the file already has it.
+// is written only when the file already has it. A key of `keptEntries` is
+// written only where the section already has it: it is updated, never added.
 struct SectionEntries {
   std::string_view section;
   std::span<const KeyValue> entries;
   bool onlyIfPresent = false;
+  std::span<const KeyValue> keptEntries = {};
 };
 
 // Writes the keys of several sections in one replacement of the file, in the

@@ -67,7 +67,7 @@ constexpr OptionKey MachineKey() {
       }};
 }
 
-const std::array<OptionKey, 6> kOptionKeys{{
+const std::array<OptionKey, 10> kOptionKeys{{
     {"ToneLaw", [](bool) { return std::string("0"); },
      [](const params::Job& j) { return std::to_string(params::DepthLawNumber(j.depthLaw)); },
      [](params::Job& j, std::string_view v) {
@@ -82,6 +82,35 @@ const std::array<OptionKey, 6> kOptionKeys{{
     MachineKey<1>(),
     MachineKey<2>(),
     MachineKey<3>(),
+    // Whether the program starts the spindle, at what speed and how long it
+    // waits for it.
+    {"Spindle", [](bool) { return std::string("0"); },
+     [](const params::Job& j) { return std::string(j.spindle ? "1" : "0"); },
+     [](params::Job& j, std::string_view v) { j.spindle = ini::ParseInteger(v).value_or(0) != 0; },
+     [](const params::Job& j) { return !j.spindle; }},
+    {"SpindleRPM", [](bool) { return std::to_string(params::kDefaultSpindleRpm); },
+     [](const params::Job& j) { return std::to_string(j.spindleRpm); },
+     [](params::Job& j, std::string_view v) {
+       j.spindleRpm = params::ParseSpindleRpm(v).value_or(params::kDefaultSpindleRpm);
+     },
+     [](const params::Job& j) { return j.spindleRpm == params::kDefaultSpindleRpm; }},
+    {"Dwell", [](bool) { return params::DwellText(params::kDefaultDwell); },
+     [](const params::Job& j) { return params::DwellText(j.dwell); },
+     [](params::Job& j, std::string_view v) {
+       j.dwell = params::ParseDwell(v).value_or(params::kDefaultDwell);
+     },
+     [](const params::Job& j) {
+       return params::DwellText(j.dwell) == params::DwellText(params::kDefaultDwell);
+     }},
+    // A length as the window shows it, with the user's separator; any other
+    // text is off rather than a height nobody chose.
+    {"Approach", [](bool) { return std::string(); },
+     [](const params::Job& j) { return j.approach; },
+     [](params::Job& j, std::string_view v) {
+       const bool length = params::ParseLength(v, '.') || params::ParseLength(v, ',');
+       j.approach = length ? std::string(v) : std::string();
+     },
+     [](const params::Job& j) { return j.approach.empty(); }},
 }};
 
 }  // namespace
@@ -144,12 +173,18 @@ bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex) {
     optionTexts.push_back(option.read(job));
     allDefault = allDefault && option.isDefault(job);
   }
+  // The first two keys are written whenever the section is; a later key only
+  // once it leaves its default or where the file has it already, so that an
+  // option nobody used adds nothing to the file.
+  constexpr std::size_t kAlwaysWritten = 2;
   std::vector<ini::KeyValue> options;
+  std::vector<ini::KeyValue> kept;
   for (std::size_t i = 0; i < kOptionKeys.size(); ++i) {
-    options.push_back({kOptionKeys[i].key, optionTexts[i]});
+    const bool always = i < kAlwaysWritten || !kOptionKeys[i].isDefault(job);
+    (always ? options : kept).push_back({kOptionKeys[i].key, optionTexts[i]});
   }
   const ini::SectionEntries sections[] = {{kSection, entries},
-                                          {kOptionsSection, options, allDefault}};
+                                          {kOptionsSection, options, allDefault, kept}};
   return ini::WriteSections(path, sections);
 }
 

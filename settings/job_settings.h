@@ -12,7 +12,9 @@
 //   at all (not a regular file, or larger than ini::kIniMaxFileSize). All the
 //   keys come from one read of the file, so they belong to one saved job.
 // - Section "Options" keeps what goes beyond the window's fields: "ToneLaw"
-//   (0 Classic, 1 True tone), "Dots" (empty for one dot per pixel) and the
+//   (0 Classic, 1 True tone), "Dots" (empty for one dot per pixel),
+//   "Spindle" (0 or 1), "SpindleRPM", "Dwell" (seconds, full stop),
+//   "Approach" (a length as the window shows it; empty for none) and the
 //   machine figures "RapidXY", "RapidZ", "AccelXY", "AccelZ" (texts in the
 //   job's units, params/machine.h; missing or empty is the default in the
 //   units that "Units" names; a figure counts as default when it reads as
@@ -20,7 +22,9 @@
 //   read in a second read, and written in the same replacement as the
 //   fourteen keys, but only once an option differs from its default or the
 //   section is already there: a job without options leaves the file exactly
-//   as it always was. An unreadable value is the default.
+//   as it always was. The keys after "Dots" are each written only once they
+//   differ from their default or stand in the file already. An unreadable
+//   value is the default.
 // - Units keeps the units choice's index as the window holds it, so that an
 //   out-of-range index (-1, 7) reads back as it was; any index but 0 means
 //   inches.

@@ -48,20 +48,24 @@ std::optional<double> EstimateSeconds(const Plan& plan, const picture::Raster& p
   const std::vector<double> xs = Written(plan.columnX);
   const std::vector<double> ys = Written(plan.rowY);
 
-  // The Z moves of a pixel's block, per brightness: the plunge from the
-  // clearance height and the rapid back up. Everything a block does besides
-  // its move to the pixel belongs here.
+  // The Z moves of a pixel's block, per brightness: the plunge (from the
+  // clearance height, or after a rapid down to the approach height from
+  // there) and the rapid back up. Everything a block does besides its move to
+  // the pixel belongs here.
+  const double plungeFrom = v.approachZ ? AsWritten(*v.approachZ) : clearance;
+  const double approach = rapidZ.Seconds(std::fabs(clearance - plungeFrom));
   std::array<double, kWhite + 1> blockZ{};
   for (int b = 0; b <= kWhite; ++b) {
     const auto i = static_cast<std::size_t>(b);
     if (!plan.machined[i]) continue;
-    const double depth = std::fabs(clearance - plan.writtenZ[i]);
-    blockZ[i] = feedZ.Seconds(depth) + rapidZ.Seconds(depth);
+    blockZ[i] = approach + feedZ.Seconds(std::fabs(plungeFrom - plan.writtenZ[i])) +
+                rapidZ.Seconds(std::fabs(clearance - plan.writtenZ[i]));
   }
 
   // The header's moves: retract (already there), start position (already
   // there), down to the clearance height.
-  long double total = rapidZ.Seconds(std::fabs(retract - clearance));
+  // The spindle's dwell, where the program waits for it.
+  long double total = v.dwellSeconds + rapidZ.Seconds(std::fabs(retract - clearance));
   double atX = AsWritten(v.xOrigin);
   double atY = AsWritten(v.topRowY);
   const double startX = atX;

@@ -16,6 +16,9 @@
 //   Z acceleration. Rates are per minute, accelerations per second squared,
 //   both in the job's units.
 // - A move of length 0 takes no time.
+// - With a rapid approach height, each plunge starts with a G0 Z down to it
+//   from the clearance height and feeds from there; with the spindle started
+//   by the program, its dwell (G4 P) adds its seconds.
 // A rate or acceleration of 0 or less, or a feed of 0 or less with a plunge to
 // make, gives an infinite time.
 //

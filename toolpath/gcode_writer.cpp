@@ -55,7 +55,7 @@ void WriteBlocks(const Plan& plan, const picture::Raster& picture, ProgramBuffer
       for (int x = w - 1; x >= 0; --x) handle(row, x, y);
     }
   }
-  out.CountLines(kBlockLineCount * machinedCount);
+  out.CountLines(plan.blockLineCount * machinedCount);
 }
 
 }  // namespace
@@ -75,12 +75,12 @@ std::string CommentText(std::string_view fieldText) {
   return text;
 }
 
-std::array<std::string, kHeaderLineCount> HeaderLines(const params::Job& t,
-                                                      const ProgramValues& v) {
+std::vector<std::string> HeaderLines(const params::Job& t, const ProgramValues& v) {
   const UnitWords& u = v.inches ? kInches : kMillimetres;
   const double w = v.width;
   const double h = v.height;
-  return {
+  const std::string rpm = std::to_string(v.spindleRpm);
+  std::vector<std::string> lines{
       "(Dotrelief Toolpath File.)",
       Join({"(Toolpath Creation Program ", kCreditText, ")"}),
       Join({"(Z at top of Work = ", General(v.workZ), ")"}),
@@ -90,6 +90,11 @@ std::array<std::string, kHeaderLineCount> HeaderLines(const params::Job& t,
       Join({"(Picture Bottom Left Corner = X", CommentText(t.pictureX), " Y",
             CommentText(t.pictureY), u.unit}),
       Join({"(Tool Clearance above work for White areas is ", CommentText(t.clearance), u.unit}),
+  };
+  if (v.approachZ) {
+    lines.push_back(Join({"(Rapid approach to Z", F4(*v.approachZ), " before each plunge)"}));
+  }
+  const std::initializer_list<std::string> middle{
       Join({"(Picture Size = ", std::to_string(v.width), "W, ", std::to_string(v.height),
             "H Pixels)"}),
       Join({"(Picture Size scanned by cutter= ", F4(w * v.step), "W, ", F4(h * v.step), "H",
@@ -101,26 +106,35 @@ std::array<std::string, kHeaderLineCount> HeaderLines(const params::Job& t,
       Join({"(Lowest point machined is with black pixels at Z", F4(v.lowestZ), u.unit}),
       std::string(u.modeComment),
       std::string(u.modeBlock),
-      "(Tool 0, Spindle 1000 rpm. Edit if needed.)",
-      "T0 S1000",
-      "(Move to retract plane)",
-      Join({kRapidZ, F4(v.retractZ)}),
-      "(Move to start position)",
-      RapidTo(v.xOrigin, v.topRowY),
-      Join({"F", F2(v.feed)}),
-      "(Move to standard clearance height)",
+      Join({"(Tool 0, Spindle ", rpm, " rpm. Edit if needed.)"}),
+      Join({"T0 S", rpm}),
+  };
+  lines.insert(lines.end(), middle);
+  if (v.spindle) {
+    lines.emplace_back("M3");
+    // The spindle comes up to speed before the first plunge.
+    if (v.dwellSeconds > 0) lines.push_back(Join({"G4 P", F2(v.dwellSeconds)}));
+  }
+  const std::initializer_list<std::string> moves{
+      "(Move to retract plane)",         Join({kRapidZ, F4(v.retractZ)}),
+      "(Move to start position)",        RapidTo(v.xOrigin, v.topRowY),
+      Join({"F", F2(v.feed)}),           "(Move to standard clearance height)",
       Join({kRapidZ, F4(v.clearanceZ)}),
   };
+  lines.insert(lines.end(), moves);
+  return lines;
 }
 
-std::array<std::string, kTrailerLineCount> TrailerLines(const ProgramValues& v) {
-  return {
+std::vector<std::string> TrailerLines(const ProgramValues& v) {
+  std::vector<std::string> lines{
       "(Move to retract plane)",
       Join({kRapidZ, F4(v.retractZ)}),
       "(Move to start position)",
       RapidTo(v.xOrigin, v.topRowY),
-      "M30",
   };
+  if (v.spindle) lines.emplace_back("M5");
+  lines.emplace_back("M30");
+  return lines;
 }
 
 WriteResult WriteProgram(const Plan& plan, const picture::Raster& picture, ByteSink& sink) {

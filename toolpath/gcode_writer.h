@@ -1,5 +1,9 @@
-// The G-code program text: the 24 opening lines, the three-line block of a
-// machined pixel and the five closing lines, byte for byte.
+// The G-code program text: the opening lines, the block of a machined pixel
+// and the closing lines, byte for byte. Without the controller options there
+// are 24 opening lines, three lines a block and five closing lines; the
+// spindle start adds "M3" (and "G4 P" with its dwell) after the tool line and
+// "M5" before "M30", the approach height a comment after the clearance's and
+// a rapid before each plunge.
 //
 // Contract:
 // - Every line ends in CR LF, the last ("M30") included; nothing precedes the
@@ -21,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "params/job.h"
 #include "picture/raster.h"
@@ -39,14 +44,14 @@ inline constexpr std::string_view kCreditText = "Dotrelief halftone generator";
 // included, stays as it is.
 std::string CommentText(std::string_view fieldText);
 
-// Header lines 1 to 24, without line ends. The field texts echoed in lines 4
+// The opening lines, without line ends. The field texts echoed in lines 4
 // to 8 pass through CommentText; the numbers are parsed from the texts as
-// typed, not from what the comments show.
-std::array<std::string, kHeaderLineCount> HeaderLines(const params::Job& job,
-                                                      const ProgramValues& values);
+// typed, not from what the comments show, and the spindle's and the
+// approach's come from `values`.
+std::vector<std::string> HeaderLines(const params::Job& job, const ProgramValues& values);
 
-// The five closing lines, without line ends.
-std::array<std::string, kTrailerLineCount> TrailerLines(const ProgramValues& values);
+// The closing lines, without line ends.
+std::vector<std::string> TrailerLines(const ProgramValues& values);
 
 struct WriteResult {
   std::int64_t lineCount = 0;  // lines handed to the sink

@@ -1,9 +1,11 @@
 #include "toolpath/plan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "params/number_text.h"
+#include "params/options.h"
 #include "picture/resample.h"
 #include "toolpath/gcode_writer.h"
 #include "toolpath/internal/block_table.h"
@@ -124,6 +126,15 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
   v.retractZ = v.workZ + 3 * field(job.clearance, 1);
   v.feed = field(job.feedrate, 200);
   v.inches = job.inches;
+  if (job.spindle) {
+    v.spindle = true;
+    v.spindleRpm = job.spindleRpm;
+    // In hundredths, as the program writes it, so that a dwell of 0.00 is none.
+    v.dwellSeconds = std::max(0.0, std::round(job.dwell * 100) / 100);
+  }
+  // An approach height the check refuses never reaches a run; should one
+  // come here anyway, the plunges feed from the clearance as without one.
+  if (const std::optional<double> h = params::ApproachHeight(job)) v.approachZ = v.workZ + *h;
 
   plan.columnX.resize(static_cast<std::size_t>(w));
   for (int x = 0; x < w; ++x) plan.columnX[static_cast<std::size_t>(x)] = x * v.step + v.xOrigin;
@@ -148,7 +159,9 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
 
   plan.header = HeaderLines(job, v);
   plan.trailer = TrailerLines(v);
-  auto blocks = std::make_shared<BlockTable>(plan.columnX, plan.rowY, plan.depthZ, v.clearanceZ);
+  auto blocks =
+      std::make_shared<BlockTable>(plan.columnX, plan.rowY, plan.depthZ, v.clearanceZ, v.approachZ);
+  plan.blockLineCount = blocks->lineCount();
 
   // Size the program from the survey's counts: each block is its column's,
   // its row's and its brightness's piece.
@@ -176,7 +189,8 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
     plan.machinedCount += n;
     bytes += n * static_cast<std::int64_t>(blocks->depthLength(b));
   }
-  plan.lineCount = kHeaderLineCount + kTrailerLineCount + kBlockLineCount * plan.machinedCount;
+  plan.lineCount = static_cast<std::int64_t>(plan.header.size() + plan.trailer.size()) +
+                   plan.blockLineCount * plan.machinedCount;
   plan.byteCount = bytes;
   plan.blocks = std::move(blocks);
   return plan;

@@ -12,6 +12,9 @@
 //   and the program's line and byte counts. What reads the plan for the cut's
 //   geometry (a preview, an estimate) takes the Z as written and the hole
 //   diameters from here, never from the job.
+// - The plan alone decides the program's shape: the header and trailer lines
+//   (their number follows the spindle and approach options) and how many
+//   lines a pixel's block has. The writer only lays them out.
 // - The job's numbers are read with the run's defaults (tool diameter 0,
 //   feed 200, corner 0 0, work Z 0, clearance 1, dimension 100, V angle 30,
 //   tool end 0.2); a text that is not a number takes its default.
@@ -31,10 +34,6 @@
 namespace toolpath {
 
 class BlockTable;
-
-inline constexpr int kHeaderLineCount = 24;
-inline constexpr int kTrailerLineCount = 5;
-inline constexpr int kBlockLineCount = 3;
 
 using BrightnessTable = std::array<double, params::kWhiteBrightness + 1>;
 
@@ -70,13 +69,21 @@ struct ProgramValues {
   bool inches = false;
   double toolEndDiameter = 0;  // flat tip of the V tool
   double vAngle = 0;           // included angle of the V, degrees
+  // The controller options, as the program carries them; a machining-time
+  // estimate reads the last two besides the moves.
+  bool spindle = false;     // M3 after the tool line, M5 before M30
+  int spindleRpm = 1000;    // S of the tool line; 1000 while the user starts the spindle
+  double dwellSeconds = 0;  // G4 after M3, in hundredths; 0 when nothing waits
+  // Where each plunge starts feeding, reached by a rapid from clearanceZ;
+  // nothing: the plunge feeds all the way from clearanceZ.
+  std::optional<double> approachZ;
 };
 
 struct Plan {
   ProgramValues values;
   bool invert = false;
-  std::array<std::string, kHeaderLineCount> header;  // without line ends
-  std::array<std::string, kTrailerLineCount> trailer;
+  std::vector<std::string> header;  // without line ends
+  std::vector<std::string> trailer;
   std::vector<double> columnX;                                // per column
   std::vector<double> rowY;                                   // per row
   BrightnessTable depthZ{};                                   // per brightness after inversion
@@ -88,7 +95,8 @@ struct Plan {
   BrightnessTable writtenZ{};
   BrightnessTable holeDiameter{};
   std::int64_t machinedCount = 0;            // pixels that get a block
-  std::int64_t lineCount = 0;                // 29 + 3 x machined pixels
+  int blockLineCount = 3;                    // lines of one block
+  std::int64_t lineCount = 0;                // header + trailer + blockLineCount x machined pixels
   std::int64_t byteCount = 0;                // bytes of the program file
   std::shared_ptr<const BlockTable> blocks;  // the blocks' text, for the writer
 };

@@ -42,6 +42,9 @@ class WindowParameters : public QObject, public app_test::WindowFixture {
   void statusAndButtonFollowTheFirstBrokenRule();
   void withoutAPictureEveryCheckSaysLoadImage();
   void trueToneAndDotsChangeWhatTheCheckSeesAndAreKept();
+  void theOptionsDialogRefusesWhatTheControllerCannotTake_data();
+  void theOptionsDialogRefusesWhatTheControllerCannotTake();
+  void spindleAndApproachAreKeptAndTheApproachFollowsTheUnits();
 
   void switchingToInchesConvertsTheFieldsAndRelabels();
   void switchingBackAndForthDrifts_data();
@@ -206,6 +209,139 @@ void WindowParameters::trueToneAndDotsChangeWhatTheCheckSeesAndAreKept() {
   start();
   QVERIFY(Control<QCheckBox>(form_.get(), "CheckBox2")->isChecked());
   loadExamplePicture(dotsSummary);
+}
+
+void WindowParameters::theOptionsDialogRefusesWhatTheControllerCannotTake_data() {
+  QTest::addColumn<bool>("spindle");
+  QTest::addColumn<QString>("rpm");
+  QTest::addColumn<QString>("dwell");
+  QTest::addColumn<QString>("approach");
+  QTest::addColumn<QString>("problem");
+  const QString ok;
+  const QString speed = QStringLiteral("Spindle speed: a whole number from 1 to 100000.");
+  const QString wait = QStringLiteral("Wait: seconds from 0 to 60.");
+  const QString length = QStringLiteral("Approach: a length, or empty for none.");
+  const QString range =
+      QStringLiteral("Approach height must be at least 0 and below the clearance.");
+  QTest::newRow("defaults") << false << "18000"
+                            << "3"
+                            << "" << ok;
+  QTest::newRow("spindle on") << true << "100000"
+                              << "60"
+                              << "" << ok;
+  QTest::newRow("no dwell") << true << "1"
+                            << "0"
+                            << "" << ok;
+  QTest::newRow("speed 0") << true << "0"
+                           << "3"
+                           << "" << speed;
+  QTest::newRow("speed too high") << true << "100001"
+                                  << "3"
+                                  << "" << speed;
+  QTest::newRow("speed not whole") << true << "1.5"
+                                   << "3"
+                                   << "" << speed;
+  QTest::newRow("speed unused while off") << false << "0"
+                                          << "x"
+                                          << "" << ok;
+  QTest::newRow("dwell over a minute") << true << "18000"
+                                       << "60.01"
+                                       << "" << wait;
+  QTest::newRow("dwell negative") << true << "18000"
+                                  << "-1"
+                                  << "" << wait;
+  QTest::newRow("approach at the work") << false << "18000"
+                                        << "3"
+                                        << "0" << ok;
+  QTest::newRow("approach under the clearance") << false << "18000"
+                                                << "3"
+                                                << "0.99" << ok;
+  QTest::newRow("approach at the clearance") << false << "18000"
+                                             << "3"
+                                             << "1" << range;
+  QTest::newRow("approach below the work") << false << "18000"
+                                           << "3"
+                                           << "-0.1" << range;
+  QTest::newRow("approach not a length") << false << "18000"
+                                         << "3"
+                                         << "1e-1" << length;
+}
+
+void WindowParameters::theOptionsDialogRefusesWhatTheControllerCannotTake() {
+  QFETCH(bool, spindle);
+  QFETCH(QString, rpm);
+  QFETCH(QString, dwell);
+  QFETCH(QString, approach);
+  QFETCH(QString, problem);
+  start();
+  loadExamplePicture();
+  app::OptionsTexts answer;
+  answer.spindle = spindle;
+  answer.spindleRpm = rpm;
+  answer.dwell = dwell;
+  answer.approach = approach;
+  prompter_.optionsAnswers.push_back(answer);
+  QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
+  QCOMPARE(prompter_.optionsProblem(answer), problem);
+
+  // A refused answer changes nothing: the dialog opens again as it was.
+  QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
+  const app::OptionsTexts reopened = prompter_.optionsOpened.back();
+  QCOMPARE(reopened.spindle, problem.isEmpty() && spindle);
+  QCOMPARE(reopened.approach, problem.isEmpty() ? approach : QString());
+  QCOMPARE(status()->text(), kExampleSummary);
+}
+
+void WindowParameters::spindleAndApproachAreKeptAndTheApproachFollowsTheUnits() {
+  start();
+  loadExamplePicture();
+  QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);  // cancelled
+  const app::OptionsTexts first = prompter_.optionsOpened.front();
+  QCOMPARE(first.spindle, false);
+  QCOMPARE(first.spindleRpm, QStringLiteral("18000"));
+  QCOMPARE(first.dwell, QStringLiteral("3"));
+  QCOMPARE(first.approach, QString());
+  QCOMPARE(first.lengthUnit, QStringLiteral("mm"));
+
+  app::OptionsTexts answer = first;
+  answer.spindle = true;
+  answer.spindleRpm = QStringLiteral("24000");
+  answer.dwell = QStringLiteral("1.25");
+  answer.approach = QStringLiteral("0.5");
+  prompter_.optionsAnswers.push_back(answer);
+  QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
+  QCOMPARE(status()->text(), kExampleSummary);
+
+  // The clearance lowered below the approach height: no run until one of
+  // them changes.
+  edit("Edit8")->setText(QStringLiteral("0.5"));
+  QCOMPARE(status()->text(),
+           QStringLiteral("Approach height must be at least 0 and below the clearance."));
+  QVERIFY(!generate()->isEnabled());
+  edit("Edit8")->setText(QStringLiteral("1"));
+  QCOMPARE(status()->text(), kExampleSummary);
+
+  // In inches the height is converted like the fields.
+  chooseUnit(1);
+  QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
+  QCOMPARE(prompter_.optionsOpened.back().approach, QStringLiteral("0.0197"));
+  QCOMPARE(prompter_.optionsOpened.back().lengthUnit, QStringLiteral("in"));
+  chooseUnit(0);
+
+  // Kept in Data.ini's own section, with HalfTone's fourteen keys alone in
+  // theirs, and restored.
+  form_->close();
+  const QByteArray saved = ReadBytes(settingsPath_);
+  QVERIFY(saved.endsWith(
+      "Units=0\r\n[Options]\r\nToneLaw=0\r\nDots=\r\nSpindle=1\r\nSpindleRPM=24000\r\n"
+      "Dwell=1.25\r\nApproach=0.5004\r\n"));
+  start();
+  QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
+  const app::OptionsTexts restored = prompter_.optionsOpened.back();
+  QCOMPARE(restored.spindle, true);
+  QCOMPARE(restored.spindleRpm, QStringLiteral("24000"));
+  QCOMPARE(restored.dwell, QStringLiteral("1.25"));
+  QCOMPARE(restored.approach, QStringLiteral("0.5004"));
 }
 
 void WindowParameters::switchingToInchesConvertsTheFieldsAndRelabels() {

@@ -139,6 +139,7 @@ class WindowRun : public QObject, public app_test::WindowFixture {
   void refusedRunsShowTheirBoxAndLockNothing_data();
   void refusedRunsShowTheirBoxAndLockNothing();
   void aRunLocksShowsEachPhaseSavesAndUnlocks();
+  void theSpindleAndTheApproachShowInTheLineCount();
   void aUniformPictureStopsWithZeroLines();
   void aFailedSaveUnlocksBeforeTheErrorBox();
 
@@ -408,6 +409,34 @@ void WindowRun::aRunLocksShowsEachPhaseSavesAndUnlocks() {
   QVERIFY(program.endsWith(kExampleProgramFromLine3));
   QCOMPARE(program.count("\r\n"), 41);
   QCOMPARE(program.count('\n'), 41);
+}
+
+// With the spindle started and a rapid approach before each of the four
+// plunges: 41 lines, three for the spindle, one comment and four rapids.
+void WindowRun::theSpindleAndTheApproachShowInTheLineCount() {
+  start();
+  edit("Edit3")->setText(QStringLiteral("3"));
+  edit("Edit9")->setText(QStringLiteral("4.5"));
+  choosePicture(writeExamplePicture());
+  app::OptionsTexts options;
+  options.spindle = true;
+  options.spindleRpm = QStringLiteral("24000");
+  options.dwell = QStringLiteral("0.5");
+  options.approach = QStringLiteral("0.25");
+  prompter_.optionsAnswers.push_back(options);
+  QTest::mouseClick(Control<QPushButton>(form_.get(), "OptionsButton"), Qt::LeftButton);
+  const QString summary =
+      QStringLiteral("Dotrelief = 4.50mm W x 4.00mm H. Step per pixel = 0.50mm.");
+  QCOMPARE(status()->text(), summary);
+
+  clickGenerate();
+
+  QCOMPARE(status()->text(), QStringLiteral("Finished, 49 Lines of G Code saved."));
+  const QByteArray program = ReadBytes(inFolder("example.nc"));
+  QCOMPARE(program.count("\r\n"), 49);
+  QVERIFY(program.contains("T0 S24000\r\nM3\r\nG4 P0.50\r\n"));
+  QVERIFY(program.contains("G0 X1.5000 Y2.5000\r\nG0 Z0.2500\r\nG1 Z-1.3585\r\nG0 Z1.0000\r\n"));
+  QVERIFY(program.endsWith("M5\r\nM30\r\n"));
 }
 
 void WindowRun::aUniformPictureStopsWithZeroLines() {

@@ -345,6 +345,40 @@ TEST(CommandLine, ExitCodesMessagesAndFilesLeft) {
        "",
        "dotrelief-cli: --dots 65535 makes too many dots for this picture\n" + std::string(kUsage),
        {}},
+      {"approach height at the clearance",
+       Example({"--approach", "1", "@/picture.bmp", "@/out.nc"}),
+       1,
+       "",
+       "Approach height must be at least 0 and below the clearance.\n",
+       {}},
+      {"approach height below the work",
+       Example({"--approach", "-0.1", "@/picture.bmp", "@/out.nc"}),
+       1,
+       "",
+       "Approach height must be at least 0 and below the clearance.\n",
+       {}},
+      {"approach height not a length",
+       Example({"--approach", "1e-1", "@/picture.bmp", "@/out.nc"}),
+       2,
+       "",
+       "dotrelief-cli: --approach takes a length or off, not \"1e-1\"\n" + std::string(kUsage),
+       {}},
+      {"spindle speed out of range",
+       Example({"--spindle", "200000", "@/picture.bmp", "@/out.nc"}),
+       2,
+       "",
+       "dotrelief-cli: --spindle takes a whole number of rpm from 1 to 100000 or off, not "
+       "\"200000\"\n" +
+           std::string(kUsage),
+       {}},
+      {"spindle and approach",
+       Example({"--spindle", "24000", "--dwell", "0.5", "--approach", "0.25", "@/picture.bmp",
+                "@/out.nc"}),
+       0,
+       "Dotrelief = 4.50mm W x 4.00mm H. Step per pixel = 0.50mm.\n"
+       "Finished, 49 Lines of G Code saved.\n",
+       "",
+       {"out.nc"}},
       {"--opt=value and negative corner",
        Example({"--x=-12.5", "@/picture.bmp", "@/out.nc"}),
        0,
@@ -624,6 +658,9 @@ TEST(CommandLine, HelpListsEveryOption) {
                              "--v-angle TEXT",
                              "--tip-diameter TEXT",
                              "--units mm|inches",
+                             "--spindle RPM|off",
+                             "--dwell SECONDS",
+                             "--approach H|off",
                              "--invert",
                              "--overwrite",
                              "--help",
@@ -650,6 +687,20 @@ TEST(CommandLine, ReproducesTheWorkedExample) {
   const Outcome o = RunProgram(argv, folder.path().string());
   ASSERT_EQ(o.exitCode, 0) << o.err;
   ExpectMatchesGolden("worked_example", ReadBytes(output), folder.path().string());
+}
+
+TEST(CommandLine, ReproducesTheWorkedExampleWithSpindleAndApproach) {
+  ScratchFolder folder;
+  const std::string output = folder / "example.nc";
+  std::vector<std::string> argv{DOTRELIEF_CLI};
+  for (const std::string& a :
+       Example({"--spindle", "24000", "--dwell", "0.5", "--approach", "0.25",
+                std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp", output})) {
+    argv.push_back(a);
+  }
+  const Outcome o = RunProgram(argv, folder.path().string());
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  ExpectMatchesGolden("worked_example_spindle_approach", ReadBytes(output), folder.path().string());
 }
 
 // A write that the system refuses part way (here the file size limit, which

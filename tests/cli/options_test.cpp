@@ -171,6 +171,39 @@ TEST(ParseArguments, ToneAndDotsFromOptionsOrTheSettingsFile) {
   std::filesystem::remove(path);
 }
 
+TEST(ParseArguments, SpindleAndApproachFromOptionsOrTheSettingsFile) {
+  const cli::ParseResult plain = Parse({"p.bmp", "o.nc"});
+  EXPECT_FALSE(plain.job.spindle);
+  EXPECT_EQ(plain.job.spindleRpm, 18000);
+  EXPECT_EQ(plain.job.dwell, 3);
+  EXPECT_EQ(plain.job.approach, "");
+  const cli::ParseResult given =
+      Parse({"--spindle", "24000", "--dwell=0.5", "--approach", "0.2", "p.bmp", "o.nc"});
+  ASSERT_EQ(given.status, ParseStatus::Run) << given.problem;
+  EXPECT_TRUE(given.job.spindle);
+  EXPECT_EQ(given.job.spindleRpm, 24000);
+  EXPECT_EQ(given.job.dwell, 0.5);
+  EXPECT_EQ(given.job.approach, "0.2");
+
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "dotrelief_cli_spindle_test.ini").string();
+  std::ofstream(path, std::ios::binary)
+      << "[Options]\r\nSpindle=1\r\nSpindleRPM=12000\r\nDwell=2\r\nApproach=0.3\r\n";
+  const cli::ParseResult stored = Parse({"--settings", path, "p.bmp", "o.nc"});
+  EXPECT_TRUE(stored.job.spindle);
+  EXPECT_EQ(stored.job.spindleRpm, 12000);
+  EXPECT_EQ(stored.job.dwell, 2);
+  EXPECT_EQ(stored.job.approach, "0.3");
+  // "off" wins over the file wherever it stands; the stored speed is kept.
+  const cli::ParseResult off =
+      Parse({"--spindle", "off", "--approach=off", "--settings", path, "p.bmp", "o.nc"});
+  ASSERT_EQ(off.status, ParseStatus::Run) << off.problem;
+  EXPECT_FALSE(off.job.spindle);
+  EXPECT_EQ(off.job.spindleRpm, 12000);
+  EXPECT_EQ(off.job.approach, "");
+  std::filesystem::remove(path);
+}
+
 TEST(ParseArguments, RejectsBadUsageAndAnswersHelp) {
   struct Case {
     const char* name;
@@ -211,6 +244,34 @@ TEST(ParseArguments, RejectsBadUsageAndAnswersHelp) {
        {"--dots=2.5", "p.bmp", "o.nc"},
        ParseStatus::BadUsage,
        "--dots takes a whole number from 0 to 65535, not \"2.5\""},
+      {"spindle at 0 rpm",
+       {"--spindle", "0", "p.bmp", "o.nc"},
+       ParseStatus::BadUsage,
+       "--spindle takes a whole number of rpm from 1 to 100000 or off, not \"0\""},
+      {"spindle beyond 100000 rpm",
+       {"--spindle=100001", "p.bmp", "o.nc"},
+       ParseStatus::BadUsage,
+       "--spindle takes a whole number of rpm from 1 to 100000 or off, not \"100001\""},
+      {"spindle speed not whole",
+       {"--spindle", "1.5e4", "p.bmp", "o.nc"},
+       ParseStatus::BadUsage,
+       "--spindle takes a whole number of rpm from 1 to 100000 or off, not \"1.5e4\""},
+      {"spindle on",
+       {"--spindle", "on", "p.bmp", "o.nc"},
+       ParseStatus::BadUsage,
+       "--spindle takes a whole number of rpm from 1 to 100000 or off, not \"on\""},
+      {"dwell beyond a minute",
+       {"--dwell", "61", "p.bmp", "o.nc"},
+       ParseStatus::BadUsage,
+       "--dwell takes seconds from 0 to 60, not \"61\""},
+      {"negative dwell",
+       {"--dwell", "-1", "p.bmp", "o.nc"},
+       ParseStatus::BadUsage,
+       "--dwell takes seconds from 0 to 60, not \"-1\""},
+      {"dwell missing",
+       {"p.bmp", "o.nc", "--dwell"},
+       ParseStatus::BadUsage,
+       "--dwell needs a value"},
       {"flag with a value",
        {"--invert=yes", "p.bmp", "o.nc"},
        ParseStatus::BadUsage,

@@ -182,4 +182,20 @@ TEST(ParameterCheck, DotsCheckTheGridInsteadOfThePixels) {
   EXPECT_FALSE(tooMany.generateEnabled);
 }
 
+TEST(ParameterCheck, AnApproachHeightMustStayBetweenTheWorkAndTheClearance) {
+  CheckInput in = Example();
+  in.clearance = "1";
+  in.approach = "0.5";
+  EXPECT_EQ(CheckParameters(in).rule, CheckRule::Passed);
+  // The clearance lowered after the height was chosen.
+  in.clearance = "0.5";
+  const auto refused = CheckParameters(in);
+  EXPECT_EQ(refused.rule, CheckRule::ApproachOutOfRange);
+  EXPECT_EQ(refused.status, "Approach height must be at least 0 and below the clearance.");
+  EXPECT_FALSE(refused.generateEnabled);
+  // The rules of the fields come first.
+  in.vAngle = "0";
+  EXPECT_EQ(CheckParameters(in).rule, CheckRule::VeeAngleTooSmall);
+}
+
 }  // namespace

@@ -160,8 +160,7 @@ TEST_F(JobOptions, ASectionOfTheirOwnWrittenOnlyOnceUsed) {
   job.depthLaw = params::DepthLawKind::TrueTone;
   job.dots = 200;
   ASSERT_TRUE(settings::WriteJob(path_, job, 0));
-  const std::string machine = "RapidXY=3000\r\nRapidZ=1000\r\nAccelXY=200\r\nAccelZ=100\r\n";
-  EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=1\r\nDots=200\r\n" + machine);
+  EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=1\r\nDots=200\r\n");
   const params::Job back = settings::ReadJob(path_).job;
   EXPECT_EQ(back.depthLaw, params::DepthLawKind::TrueTone);
   EXPECT_EQ(back.dots, 200);
@@ -170,7 +169,7 @@ TEST_F(JobOptions, ASectionOfTheirOwnWrittenOnlyOnceUsed) {
   job.depthLaw = params::DepthLawKind::Classic;
   job.dots = 0;
   ASSERT_TRUE(settings::WriteJob(path_, job, 0));
-  EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=0\r\nDots=\r\n" + machine);
+  EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=0\r\nDots=\r\n");
 }
 
 TEST_F(JobOptions, UnreadableOptionsAreTheDefaults) {
@@ -234,6 +233,70 @@ TEST_F(JobOptions, MachineFiguresAtTheirDefaultsAreNotWritten) {
   EXPECT_EQ(job.rapidZ, "39.3701");
   EXPECT_EQ(job.accelXY, "7.8740");
   EXPECT_EQ(job.accelZ, "3.9370");
+}
+
+TEST_F(JobOptions, SpindleAndApproachRoundTripBesideOtherSectionsAndKeys) {
+  const std::string before =
+      "[Machine]\r\nname=router\r\n"
+      "[HalfTone]\r\ntoolD=6\r\nfeedrate=300\r\nPicX=0\r\nPicY=0\r\nWorkZ=2\r\n"
+      "FullBrightnessClearance=1\r\nSize=100\r\nWorkThickness=3.0\r\nMaxDepthofCut=2.5\r\n"
+      "VAngle=30\r\ntoolendD=0.2\r\nWidth=1\r\nInvertColours=0\r\nUnits=0\r\n"
+      "[Options]\r\nToneLaw=0\r\nDots=\r\nFuture=7\r\n";
+  std::ofstream(path_, std::ios::binary) << before;
+  params::Job job = settings::ReadJob(path_).job;
+  job.spindle = true;
+  job.spindleRpm = 24000;
+  job.dwell = 0.5;
+  job.approach = "0.25";
+  ASSERT_TRUE(settings::WriteJob(path_, job, 0));
+  // One write: HalfTone and every other line as they were, the options at
+  // the end of their section.
+  EXPECT_EQ(Read(), before + "Spindle=1\r\nSpindleRPM=24000\r\nDwell=0.5\r\nApproach=0.25\r\n");
+  const params::Job back = settings::ReadJob(path_).job;
+  EXPECT_TRUE(back.spindle);
+  EXPECT_EQ(back.spindleRpm, 24000);
+  EXPECT_EQ(back.dwell, 0.5);
+  EXPECT_EQ(back.approach, "0.25");
+
+  // Back to the defaults: the keys stay and say so; none is added for an
+  // option that was never used.
+  job.spindle = false;
+  job.spindleRpm = 18000;
+  job.dwell = 3;
+  job.approach = "";
+  ASSERT_TRUE(settings::WriteJob(path_, job, 0));
+  EXPECT_EQ(Read(), before + "Spindle=0\r\nSpindleRPM=18000\r\nDwell=3\r\nApproach=\r\n");
+
+  std::ofstream(path_, std::ios::binary) << before;
+  job.approach = "0,4";  // as a window with a comma separator shows it
+  ASSERT_TRUE(settings::WriteJob(path_, job, 0));
+  EXPECT_EQ(Read(), before + "Approach=0,4\r\n");
+}
+
+TEST_F(JobOptions, UnreadableSpindleAndApproachValuesAreTheDefaults) {
+  struct Case {
+    const char* lines;
+    bool spindle;
+    int rpm;
+    double dwell;
+    const char* approach;
+  };
+  const Case cases[] = {
+      {"Spindle=2\r\nSpindleRPM=12000\r\nDwell=1.5\r\nApproach=0.3\r\n", true, 12000, 1.5, "0.3"},
+      {"Spindle=yes\r\nSpindleRPM=0\r\nDwell=61\r\nApproach=high\r\n", false, 18000, 3, ""},
+      {"SpindleRPM=100001\r\nDwell=-1\r\nApproach=1e-1\r\n", false, 18000, 3, ""},
+      {"SpindleRPM=1.5\r\nDwell=x\r\nApproach=-0.5\r\n", false, 18000, 3, "-0.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::ofstream(path_, std::ios::binary) << "[Options]\r\n" << c.lines;
+    const params::Job job = settings::ReadJob(path_).job;
+    EXPECT_EQ(job.spindle, c.spindle);
+    EXPECT_EQ(job.spindleRpm, c.rpm);
+    EXPECT_EQ(job.dwell, c.dwell);
+    // A length out of range is kept: the check refuses it with its message.
+    EXPECT_EQ(job.approach, c.approach);
+  }
 }
 
 }  // namespace

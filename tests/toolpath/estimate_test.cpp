@@ -111,6 +111,24 @@ TEST(Estimate, UsesTheCoordinatesAsWritten) {
             *toolpath::EstimateSeconds(*base, WorkedExamplePicture(), {}));
 }
 
+// The controller options on the worked example: the spindle's dwell of 0.5 s
+// once; each of the four plunges rapids 0.75 mm down to the approach height
+// Z0.25 (short of the Z rate: 2 sqrt(0.75 / 100)) and then feeds 0.75 mm less,
+// which at the full feed saves 0.75 / (200 / 60) = 0.225 s.
+TEST(Estimate, ApproachAndDwellAddTheirMoves) {
+  params::Job texts = WorkedExampleTexts();
+  const auto base = toolpath::PlanRun(texts, WorkedExamplePicture());
+  texts.spindle = true;
+  texts.dwell = 0.5;
+  texts.approach = "0.25";
+  const auto plan = toolpath::PlanRun(texts, WorkedExamplePicture());
+  ASSERT_TRUE(base && plan);
+  ASSERT_TRUE(plan->values.approachZ);
+  const double expected = *toolpath::EstimateSeconds(*base, WorkedExamplePicture(), {}) + 0.5 +
+                          4 * (2 * std::sqrt(0.75 / 100) - 0.225);
+  EXPECT_NEAR(*toolpath::EstimateSeconds(*plan, WorkedExamplePicture(), {}), expected, 1e-12);
+}
+
 TEST(Estimate, CancelStopsIt) {
   const std::atomic<bool> cancel{true};
   const auto plan = toolpath::PlanRun(WorkedExampleTexts(), WorkedExamplePicture());

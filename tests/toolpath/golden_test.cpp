@@ -1,9 +1,16 @@
 // The worked example of the program format, compared byte for byte with
-// tests/golden/worked_example/expected.nc (written by hand from the example).
+// tests/golden/worked_example/expected.nc (written by hand from the example),
+// and the same job with each controller option on, each in a folder of its
+// own (written by hand from the worked example's file).
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "tests/toolpath/test_support.h"
 #include "toolpath/generate.h"
+#include "toolpath/plan.h"
 
 namespace {
 
@@ -47,5 +54,56 @@ TEST(GoldenProgram, WorkedExampleUnderTrueTone) {
   ExpectMatchesGolden("worked_example_true_tone", ReadBytes(texts.outputName),
                       folder.path().string());
 }
+
+// The spindle and approach options on the worked example. Spindle: M3 and
+// the dwell after the tool line, M5 before M30. Approach: a comment after the
+// clearance's, and a rapid to work Z + h before each of the four plunges.
+struct OptionsCase {
+  const char* golden;
+  bool spindle;
+  int rpm;
+  double dwell;
+  const char* approach;
+  std::int64_t lines;
+};
+
+class GoldenOptions : public testing::TestWithParam<OptionsCase> {};
+
+TEST_P(GoldenOptions, WorkedExampleWithOptionsIsReproducedByteForByte) {
+  const OptionsCase& c = GetParam();
+  ScratchFolder folder;
+  params::Job texts = WorkedExampleTexts();
+  texts.spindle = c.spindle;
+  texts.spindleRpm = c.rpm;
+  texts.dwell = c.dwell;
+  texts.approach = c.approach;
+  texts.outputName = folder / "example.nc";
+  RecordingObserver observer;
+
+  const toolpath::RunResult result = toolpath::Generate(texts, WorkedExamplePicture(), observer);
+
+  EXPECT_EQ(result.outcome, toolpath::Outcome::Saved);
+  EXPECT_EQ(result.lineCount, c.lines);
+  ASSERT_FALSE(observer.statuses.empty());
+  EXPECT_EQ(observer.statuses.back(),
+            "Finished, " + std::to_string(c.lines) + " Lines of G Code saved.");
+  const std::string bytes = ReadBytes(texts.outputName);
+  EXPECT_EQ(static_cast<std::int64_t>(Lines(bytes).size()), c.lines);
+  const std::optional<toolpath::Plan> plan = toolpath::PlanRun(texts, WorkedExamplePicture());
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->lineCount, c.lines);
+  EXPECT_EQ(plan->byteCount, static_cast<std::int64_t>(bytes.size()));
+  ExpectMatchesGolden(c.golden, bytes, folder.path().string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, GoldenOptions,
+    testing::Values(
+        // 41 + M3 + G4 + M5.
+        OptionsCase{"worked_example_spindle", true, 18000, 3, "", 44},
+        // 41 + the comment + one rapid for each of the four plunges.
+        OptionsCase{"worked_example_approach", false, 18000, 3, "0.2", 46},
+        OptionsCase{"worked_example_spindle_approach", true, 24000, 0.5, "0.25", 49}),
+    [](const testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.golden); });
 
 }  // namespace

@@ -58,6 +58,8 @@ TEST(RunPlan, CountsLinesAndBytesBeforeWriting) {
     const char* name;
     std::function<void(params::Job&)> edit;
     std::int64_t machined;
+    std::int64_t fixedLines = 29;  // header and trailer
+    std::int64_t blockLines = 3;
   };
   // The Z of grey 128 in the worked example, as a clearance: that pixel's Z
   // then equals the clearance height and it gets no block, though it is not
@@ -76,6 +78,37 @@ TEST(RunPlan, CountsLinesAndBytesBeforeWriting) {
        },
        4},
       {"a grey whose Z equals the clearance", [&](params::Job& j) { j.clearance = greyZ; }, 3},
+      // M3, G4 and M5.
+      {"spindle", [](params::Job& j) { j.spindle = true; }, 4, 32},
+      {"spindle without a dwell",
+       [](params::Job& j) {
+         j.spindle = true;
+         j.dwell = 0;
+       },
+       4, 31},
+      // The comment, and a rapid in each block.
+      {"approach, inches and long texts",
+       [](params::Job& j) {
+         j.inches = true;
+         j.pictureX = "-12345.678";
+         j.workZ = "-100.5";
+         j.approach = "0.04";
+       },
+       4, 30, 4},
+      {"approach at the work, inverted",
+       [](params::Job& j) {
+         j.invert = true;
+         j.approach = "0";
+       },
+       4, 30, 4},
+      {"spindle and approach",
+       [](params::Job& j) {
+         j.spindle = true;
+         j.spindleRpm = 100000;
+         j.dwell = 60;
+         j.approach = "0.999";
+       },
+       4, 33, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,10 +118,48 @@ TEST(RunPlan, CountsLinesAndBytesBeforeWriting) {
     const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->machinedCount, c.machined);
-    EXPECT_EQ(plan->lineCount, 29 + 3 * c.machined);
+    EXPECT_EQ(plan->blockLineCount, c.blockLines);
+    EXPECT_EQ(plan->lineCount, c.fixedLines + c.blockLines * c.machined);
     const std::string text = WrittenText(*plan, picture);
     EXPECT_EQ(plan->byteCount, static_cast<std::int64_t>(text.size()));
     EXPECT_EQ(static_cast<std::int64_t>(Lines(text).size()), plan->lineCount);
+  }
+}
+
+// What a machining-time estimate reads besides the moves: the height each
+// plunge feeds from and the wait after the spindle start.
+TEST(RunPlan, HoldsTheApproachHeightAndTheDwell) {
+  struct Case {
+    const char* name;
+    bool spindle;
+    double dwell;
+    const char* approach;
+    std::optional<double> approachZ;  // on a work Z of 2, clearance 1
+    double dwellSeconds;
+  };
+  const Case cases[] = {
+      {"neither", false, 3, "", std::nullopt, 0},
+      {"spindle off keeps no dwell", false, 3, "0.25", 2.25, 0},
+      {"spindle on", true, 1.5, "", std::nullopt, 1.5},
+      {"a dwell in hundredths", true, 0.004, "", std::nullopt, 0},
+      {"approach at the work", true, 3, "0", 2, 3},
+      {"approach at the clearance is not used", false, 3, "1", std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    params::Job job = WorkedExampleTexts();
+    job.workZ = "2";
+    job.spindle = c.spindle;
+    job.dwell = c.dwell;
+    job.approach = c.approach;
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, WorkedExamplePicture());
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->values.approachZ, c.approachZ);
+    EXPECT_EQ(plan->values.dwellSeconds, c.dwellSeconds);
+    EXPECT_EQ(plan->values.spindle, c.spindle);
+    EXPECT_EQ(plan->values.clearanceZ, 3);  // unchanged by the approach
+    const std::string text = WrittenText(*plan, WorkedExamplePicture());
+    EXPECT_EQ(text.find("G4 P") != std::string::npos, c.dwellSeconds > 0);
   }
 }
 

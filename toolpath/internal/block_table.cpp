@@ -31,11 +31,19 @@ void BlockTable::Slots<Slot>::Add(std::string_view piece) {
 
 BlockTable::BlockTable(const std::vector<double>& xs, const std::vector<double>& ys,
                        const std::array<double, params::kWhiteBrightness + 1>& zs,
-                       double clearanceZ) {
+                       double clearanceZ, std::optional<double> approachZ) {
   columns_.bytes.reserve(xs.size() * kColumnSlot);
   for (double x : xs) columns_.Add(std::string(kRapidX) + F4(x) + std::string(kAndY));
+  // The rapid approach rides with the row piece: it ends the rapid to the
+  // pixel, before the plunge.
+  std::string approach(kLineEnd);
+  if (approachZ) {
+    approach += std::string(kRapidZ) + F4(*approachZ) + std::string(kLineEnd);
+    lineCount_ = 4;
+  }
+  approach += kPlungeZ;
   rows_.bytes.reserve(ys.size() * kRowSlot);
-  for (double y : ys) rows_.Add(F4(y) + std::string(kLineEnd) + std::string(kPlungeZ));
+  for (double y : ys) rows_.Add(F4(y) + approach);
   const std::string tail =
       std::string(kLineEnd) + std::string(kRapidZ) + F4(clearanceZ) + std::string(kLineEnd);
   for (double z : zs) depths_.Add(F4(z) + tail);

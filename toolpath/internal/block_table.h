@@ -2,6 +2,9 @@
 //
 // Contract: a block is
 //   "G0 X" x " Y" y CR LF "G1 Z" z CR LF "G0 Z" clearance CR LF
+// or, with an approach height, the same with the rapid approach before the
+// plunge:
+//   "G0 X" x " Y" y CR LF "G0 Z" approach CR LF "G1 Z" z CR LF "G0 Z" clearance CR LF
 // with every number in F4 form (params::FormatFixed, 4 decimals, full stop).
 // BlockTable::Put writes exactly those bytes. Internal to toolpath/: the plan
 // sizes the program with it and the writer copies blocks out of it.
@@ -11,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,23 +45,30 @@ std::string RapidTo(double x, double y);
 // The pixel blocks of one run. A pixel's X depends only on its column, its Y
 // only on its row and its Z only on its brightness (after any inversion), so
 // each distinct value is formatted once here and a block is three copies:
-//   column piece "G0 X" x " Y" | row piece y CR LF "G1 Z" |
+//   column piece "G0 X" x " Y" | row piece y CR LF ["G0 Z" approach CR LF] "G1 Z" |
 //   depth piece z CR LF "G0 Z" clearance CR LF
 // Each piece sits in a fixed-size slot and is copied whole (a constant-size
 // copy the compiler inlines); the cursor then advances by the piece's length.
 class BlockTable {
  public:
   static constexpr std::size_t kColumnSlot = 32;
-  static constexpr std::size_t kRowSlot = 32;
+  static constexpr std::size_t kRowSlot = 64;
   static constexpr std::size_t kDepthSlot = 64;
   static_assert(kRapidX.size() + kMaxNumberText + kAndY.size() <= kColumnSlot);
-  static_assert(kMaxNumberText + kLineEnd.size() + kPlungeZ.size() <= kRowSlot);
+  static_assert(kMaxNumberText + kLineEnd.size() + kRapidZ.size() + kMaxNumberText +
+                    kLineEnd.size() + kPlungeZ.size() <=
+                kRowSlot);
   static_assert(kMaxNumberText + 2 * kLineEnd.size() + kRapidZ.size() + kMaxNumberText <=
                 kDepthSlot);
 
-  // `xs` per column, `ys` per row, `zs` per brightness 0..765.
+  // `xs` per column, `ys` per row, `zs` per brightness 0..765; `approachZ`
+  // where each plunge starts feeding, nothing to feed from the clearance.
   BlockTable(const std::vector<double>& xs, const std::vector<double>& ys,
-             const std::array<double, params::kWhiteBrightness + 1>& zs, double clearanceZ);
+             const std::array<double, params::kWhiteBrightness + 1>& zs, double clearanceZ,
+             std::optional<double> approachZ = std::nullopt);
+
+  // Lines of one block: 3, or 4 with the rapid approach.
+  int lineCount() const { return lineCount_; }
 
   // Room that Put needs at the cursor; it writes no more than this.
   static constexpr std::size_t kRoomNeeded = kColumnSlot + kRowSlot + kDepthSlot;
@@ -89,6 +100,7 @@ class BlockTable {
   Slots<kColumnSlot> columns_;
   Slots<kRowSlot> rows_;
   Slots<kDepthSlot> depths_;
+  int lineCount_ = 3;
 };
 
 }  // namespace toolpath
