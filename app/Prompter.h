@@ -26,6 +26,14 @@ enum class MessageIcon { Error, Information };
 // What the Options dialog edits, as the texts it shows.
 struct OptionsTexts {
   QString dots;  // dots along the chosen side; empty for one dot per pixel
+  // The machine figures of the time estimate, in the job's units: rapid
+  // rates per minute, accelerations per second squared; empty for the
+  // default.
+  QString rapidXY{};
+  QString rapidZ{};
+  QString accelXY{};
+  QString accelZ{};
+  QString lengthUnit{};  // "mm" or "in": the unit the figures are in
 };
 
 // Why the dialog may not accept these texts, shown under its fields; empty
