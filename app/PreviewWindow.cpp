@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,8 +70,8 @@ QImage AimRegion(const QImage& aim, QSize full, QRect region) {
         std::min(aim.width() - 1, static_cast<int>((region.x() + x + 0.5) * sx));
   }
   for (int y = 0; y < region.height(); ++y) {
-    const uchar* source =
-        aim.constScanLine(std::min(aim.height() - 1, static_cast<int>((region.y() + y + 0.5) * sy)));
+    const uchar* source = aim.constScanLine(
+        std::min(aim.height() - 1, static_cast<int>((region.y() + y + 0.5) * sy)));
     uchar* out = image.scanLine(y);
     for (int x = 0; x < region.width(); ++x) out[x] = source[columns[static_cast<std::size_t>(x)]];
   }
@@ -96,6 +97,7 @@ class PreviewCanvas final : public QWidget {
     setMinimumSize(240, 180);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setCursor(Qt::OpenHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
   }
 
   struct Pane {
@@ -123,8 +125,8 @@ class PreviewCanvas final : public QWidget {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     const QString notice = !form_->message_.isEmpty() ? form_->message_
-                           : form_->planned_         ? QString()
-                                                     : QStringLiteral("Computing...");
+                           : form_->planned_          ? QString()
+                                                      : QStringLiteral("Computing...");
     if (!notice.isEmpty()) {
       painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
                        notice);
@@ -146,10 +148,9 @@ class PreviewCanvas final : public QWidget {
                             view.region.width() * f, view.region.height() * f);
         painter.drawImage(target, image);
       }
-      const QString title = pane.face ? QStringLiteral("Cut face")
-                            : form_->planned_->plan->invert
-                                ? QStringLiteral("Picture, inverted")
-                                : QStringLiteral("Picture");
+      const QString title = pane.face                       ? QStringLiteral("Cut face")
+                            : form_->planned_->plan->invert ? QStringLiteral("Picture, inverted")
+                                                            : QStringLiteral("Picture");
       const QRect box = painter.fontMetrics().boundingRect(title).adjusted(-5, -2, 5, 2);
       const QRect at(pane.rect.topLeft() + QPoint(6, 6), box.size());
       painter.fillRect(at, QColor(0, 0, 0, 150));
@@ -171,6 +172,35 @@ class PreviewCanvas final : public QWidget {
                       at - QPointF(pane.rect.center()) - QPointF(0.5, 0.5));
     }
     event->accept();
+  }
+
+  // The keyboard does what the wheel and a drag do: "+" and "-" zoom about
+  // the middle, the arrows pan by a quarter of a pane.
+  void keyPressEvent(QKeyEvent* event) override {
+    const QSize pane = form_->PaneSize();
+    switch (event->key()) {
+      case Qt::Key_Plus:
+      case Qt::Key_Equal:
+        form_->SetScale(form_->scale_ * kWheelStep, {});
+        return;
+      case Qt::Key_Minus:
+        form_->SetScale(form_->scale_ / kWheelStep, {});
+        return;
+      case Qt::Key_Left:
+        form_->PanBy(QPointF(pane.width() / 4.0, 0));
+        return;
+      case Qt::Key_Right:
+        form_->PanBy(QPointF(-pane.width() / 4.0, 0));
+        return;
+      case Qt::Key_Up:
+        form_->PanBy(QPointF(0, pane.height() / 4.0));
+        return;
+      case Qt::Key_Down:
+        form_->PanBy(QPointF(0, -pane.height() / 4.0));
+        return;
+      default:
+        QWidget::keyPressEvent(event);
+    }
   }
 
   void mousePressEvent(QMouseEvent* event) override {
@@ -202,8 +232,8 @@ TPreviewForm::TPreviewForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 
   ViewChoice = new QComboBox(this);
   ViewChoice->setObjectName(QStringLiteral("ViewChoice"));
-  ViewChoice->addItems({QStringLiteral("Side by side"), QStringLiteral("Cut face"),
-                        QStringLiteral("Picture")});
+  ViewChoice->addItems(
+      {QStringLiteral("Side by side"), QStringLiteral("Cut face"), QStringLiteral("Picture")});
   const auto button = [this](const char* name, const QString& caption, const QString& tip) {
     auto* push = new QPushButton(caption, this);
     push->setObjectName(QLatin1String(name));
@@ -214,8 +244,8 @@ TPreviewForm::TPreviewForm(QWidget* owner) : QWidget(owner, Qt::Window) {
   ZoomOutButton = button("ZoomOutButton", QStringLiteral("-"), QStringLiteral("Zoom out"));
   ZoomInButton = button("ZoomInButton", QStringLiteral("+"), QStringLiteral("Zoom in"));
   FitButton = button("FitButton", QStringLiteral("Fit"), QStringLiteral("Show the whole picture"));
-  ActualSizeButton = button("ActualSizeButton", QStringLiteral("1:1"),
-                            QStringLiteral("One screen pixel per dot"));
+  ActualSizeButton =
+      button("ActualSizeButton", QStringLiteral("1:1"), QStringLiteral("One screen pixel per dot"));
   for (QPushButton* small : {ZoomOutButton, ZoomInButton}) small->setFixedWidth(28);
   ZoomLabel = new QLabel(this);
   ZoomLabel->setObjectName(QStringLiteral("ZoomLabel"));
@@ -247,6 +277,8 @@ TPreviewForm::TPreviewForm(QWidget* owner) : QWidget(owner, Qt::Window) {
   connect(FitButton, &QPushButton::clicked, this, [this] { Fit(); });
   connect(ActualSizeButton, &QPushButton::clicked, this, [this] { SetScale(1, {}); });
 
+  setTabOrder(Canvas, ViewChoice);
+  Canvas->setFocus();
   resize(900, 560);
   ShowFigures(QString());
   ViewChanged();
@@ -276,6 +308,21 @@ void TPreviewForm::ShowFigures(const QString& text) { FiguresLabel->setText(text
 void TPreviewForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (fitMode_) Fit();
+}
+
+void TPreviewForm::hideEvent(QHideEvent* event) {
+  // Closed, not minimised: nobody looks, and the processor goes back to the
+  // main window until "Preview" asks again.
+  if (event->spontaneous()) {
+    QWidget::hideEvent(event);
+    return;
+  }
+  ++job_;
+  planWorker_.Cancel();
+  viewWorker_.Cancel();
+  computing_ = false;
+  requested_ = {};
+  QWidget::hideEvent(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -476,11 +523,10 @@ void TPreviewForm::RequestView() {
   // needs nothing new; beyond, the part in view and half a pane around it.
   const bool whole = size.width <= dotsWide_ && size.height <= dotsHigh_;
   const QSize pane = PaneSize();
-  const QRect region =
-      whole ? bounds
-            : visible.adjusted(-pane.width() / 2, -pane.height() / 2, pane.width() / 2,
-                               pane.height() / 2) &
-                  bounds;
+  const QRect region = whole ? bounds
+                             : visible.adjusted(-pane.width() / 2, -pane.height() / 2,
+                                                pane.width() / 2, pane.height() / 2) &
+                                   bounds;
   requested_ = {plannedJob_, scale_, region, {}, {}};
   viewWorker_.Post([this, planned = *planned_, request = requested_,
                     full = QSize(size.width, size.height), whole](const std::atomic<bool>& cancel) {

@@ -13,12 +13,16 @@
 //   waits for a computation: a newer job cancels the older one.
 // - ShowRefusal(message) shows the message where the preview was and drops
 //   the preview and figures, so nothing stale stays on screen.
+// - Closing the window (not minimising it) cancels its computations; the
+//   caller asks again when it shows it.
 // - Halt() cancels both computations and waits until neither runs; it is
 //   true when one was cut short, and the caller then asks again.
-// - Zoom: the mouse wheel (about the point under the cursor), "+" and "-",
-//   "Fit" and "1:1" (one screen pixel per dot), from half the fitting or
-//   one-to-one scale, whichever is smaller, up to kMaxPixelsPerDot screen
-//   pixels per dot; dragging pans. Both panes always show the same part.
+// - Zoom: the mouse wheel (about the point under the cursor), the "+" and "-"
+//   buttons and keys, "Fit" and "1:1" (one screen pixel per dot), from half
+//   the fitting or one-to-one scale, whichever is smaller, up to
+//   kMaxPixelsPerDot screen pixels per dot; dragging or the arrow keys pan.
+//   Both panes always show the same part; "Fit" is kept as the window is
+//   resized until the user zooms or pans.
 // - The view is rendered for what is on screen only, so a zoom beyond the
 //   fitting scale costs the dots in view, not the whole face.
 #pragma once
@@ -76,6 +80,7 @@ class TPreviewForm : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   friend class PreviewCanvas;
@@ -119,7 +124,7 @@ class TPreviewForm : public QWidget {
 
   PreviewWorker planWorker_;
   PreviewWorker viewWorker_;
-  std::uint64_t job_ = 0;      // the job last asked for
+  std::uint64_t job_ = 0;  // the job last asked for
   bool computing_ = false;
   QString message_;  // shown instead of the preview when not empty
 
@@ -130,7 +135,7 @@ class TPreviewForm : public QWidget {
   View view_;
   View requested_;  // the last view asked for (no images)
   double scale_ = 1;
-  QPointF centre_;  // the dot at the middle of each pane, in dots
+  QPointF centre_;       // the dot at the middle of each pane, in dots
   bool fitMode_ = true;  // the zoom follows the window's size until the user zooms
 
   QComboBox* ViewChoice = nullptr;

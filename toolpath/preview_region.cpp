@@ -36,8 +36,8 @@ PreviewImage Blank(const Box& box) {
 PreviewImage Crop(const PreviewImage& whole, const Box& box) {
   PreviewImage image = Blank(box);
   for (int y = 0; y < image.height; ++y) {
-    const auto from = whole.grey.begin() +
-                      static_cast<std::ptrdiff_t>(y + box.y0) * whole.width + box.x0;
+    const auto from =
+        whole.grey.begin() + static_cast<std::ptrdiff_t>(y + box.y0) * whole.width + box.x0;
     std::copy(from, from + image.width,
               image.grey.begin() + static_cast<std::ptrdiff_t>(y) * image.width);
   }
@@ -93,7 +93,9 @@ PreviewImage Discs(const Plan& plan, const picture::Raster& picture, const Box& 
 
   // Dot centres sit at output ((n + 0.5) * scale); a hole reaches `reach`
   // dots around its centre.
-  const auto first = [](double v, int limit) { return std::clamp(static_cast<int>(std::floor(v)), 0, limit); };
+  const auto first = [](double v, int limit) {
+    return std::clamp(static_cast<int>(std::floor(v)), 0, limit);
+  };
   const int nx0 = first(box.x0 / sx - 0.5 - reach, w - 1);
   const int nx1 = first(box.x1 / sx - 0.5 + reach + 1, w - 1);
   const int ny0 = first(box.y0 / sy - 0.5 - reach, h - 1);

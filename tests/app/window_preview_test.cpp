@@ -147,17 +147,13 @@ void WindowPreview::refreshesWhenTheJobChanges_data() {
       << setText("Edit3", "4") << "Finished size: 100.0000 x 76.0000 mm";
   QTest::newRow("work Z, a field the check does not read")
       << setText("Edit7", "10") << "Lowest Z: 8.";
-  QTest::newRow("invert colours")
-      << std::function<void(QWidget*)>([](QWidget* form) {
-           QTest::mouseClick(Control<QCheckBox>(form, "CheckBox1"), Qt::LeftButton);
-         })
-      << "Plunges: 19080";  // now the first column is white and the last black
-  QTest::newRow("inches")
-      << std::function<void(QWidget*)>([](QWidget* form) {
-           QRadioButton* item = Control<app::RadioGroup>(form, "RadioGroup1")->item(1);
-           QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
-         })
-      << "Finished size: 3.9370 x 2.9823 in";
+  QTest::newRow("invert colours") << std::function<void(QWidget*)>([](QWidget* form) {
+    QTest::mouseClick(Control<QCheckBox>(form, "CheckBox1"), Qt::LeftButton);
+  }) << "Plunges: 19080";  // now the first column is white and the last black
+  QTest::newRow("inches") << std::function<void(QWidget*)>([](QWidget* form) {
+    QRadioButton* item = Control<app::RadioGroup>(form, "RadioGroup1")->item(1);
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
+  }) << "Finished size: 3.9370 x 2.9823 in";
 }
 
 void WindowPreview::refreshesWhenTheJobChanges() {
@@ -226,7 +222,8 @@ void WindowPreview::zoomsFromFitToSixteenPixelsPerDotRenderingOnlyTheView() {
   const double fit = preview()->pixelsPerDot();
   QVERIFY(fit > 1 && fit < 16);
 
-  for (int i = 0; i < 6; ++i) QTest::mouseClick(Control<QPushButton>(preview(), "ZoomInButton"), Qt::LeftButton);
+  for (int i = 0; i < 6; ++i)
+    QTest::mouseClick(Control<QPushButton>(preview(), "ZoomInButton"), Qt::LeftButton);
   QCOMPARE(preview()->pixelsPerDot(), app::kMaxPixelsPerDot);
   QVERIFY(!Control<QPushButton>(preview(), "ZoomInButton")->isEnabled());
   // At 16 pixels per dot a hole is many pixels wide: the middle of the ramp
@@ -241,8 +238,7 @@ void WindowPreview::zoomsFromFitToSixteenPixelsPerDotRenderingOnlyTheView() {
 }
 
 void WindowPreview::optionsKeepTheMachineFiguresInDataIni() {
-  WriteBytes(settingsPath_,
-             "[Other]\r\nfoo=bar\r\n[Options]\r\nExtra=7\r\nRapidZ=800\r\n");
+  WriteBytes(settingsPath_, "[Other]\r\nfoo=bar\r\n[Options]\r\nExtra=7\r\nRapidZ=800\r\n");
   start();
   app::OptionsTexts answer;
   answer.rapidXY = QStringLiteral("2500");

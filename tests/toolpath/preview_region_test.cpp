@@ -69,10 +69,10 @@ TEST(PreviewRegion, IsTheSameCropOfTheWholePreview) {
     int x, y, width, height;
   };
   const Case cases[] = {
-      {0.5, 2, 1, 6, 5},     {1, 0, 0, 23, 17},    {1, 5, 4, 9, 7},      // cut from the whole
-      {2.5, 0, 0, 58, 43},   {2.5, 13, 7, 20, 11}, {2.5, 50, 35, 40, 40},  // past the corner
-      {16, 100, 60, 64, 48}, {16, -10, -10, 30, 30}, {16, 300, 200, 0, 5},  // empty
-      {16, 400, 300, 10, 10},                                               // outside
+      {0.5, 2, 1, 6, 5},      {1, 0, 0, 23, 17},      {1, 5, 4, 9, 7},        // cut from the whole
+      {2.5, 0, 0, 58, 43},    {2.5, 13, 7, 20, 11},   {2.5, 50, 35, 40, 40},  // past the corner
+      {16, 100, 60, 64, 48},  {16, -10, -10, 30, 30}, {16, 300, 200, 0, 5},   // empty
+      {16, 400, 300, 10, 10},                                                 // outside
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pixelsPerDot << " px/dot at " << c.x << "," << c.y << " "
@@ -80,8 +80,8 @@ TEST(PreviewRegion, IsTheSameCropOfTheWholePreview) {
     const toolpath::PreviewSize size = toolpath::PreviewSizeAt(plan, c.pixelsPerDot);
     const auto whole =
         toolpath::RenderPreviewRegion(plan, picture, c.pixelsPerDot, 0, 0, size.width, size.height);
-    const auto region = toolpath::RenderPreviewRegion(plan, picture, c.pixelsPerDot, c.x, c.y,
-                                                      c.width, c.height);
+    const auto region =
+        toolpath::RenderPreviewRegion(plan, picture, c.pixelsPerDot, c.x, c.y, c.width, c.height);
     ASSERT_TRUE(whole && region);
     const toolpath::PreviewImage expected = Crop(*whole, c.x, c.y, c.width, c.height);
     EXPECT_EQ(region->width, expected.width);
