@@ -715,9 +715,14 @@ void THalfToneForm::OptionsButtonClick() {
 void THalfToneForm::PreviewButtonClick() {
   if (!previewForm_) {
     previewForm_ = new TPreviewForm(this);
-    // Beside the main window, top edges level.
+    // Beside the main window, top edges level, as far as the screen allows.
     const QRect main = frameGeometry();
-    previewForm_->move(main.right() + 8, main.top());
+    QPoint at(main.right() + 8, main.top());
+    if (const QScreen* display = screen()) {
+      const QRect area = display->availableGeometry();
+      at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - previewForm_->width())));
+    }
+    previewForm_->move(at);
     previewTimer_ = new QTimer(this);
     previewTimer_->setSingleShot(true);
     previewTimer_->setInterval(kPreviewDelayMs);

@@ -168,8 +168,9 @@ class PreviewCanvas final : public QWidget {
     const QPointF at = event->position();
     for (const Pane& pane : Panes()) {
       if (!pane.rect.contains(at.toPoint())) continue;
-      form_->SetScale(form_->scale_ * std::pow(kWheelStep, notches),
-                      at - QPointF(pane.rect.center()) - QPointF(0.5, 0.5));
+      const QPointF middle(pane.rect.x() + pane.rect.width() / 2.0,
+                           pane.rect.y() + pane.rect.height() / 2.0);
+      form_->SetScale(form_->scale_ * std::pow(kWheelStep, notches), at - middle);
     }
     event->accept();
   }

@@ -1,5 +1,6 @@
 // The preview window as it follows the main window, and the machine figures
 // of the Options dialog: their checks, the settings file and the unit switch.
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 #include "app/HalfToneUnit.h"
@@ -117,7 +119,13 @@ void WindowPreview::opensBesideTheWindowWithTheFaceAndTheFigures() {
   QVERIFY(preview()->isVisible());
   QVERIFY(preview()->isWindow());
   QCOMPARE(preview()->windowTitle(), QStringLiteral("Dotrelief Preview"));
-  QVERIFY(preview()->x() >= form_->frameGeometry().right());
+  // Beside the main window as far as the screen allows, top edges level.
+  const QRect screen = form_->screen()->availableGeometry();
+  const QRect main = form_->frameGeometry();
+  QCOMPARE(preview()->y(), main.top());
+  QCOMPARE(
+      preview()->x(),
+      std::max(screen.left(), std::min(main.right() + 8, screen.right() + 1 - preview()->width())));
 
   // 159 cut columns of 120 rows; width 100 mm with the 3 mm cutter.
   QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 19080")), kTimeoutMs);
