@@ -22,7 +22,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTimer>
 
+#include "app/PreviewWindow.h"
 #include "app/RadioGroup.h"
 #include "params/check.h"
 #include "params/machine.h"
@@ -57,6 +59,18 @@ constexpr int kOuterHeight = 559;
 // The client area inside that frame.
 constexpr int kClientWidth = 600;
 constexpr int kClientHeight = 520;
+
+// How long the preview waits after a change for the next one, so a burst of
+// typing costs one computation.
+constexpr int kPreviewDelayMs = 150;
+
+// The machine figures in the Options dialog, in the order of
+// params::kMachineFigures.
+constexpr std::array<QString OptionsTexts::*, params::kMachineFigures.size()> kMachineTexts{
+    &OptionsTexts::rapidXY, &OptionsTexts::rapidZ, &OptionsTexts::accelXY, &OptionsTexts::accelZ};
+const std::array<QString, params::kMachineFigures.size()> kMachineCaptions{
+    QStringLiteral("Rapid XY"), QStringLiteral("Rapid Z"), QStringLiteral("Acceleration XY"),
+    QStringLiteral("Acceleration Z")};
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -346,6 +360,7 @@ void THalfToneForm::BuildControls() {
       {K::Check, "CheckBox1", false, "Invert Colours", {296, 320, 97, 17}, ToText, &F::CheckBox1},
       // Beyond the classic layout, in its free space.
       {K::Check, "CheckBox2", false, "True tone", {296, 344, 97, 17}, ToText, &F::CheckBox2},
+      {K::Button, "PreviewButton", false, "Preview", {258, 472, 75, 25}, ToText, &F::PreviewButton},
       {K::Button,
        "OptionsButton",
        false,
@@ -384,7 +399,7 @@ void THalfToneForm::BuildControls() {
 
   // The tab sequence jumps from "Help" back to the max-depth field and the
   // controls added after it, not to the top.
-  const std::array<QWidget*, 25> tabOrder{Edit1,
+  const std::array<QWidget*, 26> tabOrder{Edit1,
                                           PictureButton,
                                           Edit2,
                                           NewGCodeButton,
@@ -408,6 +423,7 @@ void THalfToneForm::BuildControls() {
                                           Edit13,
                                           CheckBox1,
                                           CheckBox2,
+                                          PreviewButton,
                                           OptionsButton};
   for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
   Edit1->setFocus();
@@ -450,6 +466,7 @@ void THalfToneForm::BindEvents() {
   connect(HelpButton, &QPushButton::clicked, this,
           [this] { Guarded([this] { HelpButtonClick(); }); });
   AttachRadioGroup1Click();
+  BindPreview();
 }
 
 void THalfToneForm::AttachRadioGroup1Click() {
@@ -496,7 +513,9 @@ params::Job THalfToneForm::CurrentJob() const {
   }
   job.widthSpecified = RadioButton1->isChecked();
   job.inches = params::IsInches(RadioGroup1->itemIndex());
-  params::SetDefaultMachine(job);  // the window does not edit the machine figures yet
+  for (std::size_t i = 0; i < params::kMachineFigures.size(); ++i) {
+    job.*params::kMachineFigures[i].text = machineTexts_[i];
+  }
   job.invert = CheckBox1->isChecked();
   job.depthLaw =
       CheckBox2->isChecked() ? params::DepthLawKind::TrueTone : params::DepthLawKind::Classic;
@@ -514,6 +533,7 @@ void THalfToneForm::closeEvent(QCloseEvent* event) {
   // saved, so a failure to save shows on its own.
   event->accept();
   hide();
+  if (previewForm_) previewForm_->hide();
   if (!formDestroyed_) {
     formDestroyed_ = true;
     Guarded([this] { FormDestroy(); });
@@ -526,7 +546,7 @@ void THalfToneForm::closeEvent(QCloseEvent* event) {
 
 void THalfToneForm::FormCreate() {
   pictureLoaded_ = false;
-  workingBitmap_ = std::make_unique<picture::Raster>();
+  workingBitmap_ = std::make_shared<picture::Raster>();
   RestoreSettings();
   UpdateUnitCaptions(params::IsInches(RadioGroup1->itemIndex()));
   previousUnits_ = params::IsInches(RadioGroup1->itemIndex());
@@ -547,6 +567,9 @@ void THalfToneForm::RestoreSettings() {
   spindleRpm_ = stored.job.spindleRpm;
   dwell_ = stored.job.dwell;
   approach_ = stored.job.approach;
+  for (std::size_t i = 0; i < params::kMachineFigures.size(); ++i) {
+    machineTexts_[i] = stored.job.*params::kMachineFigures[i].text;
+  }
   CheckBox2->setChecked(stored.job.depthLaw == params::DepthLawKind::TrueTone);
   // The stored texts are already in the stored unit: nothing is converted.
   DetachRadioGroup1Click();
@@ -555,6 +578,10 @@ void THalfToneForm::RestoreSettings() {
 }
 
 void THalfToneForm::FormDestroy() {
+  if (previewForm_) {
+    previewForm_->hide();
+    HaltPreview();
+  }
   workingBitmap_.reset();
   SaveSettings();
 }
@@ -595,6 +622,13 @@ void THalfToneForm::RadioGroup1Click() {
       field->setText(
           Latin1(params::ConvertUnitText(FieldText(field), !previousUnits_, decimalSeparator_)));
     }
+    // The machine figures go with the feed; one that does not read stays as
+    // it is, for the Options dialog to point at.
+    for (std::string& text : machineTexts_) {
+      if (params::ParseMachineFigure(text, decimalSeparator_)) {
+        text = params::ConvertUnitText(text, !previousUnits_, decimalSeparator_);
+      }
+    }
   }
   previousUnits_ = inches;
   UpdateUnitCaptions(previousUnits_);
@@ -629,8 +663,18 @@ void THalfToneForm::PictureButtonClick() {
     Label3->setToolTip(reason.isEmpty() ? QString() : Qt::convertFromPlainText(reason));
     pictureLoaded_ = false;
   };
+  // The preview stops reading the picture; if it still holds it (to show
+  // it), the load goes into a copy and leaves it that one.
+  HaltPreview();
+  struct Refresh {
+    THalfToneForm* form;
+    ~Refresh() { form->SchedulePreview(); }
+  } refresh{this};
   try {
-    if (!workingBitmap_) workingBitmap_ = std::make_unique<picture::Raster>();
+    if (!workingBitmap_) workingBitmap_ = std::make_shared<picture::Raster>();
+    if (workingBitmap_.use_count() > 1) {
+      workingBitmap_ = std::make_shared<picture::Raster>(*workingBitmap_);
+    }
     const picture::LoadResult loaded =
         picture::LoadPictureFile(QFile::encodeName(*chosen).toStdString(), *workingBitmap_);
     if (!loaded.ok) throw std::runtime_error(loaded.error);
@@ -646,7 +690,8 @@ void THalfToneForm::PictureButtonClick() {
 
 void THalfToneForm::OptionsButtonClick() {
   const char sep = decimalSeparator_;
-  const auto problem = [this, sep](const OptionsTexts& texts) -> QString {
+  const bool inches = params::IsInches(RadioGroup1->itemIndex());
+  const auto problem = [this, sep, inches](const OptionsTexts& texts) -> QString {
     const std::optional<int> dots = params::ParseDots(texts.dots.toStdString());
     if (!dots) return QStringLiteral("Dots: a whole number from 1 to 65535, or empty.");
     // Speed and dwell only count while the spindle is to be started; the
@@ -659,6 +704,14 @@ void THalfToneForm::OptionsButtonClick() {
     }
     if (!params::ApproachTextValid(texts.approach.toStdString(), sep)) {
       return QStringLiteral("Approach: a length, or empty for none.");
+    }
+    for (std::size_t i = 0; i < params::kMachineFigures.size(); ++i) {
+      const QString text = (texts.*kMachineTexts[i]).trimmed();
+      if (!text.isEmpty() && !params::ParseMachineFigure(text.toLatin1().toStdString(), sep)) {
+        return QStringLiteral("%1: a number above 0, or empty for %2.")
+            .arg(kMachineCaptions[i],
+                 Latin1(params::DefaultMachineText(params::kMachineFigures[i], inches)));
+      }
     }
     params::Job job = CurrentJob();
     job.dots = *dots;
@@ -674,8 +727,10 @@ void THalfToneForm::OptionsButtonClick() {
   current.spindleRpm = QString::number(spindleRpm_);
   current.dwell = QString::fromStdString(params::DwellText(dwell_, sep));
   current.approach = Latin1(approach_);
-  current.lengthUnit =
-      params::IsInches(RadioGroup1->itemIndex()) ? QStringLiteral("in") : QStringLiteral("mm");
+  for (std::size_t i = 0; i < params::kMachineFigures.size(); ++i) {
+    current.*kMachineTexts[i] = Latin1(machineTexts_[i]);
+  }
+  current.lengthUnit = inches ? QStringLiteral("in") : QStringLiteral("mm");
   const std::optional<OptionsTexts> edited = prompter_.editOptions(current, problem);
   if (!edited || !problem(*edited).isEmpty()) return;
   dots_ = *params::ParseDots(edited->dots.toStdString());
@@ -684,7 +739,79 @@ void THalfToneForm::OptionsButtonClick() {
   spindleRpm_ = params::ParseSpindleRpm(edited->spindleRpm.toStdString()).value_or(spindleRpm_);
   dwell_ = params::ParseDwell(edited->dwell.toStdString(), sep).value_or(dwell_);
   approach_ = edited->approach.trimmed().toLatin1().toStdString();
+  // An emptied figure goes back to its default.
+  for (std::size_t i = 0; i < params::kMachineFigures.size(); ++i) {
+    const QString text = (*edited.*kMachineTexts[i]).trimmed();
+    machineTexts_[i] = text.isEmpty()
+                           ? params::DefaultMachineText(params::kMachineFigures[i], inches)
+                           : text.toLatin1().toStdString();
+  }
   Edit12Change();
+  SchedulePreview();
+}
+
+// ---------------------------------------------------------------------------
+// Preview
+
+void THalfToneForm::PreviewButtonClick() {
+  if (!previewForm_) {
+    previewForm_ = new TPreviewForm(this);
+    // Beside the main window, top edges level, as far as the screen allows.
+    const QRect main = frameGeometry();
+    QPoint at(main.right() + 8, main.top());
+    if (const QScreen* display = screen()) {
+      const QRect area = display->availableGeometry();
+      at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - previewForm_->width())));
+    }
+    previewForm_->move(at);
+    previewTimer_ = new QTimer(this);
+    previewTimer_->setSingleShot(true);
+    previewTimer_->setInterval(kPreviewDelayMs);
+    connect(previewTimer_, &QTimer::timeout, this,
+            [this] { Guarded([this] { RefreshPreview(); }); });
+  }
+  previewForm_->show();
+  previewForm_->raise();
+  previewForm_->activateWindow();
+  RefreshPreview();
+}
+
+void THalfToneForm::BindPreview() {
+  const auto later = [this] { SchedulePreview(); };
+  for (const params::ParameterField& field : params::kParameterFields) {
+    connect(FieldEdit(field), &QLineEdit::textChanged, this, later);
+  }
+  for (QAbstractButton* choice :
+       std::initializer_list<QAbstractButton*>{RadioButton1, RadioButton2, CheckBox1, CheckBox2}) {
+    connect(choice, &QAbstractButton::toggled, this, later);
+  }
+  connect(RadioGroup1, &RadioGroup::clicked, this, later);
+  connect(PreviewButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { PreviewButtonClick(); }); });
+}
+
+void THalfToneForm::SchedulePreview() {
+  if (previewForm_ && previewForm_->isVisible()) previewTimer_->start();
+}
+
+void THalfToneForm::RefreshPreview() {
+  if (!previewForm_ || !previewForm_->isVisible()) return;
+  previewTimer_->stop();
+  const params::Job job = CurrentJob();
+  const params::CheckResult check = params::CheckParameters(job, LoadedSize());
+  if (!check.generateEnabled) {
+    previewForm_->ShowRefusal(Latin1(check.status));
+  } else if (!pictureLoaded_) {
+    previewForm_->ShowRefusal(QStringLiteral("Picture did not load"));
+  } else {
+    previewForm_->Compute(job, workingBitmap_);
+  }
+}
+
+bool THalfToneForm::HaltPreview() {
+  if (!previewForm_) return false;
+  previewTimer_->stop();
+  return previewForm_->Halt();
 }
 
 void THalfToneForm::NewGCodeButtonClick() {
@@ -722,6 +849,16 @@ void THalfToneForm::GenerateButtonClick() {
     SetStatus(Latin1(toolpath::kConversionAborted));
     return;
   }
+
+  // The run has the processor to itself; the preview comes back after it.
+  const bool previewCut = HaltPreview();
+  struct Refresh {
+    THalfToneForm* form;
+    bool wanted;
+    ~Refresh() {
+      if (wanted) form->SchedulePreview();
+    }
+  } refresh{this, previewCut};
 
   // The controls and the cursor come back however the run ends; a failure
   // reaches the error box only after that.

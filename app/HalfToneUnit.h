@@ -21,6 +21,7 @@
 //   what it needs with the decimal separator read once from the system locale.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <variant>
@@ -34,6 +35,7 @@
 #include "app/Prompter.h"
 #include "params/check.h"
 #include "params/job.h"
+#include "params/machine.h"
 #include "params/parameters.h"
 #include "picture/raster.h"
 
@@ -43,10 +45,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace app {
 
 class RadioGroup;
+class TPreviewForm;
 
 // Caption of the error box; the application's title.
 inline constexpr char kApplicationTitle[] = "Dotrelief Generator";
@@ -106,6 +110,7 @@ class THalfToneForm : public QWidget {
   void PictureButtonClick();
   void NewGCodeButtonClick();
   void OptionsButtonClick();
+  void PreviewButtonClick();
   void FormCreate();
   void FormDestroy();
   void HelpButtonClick();
@@ -118,6 +123,15 @@ class THalfToneForm : public QWidget {
   void RestoreSettings();
   void SaveSettings();
   void SetLocked(bool locked);
+
+  // The preview window follows the job: a change asks for a refresh a moment
+  // later, so a burst of typing costs one computation. HaltPreview stops any
+  // computation before the working bitmap changes or a run starts; it is
+  // true when one was cut short and must be asked for again.
+  void BindPreview();
+  void SchedulePreview();
+  void RefreshPreview();
+  bool HaltPreview();
 
   std::string FieldText(const QLineEdit* field) const;
   std::string FileNameText(const QLineEdit* field) const;
@@ -176,9 +190,12 @@ class THalfToneForm : public QWidget {
   // Added to the classic layout.
   QCheckBox* CheckBox2 = nullptr;  // "True tone": the depth law
   QPushButton* OptionsButton = nullptr;
+  QPushButton* PreviewButton = nullptr;
 
   bool pictureLoaded_ = false;
-  std::unique_ptr<picture::Raster> workingBitmap_;
+  // Shared with the preview's computations, which only read it; a load
+  // copies it first while they hold it.
+  std::shared_ptr<picture::Raster> workingBitmap_;
   bool previousUnits_ = false;
   int dots_ = 0;  // set in the Options dialog; 0: one dot per pixel
   // The controller options, set in the Options dialog (params::Job has their
@@ -187,6 +204,13 @@ class THalfToneForm : public QWidget {
   int spindleRpm_ = 18000;
   double dwell_ = 3;
   std::string approach_;
+  // The machine figures as the Options dialog shows them, in the job's
+  // units, in the order of params::kMachineFigures.
+  std::array<std::string, params::kMachineFigures.size()> machineTexts_{"3000", "1000", "200",
+                                                                        "100"};
+
+  TPreviewForm* previewForm_ = nullptr;  // made on first use, a window of its own
+  QTimer* previewTimer_ = nullptr;
 
   std::vector<LabelBox> labelBoxes_;
   QMetaObject::Connection radioGroup1Click_;

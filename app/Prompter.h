@@ -30,7 +30,14 @@ struct OptionsTexts {
   QString spindleRpm{};  // its speed, whole rpm
   QString dwell{};       // seconds to wait after starting it
   QString approach{};    // rapid approach height above the work; empty for none
-  QString lengthUnit{};  // "mm" or "in": the approach's unit, shown beside it
+  // The machine figures of the time estimate, in the job's units: rapid
+  // rates per minute, accelerations per second squared; empty for the
+  // default.
+  QString rapidXY{};
+  QString rapidZ{};
+  QString accelXY{};
+  QString accelZ{};
+  QString lengthUnit{};  // "mm" or "in": the unit of the approach and the figures
 };
 
 // Why the dialog may not accept these texts, shown under its fields; empty

@@ -13,6 +13,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <string>
+#include <vector>
+
+#include "params/machine.h"
+
 namespace app {
 
 namespace {
@@ -42,6 +47,25 @@ std::optional<QString> QtPrompter::chooseSaveFile(const FileDialogState& dialog)
   return RunFileDialog(dialog, QFileDialog::AcceptSave);
 }
 
+namespace {
+
+// The machine figures' rows, in the order of params::kMachineFigures.
+struct MachineRow {
+  const char* name;
+  const char* caption;
+  bool perMinute;  // a rate; else an acceleration, per second squared
+  QString OptionsTexts::*text;
+};
+
+constexpr MachineRow kMachineRows[] = {
+    {"RapidXYEdit", "Rapid rate X and Y", true, &OptionsTexts::rapidXY},
+    {"RapidZEdit", "Rapid rate Z", true, &OptionsTexts::rapidZ},
+    {"AccelXYEdit", "Acceleration X and Y", false, &OptionsTexts::accelXY},
+    {"AccelZEdit", "Acceleration Z", false, &OptionsTexts::accelZ},
+};
+
+}  // namespace
+
 std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
                                                     const OptionsProblem& problem) {
   QDialog dialog(QApplication::activeWindow());
@@ -70,6 +94,21 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
   form->addRow(QStringLiteral("Wait after starting it (s):"), dwell);
   form->addRow(QStringLiteral("Rapid approach above the work (%1):").arg(current.lengthUnit),
                approach);
+  // The machine the time estimate is for; an empty field shows its default.
+  const bool inches = current.lengthUnit == QStringLiteral("in");
+  std::vector<QLineEdit*> machine;
+  for (std::size_t i = 0; i < std::size(kMachineRows); ++i) {
+    const MachineRow& row = kMachineRows[i];
+    auto* edit = new QLineEdit(current.*row.text, &dialog);
+    edit->setObjectName(QLatin1String(row.name));
+    const std::string fallback = params::DefaultMachineText(params::kMachineFigures[i], inches);
+    edit->setPlaceholderText(
+        QString::fromLatin1(fallback.data(), static_cast<qsizetype>(fallback.size())));
+    const QString unit =
+        current.lengthUnit + (row.perMinute ? QStringLiteral("/min") : QStringLiteral("/s\u00b2"));
+    form->addRow(QStringLiteral("%1 (%2):").arg(QLatin1String(row.caption), unit), edit);
+    machine.push_back(edit);
+  }
   form->addRow(why);
   form->addRow(buttons);
   const auto texts = [&] {
@@ -79,6 +118,7 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
     now.spindleRpm = rpm->text();
     now.dwell = dwell->text();
     now.approach = approach->text();
+    for (std::size_t i = 0; i < machine.size(); ++i) now.*kMachineRows[i].text = machine[i]->text();
     return now;
   };
   const auto refresh = [&] {
@@ -92,6 +132,7 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
     QObject::connect(edit, &QLineEdit::textChanged, &dialog, refresh);
   }
   QObject::connect(spindle, &QCheckBox::toggled, &dialog, refresh);
+  for (QLineEdit* edit : machine) QObject::connect(edit, &QLineEdit::textChanged, &dialog, refresh);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   refresh();

@@ -103,6 +103,7 @@ void WindowStartup::controlsHaveTheirNamesPlacesAndCaptions_data() {
                                << " Units ";
   QTest::newRow("CheckBox1") << "QCheckBox" << form << QRect(296, 320, 97, 17) << "Invert Colours";
   QTest::newRow("CheckBox2") << "QCheckBox" << form << QRect(296, 344, 97, 17) << "True tone";
+  QTest::newRow("PreviewButton") << "QPushButton" << form << QRect(258, 472, 75, 25) << "Preview";
   QTest::newRow("OptionsButton") << "QPushButton" << form << QRect(372, 472, 89, 25)
                                  << "Options...";
   QTest::newRow("Edit11") << "QLineEdit" << form << QRect(112, 336, 161, 21) << "2.5";
@@ -217,6 +218,7 @@ void WindowStartup::tabVisitsTheControlsInOrderAndHelpLeadsToMaxDepth() {
       Control<QWidget>(form_.get(), "Edit13"),
       Control<QWidget>(form_.get(), "CheckBox1"),
       Control<QWidget>(form_.get(), "CheckBox2"),
+      Control<QWidget>(form_.get(), "PreviewButton"),
       Control<QWidget>(form_.get(), "OptionsButton"),
       Control<QWidget>(form_.get(), "Edit1"),
   };

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include "app/HalfToneUnit.h"
+#include "app/PreviewWindow.h"
 #include "app/Prompter.h"
 #include "picture/raster.h"
 
@@ -87,6 +88,10 @@ class WindowFixture {
   QLineEdit* edit(const char* name) const { return Control<QLineEdit>(form_.get(), name); }
   QLabel* status() const { return Control<QLabel>(form_.get(), "Label3"); }
   QPushButton* button(const char* name) const { return Control<QPushButton>(form_.get(), name); }
+  // The preview window, once "Preview" has made it.
+  app::TPreviewForm* preview() const {
+    return Control<app::TPreviewForm>(form_.get(), "PreviewForm");
+  }
 
   std::unique_ptr<QTemporaryDir> folder_;
   QString settingsPath_;  // Data.ini in the folder unless a test moves it

@@ -1,0 +1,155 @@
+// A region of the preview against the whole preview it is a part of, and the
+// discs it draws against the circle's area.
+#include "toolpath/preview_region.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "tests/toolpath/test_support.h"
+
+namespace {
+
+using namespace testing_support;
+
+// A small photo-like picture: a diagonal ramp with a darker blob and a few
+// white pixels, so holes of many sizes overlap their neighbours.
+picture::Raster PhotoLike(int width, int height) {
+  picture::Raster raster(width, height);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* p = raster.row(y);
+    for (int x = 0; x < width; ++x, p += 3) {
+      const double dx = x - width * 0.6;
+      const double dy = y - height * 0.4;
+      double v = 255.0 * (x + y) / (width + height) - 120 * std::exp(-(dx * dx + dy * dy) / 30);
+      if ((x * 7 + y * 3) % 11 == 0) v = 255;
+      const auto grey = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+      p[0] = p[1] = p[2] = grey;
+    }
+  }
+  return raster;
+}
+
+toolpath::Plan PlanFor(const picture::Raster& picture) {
+  params::Job job = WorkedExampleTexts();
+  job.dimension = "30";
+  std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
+  if (!plan) throw std::runtime_error("no plan");
+  return *plan;
+}
+
+// The part of `whole` inside x, y, width x height.
+toolpath::PreviewImage Crop(const toolpath::PreviewImage& whole, int x, int y, int width,
+                            int height) {
+  const int x0 = std::clamp(x, 0, whole.width);
+  const int y0 = std::clamp(y, 0, whole.height);
+  const int x1 = std::clamp(x + width, 0, whole.width);
+  const int y1 = std::clamp(y + height, 0, whole.height);
+  toolpath::PreviewImage part;
+  part.width = std::max(0, x1 - x0);
+  part.height = std::max(0, y1 - y0);
+  if (part.width == 0 || part.height == 0) part.width = part.height = 0;
+  for (int row = y0; row < y1; ++row) {
+    for (int col = x0; col < x1; ++col) {
+      part.grey.push_back(whole.grey[static_cast<std::size_t>(row) * whole.width + col]);
+    }
+  }
+  return part;
+}
+
+TEST(PreviewRegion, IsTheSameCropOfTheWholePreview) {
+  const picture::Raster picture = PhotoLike(23, 17);
+  const toolpath::Plan plan = PlanFor(picture);
+  struct Case {
+    double pixelsPerDot;
+    int x, y, width, height;
+  };
+  const Case cases[] = {
+      {0.5, 2, 1, 6, 5},      {1, 0, 0, 23, 17},      {1, 5, 4, 9, 7},        // cut from the whole
+      {2.5, 0, 0, 58, 43},    {2.5, 13, 7, 20, 11},   {2.5, 50, 35, 40, 40},  // past the corner
+      {16, 100, 60, 64, 48},  {16, -10, -10, 30, 30}, {16, 300, 200, 0, 5},   // empty
+      {16, 400, 300, 10, 10},                                                 // outside
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pixelsPerDot << " px/dot at " << c.x << "," << c.y << " "
+                                    << c.width << "x" << c.height);
+    const toolpath::PreviewSize size = toolpath::PreviewSizeAt(plan, c.pixelsPerDot);
+    const auto whole =
+        toolpath::RenderPreviewRegion(plan, picture, c.pixelsPerDot, 0, 0, size.width, size.height);
+    const auto region =
+        toolpath::RenderPreviewRegion(plan, picture, c.pixelsPerDot, c.x, c.y, c.width, c.height);
+    ASSERT_TRUE(whole && region);
+    const toolpath::PreviewImage expected = Crop(*whole, c.x, c.y, c.width, c.height);
+    EXPECT_EQ(region->width, expected.width);
+    EXPECT_EQ(region->height, expected.height);
+    EXPECT_EQ(region->grey, expected.grey);
+    if (c.pixelsPerDot <= 1) {
+      // There the whole preview is RenderPreview's own.
+      const auto preview = toolpath::RenderPreview(plan, picture, c.pixelsPerDot);
+      ASSERT_TRUE(preview);
+      EXPECT_EQ(region->grey, Crop(*preview, c.x, c.y, c.width, c.height).grey);
+    }
+  }
+}
+
+TEST(PreviewRegion, DrawsTheFaceThatTheWholePreviewDraws) {
+  const picture::Raster picture = PhotoLike(23, 17);
+  const toolpath::Plan plan = PlanFor(picture);
+  for (const double scale : {2.0, 7.0}) {
+    const auto preview = toolpath::RenderPreview(plan, picture, scale);
+    const auto region =
+        toolpath::RenderPreviewRegion(plan, picture, scale, 0, 0, preview->width, preview->height);
+    ASSERT_TRUE(preview && region);
+    ASSERT_EQ(region->grey.size(), preview->grey.size());
+    // Both count each pixel's share of the discs, on their own samples: the
+    // same darkness overall, and differences only along the holes' edges.
+    double difference = 0;
+    double signedDifference = 0;
+    for (std::size_t i = 0; i < preview->grey.size(); ++i) {
+      difference += std::abs(region->grey[i] - preview->grey[i]);
+      signedDifference += region->grey[i] - preview->grey[i];
+    }
+    const auto pixels = static_cast<double>(preview->grey.size());
+    EXPECT_LT(std::abs(signedDifference) / pixels, 0.5) << scale;
+    EXPECT_LT(difference / pixels, 4.0) << scale;
+  }
+}
+
+TEST(PreviewRegion, OneHoleDarkensItsCirclesArea) {
+  // One black pixel among white ones: a single hole, whatever its neighbours.
+  picture::Raster picture(9, 9);
+  std::uint8_t* centre = picture.row(4) + 3 * 4;
+  centre[0] = centre[1] = centre[2] = 0;
+  params::Job job = WorkedExampleTexts();
+  job.dimension = "30";
+  const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
+  ASSERT_TRUE(plan);
+  for (const double scale : {3.0, 16.0}) {
+    const toolpath::PreviewSize size = toolpath::PreviewSizeAt(*plan, scale);
+    const auto image =
+        toolpath::RenderPreviewRegion(*plan, picture, scale, 0, 0, size.width, size.height);
+    ASSERT_TRUE(image);
+    double covered = 0;  // in output pixels
+    for (const std::uint8_t grey : image->grey) {
+      covered += (toolpath::kSurfaceGrey - grey) /
+                 static_cast<double>(toolpath::kSurfaceGrey - toolpath::kHoleGrey);
+    }
+    const double radius = plan->holeDiameter[0] / 2 / plan->values.step * scale;
+    EXPECT_NEAR(covered, std::numbers::pi * radius * radius, 0.01 * radius * radius) << scale;
+  }
+}
+
+TEST(PreviewRegion, StopsWhenCancelled) {
+  const picture::Raster picture = PhotoLike(23, 17);
+  const toolpath::Plan plan = PlanFor(picture);
+  const std::atomic<bool> cancel{true};
+  for (const double scale : {0.5, 16.0}) {
+    EXPECT_FALSE(toolpath::RenderPreviewRegion(plan, picture, scale, 0, 0, 100, 100, &cancel));
+  }
+}
+
+}  // namespace
