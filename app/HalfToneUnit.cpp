@@ -170,8 +170,10 @@ QLabel* THalfToneForm::MakeLabel(QWidget* parent, const char* name, const QStrin
 }
 
 // Keeps a caption whole whatever the font: a label sized to its text grows to
-// the right, a right-aligned one to the left (its right edge stays beside its
-// field), and a wrapped one downwards.
+// the right, and a wrapped one downwards. A right-aligned one keeps its box,
+// so its left edge keeps the window's margin: a caption too wide for it
+// breaks onto two lines, as its wrapped neighbours do, centred on the line it
+// would have taken.
 void THalfToneForm::FitLabel(const LabelBox& box) {
   QLabel* label = box.label;
   const QFontMetrics metrics(label->font());
@@ -181,8 +183,12 @@ void THalfToneForm::FitLabel(const LabelBox& box) {
       label->setGeometry(box.box.x(), box.box.y(), label->sizeHint().width(), lineHeight);
       break;
     case LabelFit::RightAligned: {
-      const int width = std::max(box.box.width(), metrics.horizontalAdvance(label->text()) + 1);
-      label->setGeometry(box.box.right() + 1 - width, box.box.y(), width, lineHeight);
+      const bool fits = metrics.horizontalAdvance(label->text()) + 1 <= box.box.width();
+      label->setWordWrap(!fits);
+      const int height =
+          fits ? lineHeight : std::max(lineHeight, label->heightForWidth(box.box.width()));
+      label->setGeometry(box.box.x(), box.box.y() + (lineHeight - height) / 2, box.box.width(),
+                         height);
       break;
     }
     case LabelFit::RightAlignedWrapped:
