@@ -19,6 +19,8 @@ int main(int argc, char* argv[]) {
   // Names the configuration folder; the title shown to the user is
   // app::kApplicationTitle.
   QApplication::setApplicationName(QStringLiteral("dotrelief"));
+  // Also the icon of a message box shown before the window exists.
+  QApplication::setWindowIcon(app::ProgramIcon());
   // The window quits once its settings are saved, not when it is hidden.
   QApplication::setQuitOnLastWindowClosed(false);
   if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows")))

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,6 +57,9 @@ class WindowStartup : public QObject, public app_test::WindowFixture {
   void labelsShowTheirWholeCaptionBesideTheirField_data();
   void labelsShowTheirWholeCaptionBesideTheirField();
   void windowHasItsCaptionSizeAndFirstFocus();
+  void windowHasTheProgramsIcon();
+  void enterPressesTheFocusedButton_data();
+  void enterPressesTheFocusedButton();
   void tabVisitsTheControlsInOrderAndHelpLeadsToMaxDepth();
 
   void firstStartShowsTheFileDefaultsAndLoadImage();
@@ -201,6 +206,66 @@ void WindowStartup::windowHasItsCaptionSizeAndFirstFocus() {
   form_->show();
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));
   QCOMPARE(QApplication::focusWidget(), Control<QWidget>(form_.get(), "Edit1"));
+}
+
+void WindowStartup::windowHasTheProgramsIcon() {
+  start();
+  const QIcon icon = form_->windowIcon();
+  QVERIFY(!icon.isNull());
+  // Each rendition is there as drawn, so no size is scaled from another.
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+  }
+  // The dots show even at 16 pixels: dark pixels on light stock.
+  const QImage small = icon.pixmap(QSize(16, 16)).toImage();
+  QCOMPARE(small.size(), QSize(16, 16));
+  int dark = 0;
+  int light = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const QColor pixel = small.pixelColor(x, y);
+      if (pixel.alpha() < 255) continue;
+      if (pixel.lightness() < 100) ++dark;
+      if (pixel.lightness() > 180) ++light;
+    }
+  }
+  QVERIFY2(dark >= 10 && light >= 40,
+           qPrintable(QStringLiteral("%1 dark, %2 light").arg(dark).arg(light)));
+}
+
+void WindowStartup::enterPressesTheFocusedButton_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+  QTest::addColumn<bool>("helpShown");
+
+  QTest::newRow("Return on Help") << "HelpButton" << int(Qt::Key_Return) << Qt::KeyboardModifiers()
+                                  << true;
+  QTest::newRow("keypad Enter on Help")
+      << "HelpButton" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << true;
+  QTest::newRow("Space on Help, as before")
+      << "HelpButton" << int(Qt::Key_Space) << Qt::KeyboardModifiers() << true;
+  QTest::newRow("Ctrl+Return on Help")
+      << "HelpButton" << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+  QTest::newRow("Return in a field presses no button")
+      << "Edit11" << int(Qt::Key_Return) << Qt::KeyboardModifiers() << false;
+}
+
+void WindowStartup::enterPressesTheFocusedButton() {
+  QFETCH(QString, control);
+  QFETCH(int, key);
+  QFETCH(Qt::KeyboardModifiers, modifiers);
+  QFETCH(bool, helpShown);
+  start();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  auto* widget = Control<QWidget>(form_.get(), control.toLatin1().constData());
+  widget->setFocus();
+
+  QTest::keyClick(widget, static_cast<Qt::Key>(key), modifiers);
+
+  QCOMPARE(prompter_.messages.size(), std::size_t{helpShown ? 1u : 0u});
+  if (helpShown) QCOMPARE(prompter_.messages[0].caption, QLatin1String(app::kHelpCaption));
 }
 
 void WindowStartup::tabVisitsTheControlsInOrderAndHelpLeadsToMaxDepth() {
