@@ -102,6 +102,10 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
     std::optional<std::string_view> value;
     if (equals != std::string_view::npos) value = arg.substr(equals + 1);
 
+    if (name == "--version") {
+      if (value) return BadUsage("--version takes no value");
+      return {ParseStatus::Version, DefaultJob(), {}};
+    }
     if (name == "--help" || name == "--invert") {
       if (value) return BadUsage(std::string(name) + " takes no value");
       if (name == "--help") return {ParseStatus::Help, DefaultJob(), {}};
@@ -231,6 +235,7 @@ std::string HelpText() {
       "  --settings FILE        start from the fields saved by the window in FILE\n"
       "                         (its Data.ini); the other options override them\n"
       "  --help                 show this text\n"
+      "  --version              show the program's version\n"
       "\n"
       "Exit status: 0 when the program was saved, 1 when the picture, the\n"
       "parameters or the save failed (no file is left then), 2 for bad usage.\n";

@@ -30,7 +30,7 @@ namespace cli {
 // inverted.
 params::Job DefaultJob();
 
-enum class ParseStatus { Run, Help, BadUsage };
+enum class ParseStatus { Run, Help, Version, BadUsage };
 
 struct ParseResult {
   ParseStatus status = ParseStatus::Run;
