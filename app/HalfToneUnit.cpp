@@ -688,6 +688,11 @@ void THalfToneForm::PictureButtonClick() {
   PictureChosen(*chosen);
 }
 
+void THalfToneForm::OpenPicture(const QString& name) {
+  const QString path = QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
+  Guarded([this, &path] { PictureChosen(path); });
+}
+
 // What choosing a name in the open dialog does; a dropped file does the same.
 void THalfToneForm::PictureChosen(const QString& chosen) {
   OpenDialog1.fileName = chosen;

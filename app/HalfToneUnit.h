@@ -87,6 +87,11 @@ class THalfToneForm : public QWidget {
   THalfToneForm(const THalfToneForm&) = delete;
   THalfToneForm& operator=(const THalfToneForm&) = delete;
 
+  // Takes `name` (relative to the current folder, or absolute) as if its full
+  // path had been chosen in the open dialog: the program's one optional
+  // argument, as a file manager passes it.
+  void OpenPicture(const QString& name);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;

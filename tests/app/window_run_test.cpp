@@ -172,6 +172,7 @@ class WindowRun : public QObject, public app_test::WindowFixture {
   void droppingOnePictureFileChoosesIt_data();
   void droppingOnePictureFileChoosesIt();
   void aDropDuringARunIsIgnored();
+  void thePictureGivenAtStartIsTakenAsIfChosen();
 
  private:
   QString writeExamplePicture();
@@ -639,6 +640,27 @@ void WindowRun::aDropDuringARunIsIgnored() {
   QCOMPARE(status()->text(), QStringLiteral("Finished, 0 Lines of G Code saved."));
   QVERIFY(DragAndDrop(form_.get(), {QUrl::fromLocalFile(other)}));
   QCOMPARE(edit("Edit1")->text(), other);
+}
+
+// The program's one argument, as a file manager passes it or as typed in a
+// shell, relative to the current folder.
+void WindowRun::thePictureGivenAtStartIsTakenAsIfChosen() {
+  start();
+  app_test::WriteUniformBmp24(inFolder("Rose.bmp"), 160, 120, picture::Rgb{10, 20, 30});
+  const QString before = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(folder_->path()));
+  form_->OpenPicture(QStringLiteral("Rose.bmp"));
+  QDir::setCurrent(before);
+
+  QCOMPARE(edit("Edit1")->text(), QDir::toNativeSeparators(inFolder("Rose.bmp")));
+  QCOMPARE(edit("Edit2")->text(), QDir::toNativeSeparators(inFolder("Rose.nc")));
+  QCOMPARE(status()->text(), kLoadedSummary);
+  QVERIFY(prompter_.openDialogs.empty());
+  QTest::mouseClick(button("PictureButton"), Qt::LeftButton);
+  QCOMPARE(prompter_.openDialogs.back().fileName, QDir::toNativeSeparators(inFolder("Rose.bmp")));
+
+  form_->OpenPicture(inFolder("missing.bmp"));
+  QCOMPARE(status()->text(), QStringLiteral("Picture did not load"));
 }
 
 QTEST_MAIN(WindowRun)

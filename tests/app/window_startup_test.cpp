@@ -527,6 +527,12 @@ void WindowStartup::settingsLiveBesideTheProgramUnlessItsFolderIsUnusable() {
   QCOMPARE(app::ChooseSettingsPath(programFolder + QStringLiteral("/gone"), configFolder),
            configFolder + QStringLiteral("/Data.ini"));
   QCOMPARE(app::SettingsPathIn(QStringLiteral("/")), QStringLiteral("//Data.ini"));
+  // An installed copy keeps its settings in the configuration folder even
+  // where it could write beside itself (as root can in /usr/bin) or finds a
+  // Data.ini there.
+  WriteBytes(programFolder + QStringLiteral("/Data.ini"), kDesignTexts);
+  QCOMPARE(app::ChooseSettingsPath(programFolder, configFolder, app::SettingsPlace::ConfigFolder),
+           configFolder + QStringLiteral("/Data.ini"));
 }
 
 void WindowStartup::helpShowsTheElevenPiecesAndChangesNothing() {
