@@ -79,9 +79,9 @@ void QtPrompterTest::messageBoxesBreakLinesOnlyWhereTheTextDoes_data() {
   QTest::addColumn<QString>("text");
 
   QTest::newRow("help") << QString::fromLatin1(app::kHelpText);
-  QTest::newRow("a long warning")
-      << QStringLiteral("An existing converted file will get overwritten.\n\nPlease delete file "
-                        "or change converted file name");
+  QTest::newRow("a long warning") << QStringLiteral(
+      "An existing converted file will get overwritten.\n\nPlease delete file "
+      "or change converted file name");
   QTest::newRow("short") << QStringLiteral("Need two file names\n\nConversion Aborted.");
 }
 
@@ -91,9 +91,8 @@ void QtPrompterTest::messageBoxesBreakLinesOnlyWhereTheTextDoes() {
   form_->show();
   QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
 
-  const std::unique_ptr<QMessageBox> box =
-      app::MakeMessageBox(QStringLiteral("Caption"), text, app::MessageIcon::Information,
-                          form_.get());
+  const std::unique_ptr<QMessageBox> box = app::MakeMessageBox(
+      QStringLiteral("Caption"), text, app::MessageIcon::Information, form_.get());
   box->show();
   QVERIFY(QTest::qWaitForWindowExposed(box.get()));
 
