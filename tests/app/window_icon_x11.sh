@@ -12,7 +12,7 @@ QT_QPA_PLATFORM=xcb "$program" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true; rm -f "$out"' EXIT
 found=no
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   # -len: the default shows only the first few hundred kilobytes.
   if xprop -len 4000000 -name "Dotrelief Toolpath Generation Program" _NET_WM_ICON >"$out" \
     2>/dev/null &&
