@@ -11,13 +11,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -141,6 +148,23 @@ QString WithFullStop(const QString& message) {
   return message;
 }
 
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/icons/dotrelief-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
+QString DroppedPicture(const QList<QUrl>& urls) {
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+  const QString path = QDir::toNativeSeparators(urls.front().toLocalFile());
+  const std::string extension = picture::PictureExtension(QFile::encodeName(path).toStdString());
+  if (picture::FormatForExtension(extension) == picture::Format::None) return {};
+  if (QFileInfo(path).isDir()) return {};
+  return path;
+}
+
 template <typename Handler>
 void THalfToneForm::Guarded(Handler&& handler) {
   try {
@@ -185,8 +209,10 @@ QLabel* THalfToneForm::MakeLabel(QWidget* parent, const char* name, const QStrin
 }
 
 // Keeps a caption whole whatever the font: a label sized to its text grows to
-// the right, a right-aligned one to the left (its right edge stays beside its
-// field), and a wrapped one downwards.
+// the right, and a wrapped one downwards. A right-aligned one keeps its box,
+// so its left edge keeps the window's margin: a caption too wide for it
+// breaks onto two lines, as its wrapped neighbours do, centred on the line it
+// would have taken.
 void THalfToneForm::FitLabel(const LabelBox& box) {
   QLabel* label = box.label;
   const QFontMetrics metrics(label->font());
@@ -196,8 +222,12 @@ void THalfToneForm::FitLabel(const LabelBox& box) {
       label->setGeometry(box.box.x(), box.box.y(), label->sizeHint().width(), lineHeight);
       break;
     case LabelFit::RightAligned: {
-      const int width = std::max(box.box.width(), metrics.horizontalAdvance(label->text()) + 1);
-      label->setGeometry(box.box.right() + 1 - width, box.box.y(), width, lineHeight);
+      const bool fits = metrics.horizontalAdvance(label->text()) + 1 <= box.box.width();
+      label->setWordWrap(!fits);
+      const int height =
+          fits ? lineHeight : std::max(lineHeight, label->heightForWidth(box.box.width()));
+      label->setGeometry(box.box.x(), box.box.y() + (lineHeight - height) / 2, box.box.width(),
+                         height);
       break;
     }
     case LabelFit::RightAlignedWrapped:
@@ -293,6 +323,8 @@ void THalfToneForm::BuildControls() {
   setFont(font);
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
+  setWindowIcon(ProgramIcon());
+  setAcceptDrops(true);
 
   using K = ControlRow::Kind;
   using enum LabelFit;
@@ -467,6 +499,10 @@ void THalfToneForm::BindEvents() {
           [this] { Guarded([this] { HelpButtonClick(); }); });
   AttachRadioGroup1Click();
   BindPreview();
+  // Enter on a push button and a file dragged over an edit box are handled by
+  // the window (eventFilter).
+  for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
+  for (QLineEdit* field : findChildren<QLineEdit*>()) field->installEventFilter(this);
 }
 
 void THalfToneForm::AttachRadioGroup1Click() {
@@ -539,6 +575,60 @@ void THalfToneForm::closeEvent(QCloseEvent* event) {
     Guarded([this] { FormDestroy(); });
   }
   QCoreApplication::quit();
+}
+
+bool THalfToneForm::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      // Enter presses the focused button, as on the platform this window
+      // comes from; there is no default button that it would go to instead.
+      auto* button = qobject_cast<QPushButton*>(watched);
+      const auto* key = static_cast<const QKeyEvent*>(event);
+      const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+      const Qt::KeyboardModifiers held =
+          key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+      if (button == nullptr || !enter || held.toInt() != 0) break;
+      if (!key->isAutoRepeat() && button->isEnabled()) button->click();
+      return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      // A file dropped on an edit box is a picture for the window, not text
+      // for the box; text dragged between boxes still goes to the box.
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (qobject_cast<QLineEdit*>(watched) == nullptr || !drop->mimeData()->hasUrls()) break;
+      if (event->type() == QEvent::Drop) {
+        dropEvent(drop);
+      } else {
+        dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+      }
+      return true;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void THalfToneForm::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+void THalfToneForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (!running_ && !DroppedPicture(event->mimeData()->urls()).isEmpty()) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void THalfToneForm::dropEvent(QDropEvent* event) {
+  const QString picture = running_ ? QString() : DroppedPicture(event->mimeData()->urls());
+  if (picture.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  Guarded([this, &picture] { PictureChosen(picture); });
 }
 
 // ---------------------------------------------------------------------------
@@ -649,8 +739,18 @@ void THalfToneForm::UpdateUnitCaptions(bool inches) {
 void THalfToneForm::PictureButtonClick() {
   const std::optional<QString> chosen = prompter_.chooseOpenFile(OpenDialog1);
   if (!chosen) return;
-  OpenDialog1.fileName = *chosen;
-  Edit1->setText(*chosen);
+  PictureChosen(*chosen);
+}
+
+void THalfToneForm::OpenPicture(const QString& name) {
+  const QString path = QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
+  Guarded([this, &path] { PictureChosen(path); });
+}
+
+// What choosing a name in the open dialog does; a dropped file does the same.
+void THalfToneForm::PictureChosen(const QString& chosen) {
+  OpenDialog1.fileName = chosen;
+  Edit1->setText(chosen);
   OpenDialog1.initialFolder = FolderOf(Edit1->text());
   Edit2->setText(OutputNameFor(Edit1->text()));
   SaveDialog1.initialFolder = FolderOf(Edit1->text());
@@ -676,7 +776,7 @@ void THalfToneForm::PictureButtonClick() {
       workingBitmap_ = std::make_shared<picture::Raster>(*workingBitmap_);
     }
     const picture::LoadResult loaded =
-        picture::LoadPictureFile(QFile::encodeName(*chosen).toStdString(), *workingBitmap_);
+        picture::LoadPictureFile(QFile::encodeName(chosen).toStdString(), *workingBitmap_);
     if (!loaded.ok) throw std::runtime_error(loaded.error);
     pictureLoaded_ = true;
     Label3->setToolTip(QString());
@@ -860,19 +960,29 @@ void THalfToneForm::GenerateButtonClick() {
     }
   } refresh{this, previewCut};
 
-  // The controls and the cursor come back however the run ends; a failure
-  // reaches the error box only after that.
+  // The controls, the cursor and the focus come back however the run ends; a
+  // failure reaches the error box only after that. Disabling the focused
+  // button moves the focus on (to "Invert Colours"), so it is put back, lest
+  // the next Space tick that box. The busy cursor is the window's alone: a
+  // message box shown during the run keeps its own.
+  const QPointer<QWidget> focused = focusWidget();
+  const QCursor cursorBefore = cursor();
   SetLocked(true);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  setCursor(Qt::WaitCursor);
+  running_ = true;
   repaint();
   struct Unlock {
     THalfToneForm* form;
+    const QPointer<QWidget>& focused;
+    const QCursor& cursorBefore;
     ~Unlock() {
+      form->running_ = false;
       form->SetLocked(false);
-      QApplication::restoreOverrideCursor();
+      form->setCursor(cursorBefore);
+      if (focused) focused->setFocus(Qt::OtherFocusReason);
       form->repaint();
     }
-  } unlock{this};
+  } unlock{this, focused, cursorBefore};
 
   static const picture::Raster kEmpty;
   StatusLineObserver observer(Label3, prompter_);

@@ -19,6 +19,10 @@
 //   window goes on.
 // - The parameter values live only in the edit boxes; each handler parses
 //   what it needs with the decimal separator read once from the system locale.
+// - Beyond the classic window: Enter presses a focused push button as Space
+//   does; one picture file dropped anywhere on the window is taken as if
+//   chosen in the open dialog (not during a run); a run gives the focus back
+//   to the control that had it and sets the busy cursor on this window only.
 #pragma once
 
 #include <array>
@@ -27,9 +31,12 @@
 #include <variant>
 #include <vector>
 
+#include <QIcon>
+#include <QList>
 #include <QMetaObject>
 #include <QRect>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include "app/Prompter.h"
@@ -40,6 +47,9 @@
 #include "picture/raster.h"
 
 class QCheckBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -63,6 +73,14 @@ extern const char* const kHelpText;
 // ending in ".", a blank, ")" or "," gets none).
 QString WithFullStop(const QString& message);
 
+// The program's icon, from the PNG renditions built into the program, so that
+// no SVG support is needed to show it.
+QIcon ProgramIcon();
+
+// The picture file that a drop of `urls` names: exactly one local file whose
+// extension picture loading reads (in any letter case); empty otherwise.
+QString DroppedPicture(const QList<QUrl>& urls);
+
 class THalfToneForm : public QWidget {
   Q_OBJECT
 
@@ -73,8 +91,17 @@ class THalfToneForm : public QWidget {
   THalfToneForm(const THalfToneForm&) = delete;
   THalfToneForm& operator=(const THalfToneForm&) = delete;
 
+  // Takes `name` (relative to the current folder, or absolute) as if its full
+  // path had been chosen in the open dialog: the program's one optional
+  // argument, as a file manager passes it.
+  void OpenPicture(const QString& name);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // How a label fits its caption into its design box.
@@ -108,6 +135,7 @@ class THalfToneForm : public QWidget {
 
   // Event handlers, named after the control and the event.
   void PictureButtonClick();
+  void PictureChosen(const QString& chosen);
   void NewGCodeButtonClick();
   void OptionsButtonClick();
   void PreviewButtonClick();
@@ -215,6 +243,7 @@ class THalfToneForm : public QWidget {
   std::vector<LabelBox> labelBoxes_;
   QMetaObject::Connection radioGroup1Click_;
   bool formDestroyed_ = false;
+  bool running_ = false;  // a generation run is between its lock and unlock
 };
 
 }  // namespace app

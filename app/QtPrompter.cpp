@@ -1,5 +1,7 @@
 #include "app/QtPrompter.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,8 +25,28 @@ namespace app {
 
 namespace {
 
+// A dialog is a window of its own and would take the application's font, not
+// the small one of the window that opened it.
+void TakeOwnersFont(QWidget& dialog, const QWidget* owner) {
+  if (owner != nullptr) dialog.setFont(owner->window()->font());
+}
+
 std::optional<QString> RunFileDialog(const FileDialogState& state, QFileDialog::AcceptMode mode) {
   QFileDialog dialog(QApplication::activeWindow(), state.title, state.initialFolder);
+  SetUpFileDialog(dialog, state, mode);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(dialog.selectedFiles().front());
+}
+
+}  // namespace
+
+void SetUpFileDialog(QFileDialog& dialog, const FileDialogState& state,
+                     QFileDialog::AcceptMode mode) {
+  // Qt's own dialog, not the desktop's: it takes the window's font, and its
+  // filters match names in capitals too ("ROSE.JPG", as cameras write them),
+  // where a desktop's dialog may list only "rose.jpg".
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  TakeOwnersFont(dialog, dialog.parentWidget());
   dialog.setAcceptMode(mode);
   dialog.setFileMode(QFileDialog::AnyFile);
   // The filter names already spell out their patterns where they want to.
@@ -33,11 +56,28 @@ std::optional<QString> RunFileDialog(const FileDialogState& state, QFileDialog::
   if (!state.filters.isEmpty()) dialog.selectNameFilter(state.filters.front());
   if (!state.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(state.defaultSuffix);
   if (!state.fileName.isEmpty()) dialog.selectFile(QFileInfo(state.fileName).fileName());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return QDir::toNativeSeparators(dialog.selectedFiles().front());
 }
 
-}  // namespace
+std::unique_ptr<QMessageBox> MakeMessageBox(const QString& caption, const QString& text,
+                                            MessageIcon icon, QWidget* owner) {
+  auto box = std::make_unique<QMessageBox>(
+      icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information, caption, text,
+      QMessageBox::Ok, owner);
+  box->setTextFormat(Qt::PlainText);
+  TakeOwnersFont(*box, owner);
+  // The box wraps any text wider than about 420 pixels, which broke the last
+  // line of the help in two; as wide as the widest line, the label breaks
+  // lines only where the text does.
+  if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    label->setMinimumWidth(widest + 2 * label->margin() + 2);
+  }
+  return box;
+}
 
 std::optional<QString> QtPrompter::chooseOpenFile(const FileDialogState& dialog) {
   return RunFileDialog(dialog, QFileDialog::AcceptOpen);
@@ -69,6 +109,7 @@ constexpr MachineRow kMachineRows[] = {
 std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
                                                     const OptionsProblem& problem) {
   QDialog dialog(QApplication::activeWindow());
+  TakeOwnersFont(dialog, dialog.parentWidget());
   dialog.setWindowTitle(QStringLiteral("Options"));
   auto* dots = new QLineEdit(current.dots, &dialog);
   dots->setObjectName(QStringLiteral("DotsEdit"));
@@ -141,9 +182,7 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
 }
 
 void QtPrompter::showMessage(const QString& caption, const QString& text, MessageIcon icon) {
-  QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
-                  caption, text, QMessageBox::Ok, QApplication::activeWindow());
-  box.exec();
+  MakeMessageBox(caption, text, icon, QApplication::activeWindow())->exec();
 }
 
 }  // namespace app

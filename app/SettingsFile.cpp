@@ -14,7 +14,9 @@ QString SettingsPathIn(const QString& folder) {
                              static_cast<qsizetype>(settings::kSettingsFileName.size()));
 }
 
-QString ChooseSettingsPath(const QString& exeFolder, const QString& configFolder) {
+QString ChooseSettingsPath(const QString& exeFolder, const QString& configFolder,
+                           SettingsPlace place) {
+  if (place == SettingsPlace::ConfigFolder) return SettingsPathIn(configFolder);
   const QString beside = SettingsPathIn(exeFolder);
   const QFileInfo folder(exeFolder);
   if (QFileInfo::exists(beside) || (folder.isDir() && folder.isWritable())) return beside;
@@ -22,8 +24,14 @@ QString ChooseSettingsPath(const QString& exeFolder, const QString& configFolder
 }
 
 QString DefaultSettingsPath() {
+#ifdef DOTRELIEF_SETTINGS_IN_CONFIG_FOLDER
+  constexpr SettingsPlace kPlace = SettingsPlace::ConfigFolder;
+#else
+  constexpr SettingsPlace kPlace = SettingsPlace::BesideProgram;
+#endif
   return ChooseSettingsPath(QCoreApplication::applicationDirPath(),
-                            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+                            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+                            kPlace);
 }
 
 }  // namespace app

@@ -201,6 +201,9 @@ int main(int argc, char** argv) {
     case cli::ParseStatus::Help:
       std::cout << cli::HelpText();
       return 0;
+    case cli::ParseStatus::Version:
+      std::cout << "dotrelief-cli " DOTRELIEF_VERSION "\n";
+      return 0;
     case cli::ParseStatus::BadUsage:
       std::cerr << "dotrelief-cli: " << cli::Printable(parsed.problem) << '\n' << cli::ShortUsage();
       return 2;

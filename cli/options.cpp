@@ -117,6 +117,10 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
     std::optional<std::string_view> value;
     if (equals != std::string_view::npos) value = arg.substr(equals + 1);
 
+    if (name == "--version") {
+      if (value) return BadUsage("--version takes no value");
+      return {ParseStatus::Version, DefaultJob(), {}, {}};
+    }
     if (name == "--help" || name == "--invert" || name == "--overwrite" || name == "--dry-run" ||
         name == "--figures") {
       if (value) return BadUsage(std::string(name) + " takes no value");
@@ -327,6 +331,7 @@ std::string HelpText() {
       "  --settings FILE        start from the fields saved by the window in FILE\n"
       "                         (its Data.ini); the other options override them\n"
       "  --help                 show this text\n"
+      "  --version              show the program's version\n"
       "\n"
       "Preview and figures (nothing of this changes the program):\n"
       "  --dry-run              check and plan the job and print its figures;\n"

@@ -34,7 +34,7 @@ namespace cli {
 // inverted.
 params::Job DefaultJob();
 
-enum class ParseStatus { Run, Help, BadUsage };
+enum class ParseStatus { Run, Help, Version, BadUsage };
 
 // What the run does besides (or instead of) saving the program.
 struct RunOptions {

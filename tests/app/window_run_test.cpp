@@ -7,12 +7,15 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QUrl>
 
 #include "app/HalfToneUnit.h"
 #include "window_test_support.h"
@@ -76,12 +79,34 @@ const QByteArray kExampleProgramFromLine3 =
     "G0 X1.5000 Y2.5000\r\n"
     "M30\r\n";
 
+// The busy cursor is the window's own, never the whole application's (which
+// would show it over a message box too).
+bool WindowShowsBusyCursor(const QWidget* form) {
+  return QApplication::overrideCursor() == nullptr && form->cursor().shape() == Qt::WaitCursor;
+}
+
+bool WindowHasItsOwnCursorBack(const QWidget* form) {
+  return QApplication::overrideCursor() == nullptr && form->cursor().shape() == Qt::ArrowCursor;
+}
+
+// Drags `urls` onto `target` and drops them there; gives whether the window
+// accepted the drag.
+bool DragAndDrop(QWidget* target, const QList<QUrl>& urls) {
+  QMimeData mime;
+  mime.setUrls(urls);
+  QDragEnterEvent enter(QPoint(4, 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(4, 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  return enter.isAccepted();
+}
+
 // Records, while a run goes on, what the user would see: each status text
 // as it is painted (with the cursor at that moment) and each change of a
 // control's enabled state.
 class RunRecorder : public QObject {
  public:
-  RunRecorder(QWidget* form, QLabel* statusLine) : statusLine_(statusLine) {
+  RunRecorder(QWidget* form, QLabel* statusLine) : form_(form), statusLine_(statusLine) {
     statusLine_->installEventFilter(this);
     for (const char* name : kLockedControls) Control<QWidget>(form, name)->installEventFilter(this);
     Control<QWidget>(form, "CheckBox1")->installEventFilter(this);
@@ -96,8 +121,7 @@ class RunRecorder : public QObject {
     if (watched == statusLine_ && event->type() == QEvent::Paint &&
         (statuses.isEmpty() || statuses.back() != statusLine_->text())) {
       statuses.push_back(statusLine_->text());
-      const QCursor* cursor = QApplication::overrideCursor();
-      waitCursorAtStatus.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
+      waitCursorAtStatus.push_back(WindowShowsBusyCursor(form_));
     }
     if (event->type() == QEvent::EnabledChange) {
       auto* widget = static_cast<QWidget*>(watched);
@@ -107,6 +131,7 @@ class RunRecorder : public QObject {
   }
 
  private:
+  QWidget* form_;
   QLabel* statusLine_;
 };
 
@@ -142,6 +167,13 @@ class WindowRun : public QObject, public app_test::WindowFixture {
   void theSpindleAndTheApproachShowInTheLineCount();
   void aUniformPictureStopsWithZeroLines();
   void aFailedSaveUnlocksBeforeTheErrorBox();
+  void aRunGivesTheFocusBackHoweverItEnds_data();
+  void aRunGivesTheFocusBackHoweverItEnds();
+
+  void droppingOnePictureFileChoosesIt_data();
+  void droppingOnePictureFileChoosesIt();
+  void aDropDuringARunIsIgnored();
+  void thePictureGivenAtStartIsTakenAsIfChosen();
 
  private:
   QString writeExamplePicture();
@@ -401,7 +433,7 @@ void WindowRun::aRunLocksShowsEachPhaseSavesAndUnlocks() {
                         "Saving File", "Clearing Memory", "Finished, 41 Lines of G Code saved."}));
   QCOMPARE(recorder.waitCursorAtStatus, QList<bool>({true, true, true, true, true, true}));
   QCOMPARE(recorder.enabledChanges, LockThenUnlock());
-  QCOMPARE(QApplication::overrideCursor(), nullptr);
+  QVERIFY(WindowHasItsOwnCursorBack(form_.get()));
   QVERIFY(prompter_.messages.empty());
 
   const QByteArray program = ReadBytes(inFolder("example.nc"));
@@ -456,8 +488,7 @@ void WindowRun::aUniformPictureStopsWithZeroLines() {
       if (Control<QWidget>(form_.get(), name)->isEnabled())
         enabledDuringBox.push_back(QLatin1String(name));
     }
-    const QCursor* cursor = QApplication::overrideCursor();
-    waitCursorDuringBox = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+    waitCursorDuringBox = WindowShowsBusyCursor(form_.get());
   };
 
   clickGenerate();
@@ -474,7 +505,7 @@ void WindowRun::aUniformPictureStopsWithZeroLines() {
            QStringList({"Checking image brightness values", "Clearing Memory",
                         "Finished, 0 Lines of G Code saved."}));
   QCOMPARE(recorder.enabledChanges, LockThenUnlock());
-  QCOMPARE(QApplication::overrideCursor(), nullptr);
+  QVERIFY(WindowHasItsOwnCursorBack(form_.get()));
   QVERIFY(!QFile::exists(inFolder("white.nc")));
 }
 
@@ -492,7 +523,7 @@ void WindowRun::aFailedSaveUnlocksBeforeTheErrorBox() {
       if (!Control<QWidget>(form_.get(), name)->isEnabled())
         lockedDuringBox.push_back(QLatin1String(name));
     }
-    cursorRestoredDuringBox = QApplication::overrideCursor() == nullptr;
+    cursorRestoredDuringBox = WindowHasItsOwnCursorBack(form_.get());
   };
 
   clickGenerate();
@@ -506,6 +537,159 @@ void WindowRun::aFailedSaveUnlocksBeforeTheErrorBox() {
   QVERIFY(cursorRestoredDuringBox);
   QCOMPARE(status()->text(), QStringLiteral("Saving File"));
   QVERIFY(!QDir(inFolder("no such folder")).exists());
+}
+
+void WindowRun::aRunGivesTheFocusBackHoweverItEnds_data() {
+  QTest::addColumn<QString>("output");  // in the scratch folder
+  QTest::addColumn<bool>("uniform");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<std::size_t>("boxesOfTheFirstRun");
+
+  QTest::newRow("saved, started with Space")
+      << "example.nc" << false << int(Qt::Key_Space) << std::size_t{0};
+  QTest::newRow("uniform picture, started with Enter")
+      << "example.nc" << true << int(Qt::Key_Return) << std::size_t{1};
+  QTest::newRow("failed save") << "no such folder/out.nc" << false << int(Qt::Key_Space)
+                               << std::size_t{1};
+}
+
+// Locking disables the focused "Generate Path", which moves the focus on to
+// "Invert Colours"; a second Space must start another run, not tick it.
+void WindowRun::aRunGivesTheFocusBackHoweverItEnds() {
+  QFETCH(QString, output);
+  QFETCH(bool, uniform);
+  QFETCH(int, key);
+  QFETCH(std::size_t, boxesOfTheFirstRun);
+  start();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  edit("Edit3")->setText(QStringLiteral("3"));
+  edit("Edit9")->setText(QStringLiteral("4.5"));
+  const QString picture = writeExamplePicture();
+  if (uniform) app_test::WriteUniformBmp24(picture, 3, 2, picture::Rgb{255, 255, 255});
+  choosePicture(picture);
+  edit("Edit2")->setText(folder_->filePath(output));
+  auto* generate = button("GenerateButton");
+  generate->setFocus();
+
+  QTest::keyClick(generate, static_cast<Qt::Key>(key));
+
+  QCOMPARE(prompter_.messages.size(), boxesOfTheFirstRun);
+  QCOMPARE(QApplication::focusWidget(), generate);
+  QVERIFY(WindowHasItsOwnCursorBack(form_.get()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  // The second run ends in a box of its own: refused (the program exists),
+  // the uniform picture again, or the failed save again.
+  QCOMPARE(prompter_.messages.size(), boxesOfTheFirstRun + 1);
+  QVERIFY(!Control<QCheckBox>(form_.get(), "CheckBox1")->isChecked());
+  QCOMPARE(QApplication::focusWidget(), generate);
+}
+
+void WindowRun::droppingOnePictureFileChoosesIt_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<QStringList>("names");  // in the scratch folder, or a URL
+  QTest::addColumn<bool>("taken");
+
+  const QString form = QStringLiteral("HalfToneForm");
+  QTest::newRow("a bitmap on the window") << form << QStringList{"Rose.bmp"} << true;
+  QTest::newRow("a bitmap on an edit box") << "Edit3" << QStringList{"Rose.bmp"} << true;
+  QTest::newRow("a bitmap on the picture name") << "Edit1" << QStringList{"Rose.bmp"} << true;
+  QTest::newRow("a capital extension") << form << QStringList{"ROSE.BMP"} << true;
+  QTest::newRow("two pictures") << form << QStringList{"Rose.bmp", "Leaf.bmp"} << false;
+  QTest::newRow("two pictures on an edit box")
+      << "Edit3" << QStringList{"Rose.bmp", "Leaf.bmp"} << false;
+  QTest::newRow("a text file") << form << QStringList{"notes.txt"} << false;
+  QTest::newRow("a file without extension") << form << QStringList{"Rose"} << false;
+  QTest::newRow("a folder named like a picture") << form << QStringList{"folder.bmp"} << false;
+  QTest::newRow("a web address") << form << QStringList{"http://example.com/Rose.bmp"} << false;
+}
+
+void WindowRun::droppingOnePictureFileChoosesIt() {
+  QFETCH(QString, target);
+  QFETCH(QStringList, names);
+  QFETCH(bool, taken);
+  start();
+  QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("folder.bmp")));
+  QList<QUrl> urls;
+  for (const QString& name : names) {
+    if (name.contains(QLatin1Char(':'))) {
+      urls.push_back(QUrl(name));
+      continue;
+    }
+    const QString path = folder_->filePath(name);
+    if (!QFileInfo::exists(path)) app_test::WriteUniformBmp24(path, 160, 120, {10, 20, 30});
+    urls.push_back(QUrl::fromLocalFile(path));
+  }
+  QWidget* widget = target == QLatin1String("HalfToneForm")
+                        ? static_cast<QWidget*>(form_.get())
+                        : static_cast<QWidget*>(edit(target.toLatin1().constData()));
+  const QString fieldBefore = edit("Edit3")->text();
+
+  QCOMPARE(DragAndDrop(widget, urls), taken);
+
+  QCOMPARE(edit("Edit3")->text(), fieldBefore);
+  if (!taken) {
+    QVERIFY(edit("Edit1")->text().isEmpty());
+    QVERIFY(edit("Edit2")->text().isEmpty());
+    QCOMPARE(status()->text(), QStringLiteral("Load Image"));
+    return;
+  }
+  const QString picture = QDir::toNativeSeparators(folder_->filePath(names.front()));
+  QCOMPARE(edit("Edit1")->text(), picture);
+  QCOMPARE(edit("Edit2")->text(),
+           folder_->filePath(QFileInfo(picture).completeBaseName()) + QStringLiteral(".nc"));
+  QCOMPARE(status()->text(), kLoadedSummary);
+  // The dialogs next open where a choice in the dialog would have left them.
+  QTest::mouseClick(button("PictureButton"), Qt::LeftButton);
+  QCOMPARE(prompter_.openDialogs.back().fileName, picture);
+  QCOMPARE(prompter_.openDialogs.back().initialFolder, folder_->path() + QLatin1Char('/'));
+  QTest::mouseClick(button("NewGCodeButton"), Qt::LeftButton);
+  QCOMPARE(prompter_.saveDialogs.back().initialFolder, folder_->path() + QLatin1Char('/'));
+}
+
+void WindowRun::aDropDuringARunIsIgnored() {
+  start();
+  edit("Edit3")->setText(QStringLiteral("3"));
+  edit("Edit9")->setText(QStringLiteral("4"));
+  const QString white = inFolder("white.bmp");
+  app_test::WriteUniformBmp24(white, 2, 2, picture::Rgb{255, 255, 255});
+  const QString other = inFolder("other.bmp");
+  app_test::WriteUniformBmp24(other, 160, 120, picture::Rgb{10, 20, 30});
+  choosePicture(white);
+  bool takenDuringRun = true;
+  prompter_.onMessage = [&](const app_test::ShownMessage&) {
+    takenDuringRun = DragAndDrop(form_.get(), {QUrl::fromLocalFile(other)});
+  };
+
+  clickGenerate();
+
+  QCOMPARE(prompter_.messages.size(), std::size_t{1});
+  QVERIFY(!takenDuringRun);
+  QCOMPARE(edit("Edit1")->text(), white);
+  QCOMPARE(status()->text(), QStringLiteral("Finished, 0 Lines of G Code saved."));
+  QVERIFY(DragAndDrop(form_.get(), {QUrl::fromLocalFile(other)}));
+  QCOMPARE(edit("Edit1")->text(), other);
+}
+
+// The program's one argument, as a file manager passes it or as typed in a
+// shell, relative to the current folder.
+void WindowRun::thePictureGivenAtStartIsTakenAsIfChosen() {
+  start();
+  app_test::WriteUniformBmp24(inFolder("Rose.bmp"), 160, 120, picture::Rgb{10, 20, 30});
+  const QString before = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(folder_->path()));
+  form_->OpenPicture(QStringLiteral("Rose.bmp"));
+  QDir::setCurrent(before);
+
+  QCOMPARE(edit("Edit1")->text(), QDir::toNativeSeparators(inFolder("Rose.bmp")));
+  QCOMPARE(edit("Edit2")->text(), QDir::toNativeSeparators(inFolder("Rose.nc")));
+  QCOMPARE(status()->text(), kLoadedSummary);
+  QVERIFY(prompter_.openDialogs.empty());
+  QTest::mouseClick(button("PictureButton"), Qt::LeftButton);
+  QCOMPARE(prompter_.openDialogs.back().fileName, QDir::toNativeSeparators(inFolder("Rose.bmp")));
+
+  form_->OpenPicture(inFolder("missing.bmp"));
+  QCOMPARE(status()->text(), QStringLiteral("Picture did not load"));
 }
 
 QTEST_MAIN(WindowRun)

@@ -1,6 +1,7 @@
 // Start-up, the controls, the settings file, help, closing and the error box.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include <QCheckBox>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,6 +57,9 @@ class WindowStartup : public QObject, public app_test::WindowFixture {
   void labelsShowTheirWholeCaptionBesideTheirField_data();
   void labelsShowTheirWholeCaptionBesideTheirField();
   void windowHasItsCaptionSizeAndFirstFocus();
+  void windowHasTheProgramsIcon();
+  void enterPressesTheFocusedButton_data();
+  void enterPressesTheFocusedButton();
   void tabVisitsTheControlsInOrderAndHelpLeadsToMaxDepth();
 
   void firstStartShowsTheFileDefaultsAndLoadImage();
@@ -140,36 +146,51 @@ void WindowStartup::controlsHaveTheirNamesPlacesAndCaptions() {
 void WindowStartup::labelsShowTheirWholeCaptionBesideTheirField_data() {
   QTest::addColumn<QString>("caption");
   QTest::addColumn<bool>("rightAligned");
-  QTest::addColumn<QPoint>("anchor");  // top-left, or right edge and top
+  QTest::addColumn<bool>("wraps");    // by design; a right-aligned one may still need to
+  QTest::addColumn<QRect>("design");  // the box of the layout
 
-  QTest::newRow("Label1") << "Picture Filename" << false << QPoint(16, 16);
-  QTest::newRow("Label2") << "New G Code File" << false << QPoint(16, 64);
-  QTest::newRow("Label11") << "Tool Diameter (mm)" << true << QPoint(106, 164);
-  QTest::newRow("Label4") << "Plunge Feedrate (mm/min)" << true << QPoint(408, 156);
-  QTest::newRow("Label13") << "V Tool included angle" << true << QPoint(102, 188);
-  QTest::newRow("Label14") << "Degrees" << false << QPoint(208, 196);
-  QTest::newRow("Label15") << "Diameter of Tool End (mm)" << true << QPoint(408, 196);
-  QTest::newRow("Label5") << "Picture Bottom Left X (mm)" << true << QPoint(105, 236);
-  QTest::newRow("Label6") << "Picture Bottom Left Y (mm)" << true << QPoint(409, 236);
-  QTest::newRow("Label7") << "Work Z (mm)" << true << QPoint(106, 276);
-  QTest::newRow("Label8") << "Clearance from Work (mm)" << true << QPoint(409, 268);
-  QTest::newRow("Label9") << "Work Thickness (mm)" << true << QPoint(105, 300);
-  QTest::newRow("Label12") << "Max Depth of Cut (mm)" << true << QPoint(106, 332);
-  QTest::newRow("Label10") << "Dimension (mm)" << false << QPoint(200, 24);
+  QTest::newRow("Label1") << "Picture Filename" << false << false << QRect(16, 16, 78, 13);
+  QTest::newRow("Label2") << "New G Code File" << false << false << QRect(16, 64, 80, 13);
+  QTest::newRow("Label11") << "Tool Diameter (mm)" << true << false << QRect(16, 164, 90, 13);
+  QTest::newRow("Label4") << "Plunge Feedrate (mm/min)" << true << true << QRect(320, 156, 88, 37);
+  QTest::newRow("Label13") << "V Tool included angle" << true << true << QRect(16, 188, 86, 33);
+  QTest::newRow("Label14") << "Degrees" << false << false << QRect(208, 196, 40, 13);
+  QTest::newRow("Label15") << "Diameter of Tool End (mm)" << true << false
+                           << QRect(272, 196, 136, 13);
+  QTest::newRow("Label5") << "Picture Bottom Left X (mm)" << true << true << QRect(32, 236, 73, 25);
+  QTest::newRow("Label6") << "Picture Bottom Left Y (mm)" << true << true
+                          << QRect(336, 236, 73, 25);
+  QTest::newRow("Label7") << "Work Z (mm)" << true << false << QRect(16, 276, 90, 13);
+  QTest::newRow("Label8") << "Clearance from Work (mm)" << true << true << QRect(320, 268, 89, 29);
+  QTest::newRow("Label9") << "Work Thickness (mm)" << true << true << QRect(24, 300, 81, 29);
+  QTest::newRow("Label12") << "Max Depth of Cut (mm)" << true << true << QRect(32, 332, 74, 29);
+  QTest::newRow("Label10") << "Dimension (mm)" << false << false << QRect(200, 24, 49, 13);
 }
 
 void WindowStartup::labelsShowTheirWholeCaptionBesideTheirField() {
   QFETCH(QString, caption);
   QFETCH(bool, rightAligned);
-  QFETCH(QPoint, anchor);
+  QFETCH(bool, wraps);
+  QFETCH(QRect, design);
   start();
 
   const QLabel* label = Control<QLabel>(form_.get(), QTest::currentDataTag());
   QCOMPARE(label->text(), caption);
   const QRect box = label->geometry();
-  QCOMPARE(QPoint(rightAligned ? box.x() + box.width() : box.x(), box.y()), anchor);
-  // Nothing of the caption is cut off.
+  // The caption stays beside its field and never reaches past the left
+  // margin that its column keeps.
+  QCOMPARE(rightAligned ? box.x() + box.width() : box.x(),
+           rightAligned ? design.x() + design.width() : design.x());
+  QVERIFY2(box.x() >= design.x(), qPrintable(QStringLiteral("left edge %1").arg(box.x())));
   const QFontMetrics metrics(label->font());
+  if (rightAligned && !wraps && label->wordWrap()) {
+    // Too wide for one line: two lines, centred on the line it would take.
+    const int line = std::max(design.height(), metrics.height());
+    QVERIFY(std::abs(2 * box.y() + box.height() - (2 * design.y() + line)) <= 1);
+  } else {
+    QCOMPARE(box.y(), design.y());
+  }
+  // Nothing of the caption is cut off.
   if (label->wordWrap()) {
     QVERIFY(box.height() >= label->heightForWidth(box.width()));
   } else {
@@ -186,6 +207,66 @@ void WindowStartup::windowHasItsCaptionSizeAndFirstFocus() {
   form_->show();
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));
   QCOMPARE(QApplication::focusWidget(), Control<QWidget>(form_.get(), "Edit1"));
+}
+
+void WindowStartup::windowHasTheProgramsIcon() {
+  start();
+  const QIcon icon = form_->windowIcon();
+  QVERIFY(!icon.isNull());
+  // Each rendition is there as drawn, so no size is scaled from another.
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+  }
+  // The dots show even at 16 pixels: dark pixels on light stock.
+  const QImage small = icon.pixmap(QSize(16, 16)).toImage();
+  QCOMPARE(small.size(), QSize(16, 16));
+  int dark = 0;
+  int light = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const QColor pixel = small.pixelColor(x, y);
+      if (pixel.alpha() < 255) continue;
+      if (pixel.lightness() < 100) ++dark;
+      if (pixel.lightness() > 180) ++light;
+    }
+  }
+  QVERIFY2(dark >= 10 && light >= 40,
+           qPrintable(QStringLiteral("%1 dark, %2 light").arg(dark).arg(light)));
+}
+
+void WindowStartup::enterPressesTheFocusedButton_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+  QTest::addColumn<bool>("helpShown");
+
+  QTest::newRow("Return on Help") << "HelpButton" << int(Qt::Key_Return) << Qt::KeyboardModifiers()
+                                  << true;
+  QTest::newRow("keypad Enter on Help")
+      << "HelpButton" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << true;
+  QTest::newRow("Space on Help, as before")
+      << "HelpButton" << int(Qt::Key_Space) << Qt::KeyboardModifiers() << true;
+  QTest::newRow("Ctrl+Return on Help")
+      << "HelpButton" << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+  QTest::newRow("Return in a field presses no button")
+      << "Edit11" << int(Qt::Key_Return) << Qt::KeyboardModifiers() << false;
+}
+
+void WindowStartup::enterPressesTheFocusedButton() {
+  QFETCH(QString, control);
+  QFETCH(int, key);
+  QFETCH(Qt::KeyboardModifiers, modifiers);
+  QFETCH(bool, helpShown);
+  start();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  auto* widget = Control<QWidget>(form_.get(), control.toLatin1().constData());
+  widget->setFocus();
+
+  QTest::keyClick(widget, static_cast<Qt::Key>(key), modifiers);
+
+  QCOMPARE(prompter_.messages.size(), std::size_t{helpShown ? 1u : 0u});
+  if (helpShown) QCOMPARE(prompter_.messages[0].caption, QLatin1String(app::kHelpCaption));
 }
 
 void WindowStartup::tabVisitsTheControlsInOrderAndHelpLeadsToMaxDepth() {
@@ -448,6 +529,12 @@ void WindowStartup::settingsLiveBesideTheProgramUnlessItsFolderIsUnusable() {
   QCOMPARE(app::ChooseSettingsPath(programFolder + QStringLiteral("/gone"), configFolder),
            configFolder + QStringLiteral("/Data.ini"));
   QCOMPARE(app::SettingsPathIn(QStringLiteral("/")), QStringLiteral("//Data.ini"));
+  // An installed copy keeps its settings in the configuration folder even
+  // where it could write beside itself (as root can in /usr/bin) or finds a
+  // Data.ini there.
+  WriteBytes(programFolder + QStringLiteral("/Data.ini"), kDesignTexts);
+  QCOMPARE(app::ChooseSettingsPath(programFolder, configFolder, app::SettingsPlace::ConfigFolder),
+           configFolder + QStringLiteral("/Data.ini"));
 }
 
 void WindowStartup::helpShowsTheElevenPiecesAndChangesNothing() {

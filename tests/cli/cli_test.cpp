@@ -676,6 +676,16 @@ TEST(CommandLine, HelpListsEveryOption) {
   }
 }
 
+// The manual page is made from --help and --version, so both must answer on
+// stdout with status 0; the version is the project's.
+TEST(CommandLine, VersionIsTheProjects) {
+  ScratchFolder folder;
+  const Outcome o = RunProgram({DOTRELIEF_CLI, "--version"}, folder.path().string());
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, std::string("dotrelief-cli ") + DOTRELIEF_PROJECT_VERSION + "\n");
+}
+
 TEST(CommandLine, ReproducesTheWorkedExample) {
   ScratchFolder folder;
   const std::string output = folder / "example.nc";

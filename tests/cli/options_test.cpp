@@ -282,6 +282,12 @@ TEST(ParseArguments, RejectsBadUsageAndAnswersHelp) {
        "--overwrite takes no value"},
       {"help alone", {"--help"}, ParseStatus::Help, ""},
       {"help among other arguments", {"p.bmp", "--help", "--bogus"}, ParseStatus::Help, ""},
+      {"version alone", {"--version"}, ParseStatus::Version, ""},
+      {"version among other arguments", {"p.bmp", "--version"}, ParseStatus::Version, ""},
+      {"version with a value",
+       {"--version=1", "p.bmp", "o.nc"},
+       ParseStatus::BadUsage,
+       "--version takes no value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
