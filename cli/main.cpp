@@ -1,13 +1,11 @@
 // dotrelief-cli: the window's "Generate Path" in one call, for scripts and
 // headless machines. Exit status: 0 saved, 1 refused or failed, 2 bad usage.
-#include <QGuiApplication>
-
+// Links no Qt: metafiles are played by a module opened only for one
+// (picture/metafile.h), so every other run starts light.
 #include <clocale>
 #include <csignal>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,31 +38,9 @@ char UserDecimalSeparator() {
   return separator;
 }
 
-// Text in metafiles is drawn with Qt's fonts, which need a GUI application
-// object. It is made only for a metafile: it costs more than the rest of the
-// start-up. No window is ever shown, so no display is needed, whatever
-// platform the environment asks for (xcb without a display would abort); Qt
-// sees only the program name, never the user's arguments.
-std::unique_ptr<QGuiApplication> GuiForMetafileText(const std::string& pictureName,
-                                                    char* programName) {
-  using picture::Format;
-  if (picture::FormatForExtension(picture::PictureExtension(pictureName)) != Format::Emf) {
-    return nullptr;
-  }
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // Qt's own diagnostics (a missing runtime folder, font notes) are no
-  // business of this tool's output.
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  // QGuiApplication keeps references to both for its whole life.
-  static int qtArgc = 1;
-  static char* qtArgv[] = {programName, nullptr};
-  return std::make_unique<QGuiApplication>(qtArgc, qtArgv);
-}
-
-int Run(params::Job& job, toolpath::ExistingOutput existing, char* programName) {
+int Run(params::Job& job, toolpath::ExistingOutput existing) {
   job.decimalSeparator = UserDecimalSeparator();
 
-  const std::unique_ptr<QGuiApplication> gui = GuiForMetafileText(job.pictureName, programName);
   picture::Raster working;
   const picture::LoadResult loaded = cli::LoadPicture(job.pictureName, working);
   if (!loaded.ok) {
@@ -115,10 +91,8 @@ int main(int argc, char** argv) {
       break;
   }
   try {
-    return Run(
-        parsed.job,
-        parsed.overwrite ? toolpath::ExistingOutput::Replace : toolpath::ExistingOutput::Refuse,
-        argv[0]);
+    return Run(parsed.job, parsed.overwrite ? toolpath::ExistingOutput::Replace
+                                            : toolpath::ExistingOutput::Refuse);
   } catch (const std::exception& e) {
     std::cerr << "dotrelief-cli: " << cli::Printable(e.what()) << '\n';
     return 1;
