@@ -44,8 +44,8 @@ LoadResult Play(std::span<const std::uint8_t> file, Raster& working) {
 }  // namespace picture
 
 extern "C" __attribute__((visibility("default"))) int dotrelief_play_metafile(
-    const char* callerBuild, const std::uint8_t* bytes, std::size_t size,
-    picture::Raster* working, picture::LoadResult* result) noexcept {
+    const char* callerBuild, const std::uint8_t* bytes, std::size_t size, picture::Raster* working,
+    picture::LoadResult* result) noexcept {
   if (std::strcmp(callerBuild, picture::kMetafileBuild) != 0) return picture::kMetafileOtherBuild;
   try {
     *result = picture::Play({bytes, size}, *working);

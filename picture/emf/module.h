@@ -43,7 +43,7 @@ inline constexpr char kMetafileBuild[] = "dotrelief " DOTRELIEF_VERSION " " __VE
 inline constexpr int kMetafilePlayed = 0;
 inline constexpr int kMetafileOtherBuild = 1;
 
-using MetafileEntry = int (*)(const char* callerBuild, const std::uint8_t* bytes,
-                              std::size_t size, Raster* working, LoadResult* result) noexcept;
+using MetafileEntry = int (*)(const char* callerBuild, const std::uint8_t* bytes, std::size_t size,
+                              Raster* working, LoadResult* result) noexcept;
 
 }  // namespace picture
