@@ -17,16 +17,21 @@ namespace {
 std::string ModulePath(std::string& problem) {
   std::string exe(4096, '\0');
   const ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= exe.size()) {
+  if (length <= 0) {
     problem = std::string("cannot find the running program: ") + std::strerror(errno);
+    return {};
+  }
+  if (static_cast<std::size_t>(length) >= exe.size()) {
+    problem = "cannot find the running program: its path is too long";
     return {};
   }
   exe.resize(static_cast<std::size_t>(length));
   return exe.substr(0, exe.rfind('/') + 1) + DOTRELIEF_METAFILE_MODULE;
 }
 
-// The entry point, opened once. A failure is not remembered: the next
-// metafile tries again and says why again.
+// The entry point, opened once (loads run on one thread at a time, as in the
+// command-line tool). A failure is not remembered: the next metafile tries
+// again and says why again.
 MetafileEntry OpenPlayer(std::string& problem) {
   static MetafileEntry entry = nullptr;
   if (entry != nullptr) return entry;

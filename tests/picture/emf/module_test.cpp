@@ -59,9 +59,9 @@ TEST(EmfModule, PlaysAsThePlayerLinkedIn) {
     const std::vector<std::uint8_t> bytes = ReadFile(dir + file);
     rasters.push_back(Before());
     results.emplace_back();
-    EXPECT_EQ(play(picture::kMetafileBuild, bytes.data(), bytes.size(), &rasters.back(),
-                   &results.back()),
-              picture::kMetafilePlayed);
+    EXPECT_EQ(
+        play(picture::kMetafileBuild, bytes.data(), bytes.size(), &rasters.back(), &results.back()),
+        picture::kMetafilePlayed);
   }
   ASSERT_EQ(QCoreApplication::instance(), nullptr) << "the module's application outlived the call";
 
@@ -87,8 +87,7 @@ TEST(EmfModule, CallerOfAnotherBuildIsRefusedAndNothingTouched) {
       ReadFile(std::string(DOTRELIEF_FIXTURES) + "/emf/libemf2svg_test-013.emf");
   Raster working = Before();
   LoadResult result{true, "untouched"};
-  EXPECT_EQ(play("dotrelief 0.0.0 another compiler", bytes.data(), bytes.size(), &working,
-                 &result),
+  EXPECT_EQ(play("dotrelief 0.0.0 another compiler", bytes.data(), bytes.size(), &working, &result),
             picture::kMetafileOtherBuild);
   EXPECT_TRUE(result.ok);
   EXPECT_EQ(result.error, "untouched");
