@@ -2,15 +2,13 @@
 // headless machines. Exit status: 0 saved, 1 refused or failed, 2 bad usage.
 // With --dry-run, --figures or --preview it also plans the job and reports
 // the plan's figures and preview (toolpath/figures.h, toolpath/preview.h).
-#include <QGuiApplication>
-
+// Links no Qt: metafiles are played by a module opened only for one
+// (picture/metafile.h), so every other run starts light.
 #include <clocale>
 #include <csignal>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,27 +46,6 @@ char UserDecimalSeparator() {
   }
   std::setlocale(LC_NUMERIC, "C");
   return separator;
-}
-
-// Text in metafiles is drawn with Qt's fonts, which need a GUI application
-// object. It is made only for a metafile: it costs more than the rest of the
-// start-up. No window is ever shown, so no display is needed, whatever
-// platform the environment asks for (xcb without a display would abort); Qt
-// sees only the program name, never the user's arguments.
-std::unique_ptr<QGuiApplication> GuiForMetafileText(const std::string& pictureName,
-                                                    char* programName) {
-  using picture::Format;
-  if (picture::FormatForExtension(picture::PictureExtension(pictureName)) != Format::Emf) {
-    return nullptr;
-  }
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // Qt's own diagnostics (a missing runtime folder, font notes) are no
-  // business of this tool's output.
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  // QGuiApplication keeps references to both for its whole life.
-  static int qtArgc = 1;
-  static char* qtArgv[] = {programName, nullptr};
-  return std::make_unique<QGuiApplication>(qtArgc, qtArgv);
 }
 
 // The machine figures of the estimate; a figure that is not a number above 0
@@ -134,8 +111,7 @@ bool SameFile(const std::string& a, const std::string& b) {
   return error ? a == b : left == right;
 }
 
-int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput existing,
-        char* programName) {
+int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput existing) {
   if (SameFile(run.previewName, job.pictureName) || SameFile(run.previewName, job.outputName)) {
     std::cerr << "dotrelief-cli: --preview must name a file other than the picture and the "
                  "program\n"
@@ -155,7 +131,6 @@ int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput e
     if (!machine) return 2;
   }
 
-  const std::unique_ptr<QGuiApplication> gui = GuiForMetafileText(job.pictureName, programName);
   picture::Raster working;
   const picture::LoadResult loaded = cli::LoadPicture(job.pictureName, working);
   if (!loaded.ok) {
@@ -213,8 +188,7 @@ int main(int argc, char** argv) {
   try {
     return Run(
         parsed.job, parsed.run,
-        parsed.overwrite ? toolpath::ExistingOutput::Replace : toolpath::ExistingOutput::Refuse,
-        argv[0]);
+        parsed.overwrite ? toolpath::ExistingOutput::Replace : toolpath::ExistingOutput::Refuse);
   } catch (const std::exception& e) {
     std::cerr << "dotrelief-cli: " << cli::Printable(e.what()) << '\n';
     return 1;

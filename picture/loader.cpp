@@ -9,9 +9,9 @@
 #include "files/whole_file.h"
 
 #include "picture/bmp_reader.h"
-#include "picture/emf/player.h"
 #include "picture/gif_reader.h"
 #include "picture/jpeg_reader.h"
+#include "picture/metafile.h"
 #include "picture/png_reader.h"
 
 namespace picture {
@@ -31,12 +31,12 @@ struct Reader {
 // The loader table: one row per extension. A new picture format is its reader,
 // its Format value and a row here.
 constexpr Reader kReaders[] = {
-    {".bmp", Format::Bmp, &LoadBmp},     // Windows bitmap
-    {".jpg", Format::Jpeg, &LoadJpeg},   // JPEG
-    {".jpeg", Format::Jpeg, &LoadJpeg},  // JPEG, the longer spelling
-    {".gif", Format::Gif, &LoadGif},     // GIF, its first frame
-    {".emf", Format::Emf, &LoadEmf},     // enhanced metafile, played
-    {".png", Format::Png, &LoadPng},     // PNG, composited over white
+    {".bmp", Format::Bmp, &LoadBmp},       // Windows bitmap
+    {".jpg", Format::Jpeg, &LoadJpeg},     // JPEG
+    {".jpeg", Format::Jpeg, &LoadJpeg},    // JPEG, the longer spelling
+    {".gif", Format::Gif, &LoadGif},       // GIF, its first frame
+    {".emf", Format::Emf, &LoadMetafile},  // enhanced metafile, played
+    {".png", Format::Png, &LoadPng},       // PNG, composited over white
 };
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

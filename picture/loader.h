@@ -18,6 +18,10 @@
 // begin but fail: those fail while drawing, after the working bitmap took the
 // new size.
 //
+// Metafiles go to the reader picture/metafile.h names: the player itself
+// (dotrelief_picture) or the player as a module opened on the first metafile
+// (dotrelief_picture_qtfree, for a program that must not map Qt otherwise).
+//
 // File bytes are read whole into memory in one go (files/whole_file.h: only a
 // regular file, never waited on) and only for the length of the call; neither
 // the loader nor a reader keeps them. A file larger than kMaxFileBytes fails

@@ -803,6 +803,53 @@ std::string Expand(std::string text, const std::string& folder) {
   return text;
 }
 
+// The metafile player is a module found from the program's own path alone
+// (../lib/dotrelief/ as installed): a copy planted in the current folder or
+// on the library path never runs, and a missing or broken one fails that
+// picture like an unreadable one. The width is one the check refuses, so a
+// run that loads the metafile ends right after the load.
+TEST(CommandLine, MetafilePlayerIsTakenFromTheProgramsPlaceOnly) {
+  struct Case {
+    const char* name;
+    std::string installed;  // bytes at prefix/lib/dotrelief; empty: no file there
+    int exitCode;
+    std::string err;  // "@" stands for the player's path; the reason's end is the system's
+  };
+  const std::string player = ReadBytes(DOTRELIEF_METAFILE_PLAYER);
+  const std::string playerName = std::filesystem::path(DOTRELIEF_METAFILE_PLAYER).filename();
+  const std::string loaded = "Either image too high resolution or machined picture too small.\n";
+  const std::string notLoaded = "Picture did not load\ncannot load the metafile player: @: ";
+  const Case cases[] = {
+      {"installed beside the program", player, 1, loaded},
+      {"missing, a copy planted in the current folder and the library path", "", 1, notLoaded},
+      {"not a library", "not a shared object\n", 1, notLoaded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    std::filesystem::create_directories(folder / "prefix/bin");
+    std::filesystem::copy_file(DOTRELIEF_CLI, folder / "prefix/bin/dotrelief-cli");
+    // The program names itself by its real path.
+    const std::string modulePath =
+        std::filesystem::canonical(dir).string() + "/prefix/bin/../lib/dotrelief/" + playerName;
+    if (!c.installed.empty()) {
+      std::filesystem::create_directories(folder / "prefix/lib/dotrelief");
+      WriteBytes(folder / ("prefix/lib/dotrelief/" + playerName), c.installed);
+    }
+    WriteBytes(folder / playerName, player);
+    WriteBytes(folder / "text.emf",
+               ReadBytes(std::string(DOTRELIEF_FIXTURES) + "/emf/libuemf_test_mm_text_ref.emf"));
+    const Outcome o = RunProgram(
+        {dir + "/prefix/bin/dotrelief-cli", "--width", "3.5", dir + "/text.emf", dir + "/out.nc"},
+        dir, Launch{{"LD_LIBRARY_PATH=" + dir}, {}, false});
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    const std::string expected = Expand(c.err, modulePath);
+    EXPECT_EQ(o.err.substr(0, expected.size()), expected);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.nc"));
+  }
+}
+
 // A FIFO, a folder or a device named as the picture or the settings file is
 // refused at once, with the exit code of the file's role; nothing waits on a
 // FIFO's writer or reads /dev/zero for ever.
