@@ -19,7 +19,6 @@
 
 #include "params/machine.h"
 #include "toolpath/preview.h"
-#include "toolpath/preview_region.h"
 
 namespace app {
 
@@ -532,8 +531,9 @@ void TPreviewForm::RequestView() {
   viewWorker_.Post([this, planned = *planned_, request = requested_,
                     full = QSize(size.width, size.height), whole](const std::atomic<bool>& cancel) {
     const std::optional<toolpath::PreviewImage> face = toolpath::RenderPreviewRegion(
-        *planned.plan, *planned.picture, request.scale, request.region.x(), request.region.y(),
-        request.region.width(), request.region.height(), &cancel);
+        *planned.plan, *planned.picture, request.scale,
+        {request.region.x(), request.region.y(), request.region.width(), request.region.height()},
+        &cancel);
     if (!face || cancel) return;
     View view = request;
     view.face = GreyImage(*face);

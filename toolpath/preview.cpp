@@ -314,6 +314,8 @@ std::optional<PreviewImage> RenderPreviewRegion(const Plan& plan, const picture:
   const int x1 = std::clamp(region.x + std::max(0, region.width), x0, size.width);
   const int y1 = std::clamp(region.y + std::max(0, region.height), y0, size.height);
   region = {x0, y0, x1 - x0, y1 - y0};
+  // An empty region is an empty image, 0 x 0 whichever side is empty.
+  if (region.width == 0 || region.height == 0) region.width = region.height = 0;
   PreviewImage image;
   image.width = region.width;
   image.height = region.height;

@@ -76,7 +76,7 @@ struct PreviewRect {
 // preview), pixel for pixel as RenderPreview draws it: a zoomed view draws
 // only what it shows. Above one pixel per dot its cost follows the region;
 // at or below, the whole preview (no larger than the picture) is drawn and
-// cut out.
+// cut out. An empty region (after clipping) gives a 0 x 0 image.
 std::optional<PreviewImage> RenderPreviewRegion(const Plan& plan, const picture::Raster& picture,
                                                 double pixelsPerDot, PreviewRect region,
                                                 const std::atomic<bool>* cancel = nullptr);

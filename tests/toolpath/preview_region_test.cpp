@@ -1,6 +1,6 @@
 // A region of the preview against the whole preview it is a part of, and the
 // discs it draws against the circle's area.
-#include "toolpath/preview_region.h"
+#include "toolpath/preview.h"
 
 #include <gtest/gtest.h>
 
@@ -78,10 +78,10 @@ TEST(PreviewRegion, IsTheSameCropOfTheWholePreview) {
     SCOPED_TRACE(testing::Message() << c.pixelsPerDot << " px/dot at " << c.x << "," << c.y << " "
                                     << c.width << "x" << c.height);
     const toolpath::PreviewSize size = toolpath::PreviewSizeAt(plan, c.pixelsPerDot);
-    const auto whole =
-        toolpath::RenderPreviewRegion(plan, picture, c.pixelsPerDot, 0, 0, size.width, size.height);
+    const auto whole = toolpath::RenderPreviewRegion(plan, picture, c.pixelsPerDot,
+                                                     {0, 0, size.width, size.height});
     const auto region =
-        toolpath::RenderPreviewRegion(plan, picture, c.pixelsPerDot, c.x, c.y, c.width, c.height);
+        toolpath::RenderPreviewRegion(plan, picture, c.pixelsPerDot, {c.x, c.y, c.width, c.height});
     ASSERT_TRUE(whole && region);
     const toolpath::PreviewImage expected = Crop(*whole, c.x, c.y, c.width, c.height);
     EXPECT_EQ(region->width, expected.width);
@@ -101,21 +101,11 @@ TEST(PreviewRegion, DrawsTheFaceThatTheWholePreviewDraws) {
   const toolpath::Plan plan = PlanFor(picture);
   for (const double scale : {2.0, 7.0}) {
     const auto preview = toolpath::RenderPreview(plan, picture, scale);
-    const auto region =
-        toolpath::RenderPreviewRegion(plan, picture, scale, 0, 0, preview->width, preview->height);
+    const auto region = toolpath::RenderPreviewRegion(plan, picture, scale,
+                                                      {0, 0, preview->width, preview->height});
     ASSERT_TRUE(preview && region);
-    ASSERT_EQ(region->grey.size(), preview->grey.size());
-    // Both count each pixel's share of the discs, on their own samples: the
-    // same darkness overall, and differences only along the holes' edges.
-    double difference = 0;
-    double signedDifference = 0;
-    for (std::size_t i = 0; i < preview->grey.size(); ++i) {
-      difference += std::abs(region->grey[i] - preview->grey[i]);
-      signedDifference += region->grey[i] - preview->grey[i];
-    }
-    const auto pixels = static_cast<double>(preview->grey.size());
-    EXPECT_LT(std::abs(signedDifference) / pixels, 0.5) << scale;
-    EXPECT_LT(difference / pixels, 4.0) << scale;
+    // The whole preview is its largest region, drawn the same way.
+    EXPECT_EQ(region->grey, preview->grey) << scale;
   }
 }
 
@@ -131,7 +121,7 @@ TEST(PreviewRegion, OneHoleDarkensItsCirclesArea) {
   for (const double scale : {3.0, 16.0}) {
     const toolpath::PreviewSize size = toolpath::PreviewSizeAt(*plan, scale);
     const auto image =
-        toolpath::RenderPreviewRegion(*plan, picture, scale, 0, 0, size.width, size.height);
+        toolpath::RenderPreviewRegion(*plan, picture, scale, {0, 0, size.width, size.height});
     ASSERT_TRUE(image);
     double covered = 0;  // in output pixels
     for (const std::uint8_t grey : image->grey) {
@@ -148,7 +138,7 @@ TEST(PreviewRegion, StopsWhenCancelled) {
   const toolpath::Plan plan = PlanFor(picture);
   const std::atomic<bool> cancel{true};
   for (const double scale : {0.5, 16.0}) {
-    EXPECT_FALSE(toolpath::RenderPreviewRegion(plan, picture, scale, 0, 0, 100, 100, &cancel));
+    EXPECT_FALSE(toolpath::RenderPreviewRegion(plan, picture, scale, {0, 0, 100, 100}, &cancel));
   }
 }
 
