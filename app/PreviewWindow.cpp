@@ -378,13 +378,7 @@ void TPreviewForm::ShowRefusal(const QString& message) {
   ++job_;
   planWorker_.Cancel();
   viewWorker_.Cancel();
-  computing_ = false;
-  planned_.reset();
-  view_ = {};
-  requested_ = {};
-  message_ = message;
-  ShowFigures(message);
-  Canvas->update();
+  Problem(job_, message);
 }
 
 bool TPreviewForm::Halt() {
@@ -394,6 +388,8 @@ bool TPreviewForm::Halt() {
   return plan || view;
 }
 
+// The message in place of the face, for the job still asked for; a late
+// failure of an older job changes nothing.
 void TPreviewForm::Problem(std::uint64_t job, const QString& message) {
   if (job != job_) return;
   computing_ = false;

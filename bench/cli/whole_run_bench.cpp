@@ -44,6 +44,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "bench/support/encode_jpeg.h"
+
 extern char** environ;
 
 namespace {
@@ -163,29 +165,11 @@ void WriteNoiseBmp(const fs::path& path, int width, int height) {
 }
 
 void WriteJpeg(const fs::path& path, const std::vector<std::uint8_t>& rgb) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = kLoadWidth;
-  cinfo.image_height = kLoadHeight;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row =
-        const_cast<JSAMPROW>(rgb.data() + 3 * std::size_t{kLoadWidth} * cinfo.next_scanline);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  WriteFile(path, std::vector<std::uint8_t>(buffer, buffer + size));
-  std::free(buffer);
+  const std::size_t rowBytes = 3 * std::size_t{kLoadWidth};
+  WriteFile(path,
+            bench_support::EncodeJpeg(kLoadWidth, kLoadHeight, 90, [&](int y, std::uint8_t* row) {
+              std::copy_n(rgb.data() + rowBytes * y, rowBytes, row);
+            }));
 }
 
 void WritePng(const fs::path& path, const std::vector<std::uint8_t>& rgb) {

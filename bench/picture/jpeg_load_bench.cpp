@@ -25,6 +25,7 @@
 // jpeglib.h uses FILE and size_t without including their headers.
 #include <jpeglib.h>
 
+#include "bench/support/encode_jpeg.h"
 #include "picture/jpeg_reader.h"
 #include "picture/raster.h"
 
@@ -40,23 +41,7 @@ constexpr int kHeight = 4000;
 std::vector<std::uint8_t> MakeLargeJpeg() {
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> noise(-12, 12);
-  std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(kWidth));
-
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = kWidth;
-  cinfo.image_height = kHeight;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  for (int y = 0; y < kHeight; ++y) {
+  return bench_support::EncodeJpeg(kWidth, kHeight, 90, [&](int y, std::uint8_t* row) {
     for (int x = 0; x < kWidth; ++x) {
       const int base[3] = {x * 255 / kWidth, y * 255 / kHeight, ((x + y) / 16) % 256};
       for (int c = 0; c < 3; ++c) {
@@ -64,14 +49,7 @@ std::vector<std::uint8_t> MakeLargeJpeg() {
         row[3 * static_cast<std::size_t>(x) + c] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
       }
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<std::uint8_t> file(buffer, buffer + size);
-  std::free(buffer);
-  return file;
+  });
 }
 
 struct Picture {
