@@ -45,6 +45,7 @@
 #include <png.h>
 
 #include "bench/support/encode_jpeg.h"
+#include "bench/support/median_ratios.h"
 
 extern char** environ;
 
@@ -434,10 +435,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   Register();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::RunBenchmarks(argc, argv, reporter);
 }

@@ -26,6 +26,7 @@
 #include <jpeglib.h>
 
 #include "bench/support/encode_jpeg.h"
+#include "bench/support/median_ratios.h"
 #include "picture/jpeg_reader.h"
 #include "picture/raster.h"
 
@@ -126,40 +127,12 @@ void BM_DjpegToDevNull(benchmark::State& state) {
 }
 BENCHMARK(BM_DjpegToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
-// Prints the usual table, then the ratio of the two medians.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median") {
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto djpeg = medians_.find("BM_DjpegToDevNull");
-    if (djpeg == medians_.end() || djpeg->second <= 0) return;
-    for (const char* name : {"BM_LoadJpeg", "BM_LoadJpegIntoEmptyBitmap"}) {
-      const auto load = medians_.find(name);
-      if (load == medians_.end()) continue;
-      std::printf("%s / djpeg, medians of wall time, %dx%d: %.3f (limit 1.2)\n", name, kWidth,
-                  kHeight, load->second / djpeg->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  bench_support::MedianRatioReporter reporter(
+      {{"BM_LoadJpeg", "BM_DjpegToDevNull", "djpeg"},
+       {"BM_LoadJpegIntoEmptyBitmap", "BM_DjpegToDevNull", "djpeg"}},
+      std::to_string(kWidth) + "x" + std::to_string(kHeight));
+  return bench_support::RunBenchmarks(argc, argv, reporter);
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/median_ratios.h"
 #include "picture/loader.h"
 #include "picture/raster.h"
 
@@ -132,43 +133,13 @@ BENCHMARK(BM_SimplifiedApiIntoNewMemory)
     ->UseRealTime()
     ->Repetitions(5);
 
-// Prints the usual table, then the ratios of the medians.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median") {
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const std::pair<const char*, const char*> pairs[] = {
-        {"BM_LoadPng", "BM_SimplifiedApi"},
-        {"BM_LoadPngIntoEmptyBitmap", "BM_SimplifiedApiIntoNewMemory"},
-    };
-    for (const auto& [load, bare] : pairs) {
-      const auto l = medians_.find(load);
-      const auto b = medians_.find(bare);
-      if (l == medians_.end() || b == medians_.end() || b->second <= 0) continue;
-      std::printf("%s / %s, medians of wall time, %dx%d: %.3f (limit 1.2)\n", load, bare, kWidth,
-                  kHeight, l->second / b->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  bench_support::MedianRatioReporter reporter(
+      {{"BM_LoadPng", "BM_SimplifiedApi", "BM_SimplifiedApi"},
+       {"BM_LoadPngIntoEmptyBitmap", "BM_SimplifiedApiIntoNewMemory",
+        "BM_SimplifiedApiIntoNewMemory"}},
+      std::to_string(kWidth) + "x" + std::to_string(kHeight));
+  return bench_support::RunBenchmarks(argc, argv, reporter);
 }
