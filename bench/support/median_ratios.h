@@ -17,9 +17,9 @@
 namespace bench_support {
 
 struct MedianRatio {
-  const char* ours;       // benchmark function names
+  const char* ours;  // benchmark function names
   const char* reference;
-  const char* shownAs;    // the reference as the line names it
+  const char* shownAs;  // the reference as the line names it
 };
 
 class MedianRatioReporter : public benchmark::ConsoleReporter {
