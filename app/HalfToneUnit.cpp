@@ -35,6 +35,7 @@
 #include "app/RadioGroup.h"
 #include "params/check.h"
 #include "params/machine.h"
+#include "params/option_table.h"
 #include "params/options.h"
 #include "params/parameters.h"
 #include "params/units.h"
@@ -70,14 +71,6 @@ constexpr int kClientHeight = 520;
 // How long the preview waits after a change for the next one, so a burst of
 // typing costs one computation.
 constexpr int kPreviewDelayMs = 150;
-
-// The machine figures in the Options dialog, in the order of
-// params::kMachineFigures.
-constexpr std::array<QString OptionsTexts::*, params::kMachineFigures.size()> kMachineTexts{
-    &OptionsTexts::rapidXY, &OptionsTexts::rapidZ, &OptionsTexts::accelXY, &OptionsTexts::accelZ};
-const std::array<QString, params::kMachineFigures.size()> kMachineCaptions{
-    QStringLiteral("Rapid XY"), QStringLiteral("Rapid Z"), QStringLiteral("Acceleration XY"),
-    QStringLiteral("Acceleration Z")};
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -479,11 +472,20 @@ void THalfToneForm::BindEvents() {
       if (selected) Guarded([this] { Edit12Change(); });
     });
   }
-  connect(CheckBox2, &QCheckBox::toggled, this, [this] { Guarded([this] { Edit12Change(); }); });
+  // The box shows whether the law is true tone; a law it cannot show (read
+  // from the settings file) stays until the box is ticked.
+  connect(CheckBox2, &QCheckBox::toggled, this, [this](bool ticked) {
+    if (ticked) {
+      options_.depthLaw = params::DepthLawKind::TrueTone;
+    } else if (options_.depthLaw == params::DepthLawKind::TrueTone) {
+      options_.depthLaw = params::DepthLawKind::Classic;
+    }
+    Guarded([this] { Edit12Change(); });
+  });
   // The clearance bounds the approach height, so while one is set a new
   // clearance is checked like the six fields; without one nothing changes.
   connect(Edit8, &QLineEdit::textChanged, this, [this] {
-    if (!approach_.empty()) Guarded([this] { Edit12Change(); });
+    if (!options_.approach.empty()) Guarded([this] { Edit12Change(); });
   });
   connect(OptionsButton, &QPushButton::clicked, this,
           [this] { Guarded([this] { OptionsButtonClick(); }); });
@@ -549,17 +551,8 @@ params::Job THalfToneForm::CurrentJob() const {
   }
   job.widthSpecified = RadioButton1->isChecked();
   job.inches = params::IsInches(RadioGroup1->itemIndex());
-  for (std::size_t i = 0; i < params::kMachineFigures.size(); ++i) {
-    job.*params::kMachineFigures[i].text = machineTexts_[i];
-  }
   job.invert = CheckBox1->isChecked();
-  job.depthLaw =
-      CheckBox2->isChecked() ? params::DepthLawKind::TrueTone : params::DepthLawKind::Classic;
-  job.dots = dots_;
-  job.spindle = spindle_;
-  job.spindleRpm = spindleRpm_;
-  job.dwell = dwell_;
-  job.approach = approach_;
+  job.options = options_;
   job.decimalSeparator = decimalSeparator_;
   return job;
 }
@@ -652,15 +645,8 @@ void THalfToneForm::RestoreSettings() {
   SetRadioChecked(RadioButton1, stored.job.widthSpecified);
   SetRadioChecked(RadioButton2, !RadioButton1->isChecked());
   CheckBox1->setChecked(stored.job.invert);
-  dots_ = stored.job.dots;
-  spindle_ = stored.job.spindle;
-  spindleRpm_ = stored.job.spindleRpm;
-  dwell_ = stored.job.dwell;
-  approach_ = stored.job.approach;
-  for (std::size_t i = 0; i < params::kMachineFigures.size(); ++i) {
-    machineTexts_[i] = stored.job.*params::kMachineFigures[i].text;
-  }
-  CheckBox2->setChecked(stored.job.depthLaw == params::DepthLawKind::TrueTone);
+  options_ = stored.job.options;
+  CheckBox2->setChecked(options_.depthLaw == params::DepthLawKind::TrueTone);
   // The stored texts are already in the stored unit: nothing is converted.
   DetachRadioGroup1Click();
   RadioGroup1->setItemIndex(stored.unitsIndex);
@@ -701,23 +687,15 @@ void THalfToneForm::Edit12Change() {
 void THalfToneForm::RadioGroup1Click() {
   const bool inches = params::IsInches(RadioGroup1->itemIndex());
   if (inches != previousUnits_) {
-    // The approach height is a length like the fields; off stays off. It is
-    // converted first, so that the checks the fields run see it in the new unit.
-    if (params::ParseLength(approach_, decimalSeparator_)) {
-      approach_ = params::ConvertUnitText(approach_, !previousUnits_, decimalSeparator_);
-    }
+    // The options' lengths and figures go with the fields; off stays off.
+    // They are converted first, so that the checks the fields run see the
+    // approach height in the new unit.
+    params::ConvertOptions(options_, !previousUnits_, decimalSeparator_);
     // Each rewritten bound field runs the check on its own, in this order.
     for (QLineEdit* field :
          {Edit3, Edit4, Edit13, Edit5, Edit6, Edit7, Edit8, Edit10, Edit11, Edit9}) {
       field->setText(
           Latin1(params::ConvertUnitText(FieldText(field), !previousUnits_, decimalSeparator_)));
-    }
-    // The machine figures go with the feed; one that does not read stays as
-    // it is, for the Options dialog to point at.
-    for (std::string& text : machineTexts_) {
-      if (params::ParseMachineFigure(text, decimalSeparator_)) {
-        text = params::ConvertUnitText(text, !previousUnits_, decimalSeparator_);
-      }
     }
   }
   previousUnits_ = inches;
@@ -791,61 +769,42 @@ void THalfToneForm::PictureChosen(const QString& chosen) {
 void THalfToneForm::OptionsButtonClick() {
   const char sep = decimalSeparator_;
   const bool inches = params::IsInches(RadioGroup1->itemIndex());
-  const auto problem = [this, sep, inches](const OptionsTexts& texts) -> QString {
-    const std::optional<int> dots = params::ParseDots(texts.dots.toStdString());
-    if (!dots) return QStringLiteral("Dots: a whole number from 1 to 65535, or empty.");
-    // Speed and dwell only count while the spindle is to be started; the
-    // dialog greys them out otherwise.
-    if (texts.spindle && !params::ParseSpindleRpm(texts.spindleRpm.toStdString())) {
-      return QStringLiteral("Spindle speed: a whole number from 1 to 100000.");
+  // The options as the dialog's texts would set them; a text that does not
+  // read leaves the value before it.
+  const auto edited = [this, sep, inches](const OptionsTexts& texts) {
+    params::Options options = options_;
+    for (const params::OptionRow& row : params::kOptionRows) {
+      if (row.caption.empty()) continue;
+      (void)params::TakeOption(row, options, texts.text(row.key).toLatin1().toStdString(), inches,
+                               sep);
     }
-    if (texts.spindle && !params::ParseDwell(texts.dwell.toStdString(), sep)) {
-      return QStringLiteral("Wait: seconds from 0 to 60.");
-    }
-    if (!params::ApproachTextValid(texts.approach.toStdString(), sep)) {
-      return QStringLiteral("Approach: a length, or empty for none.");
-    }
-    for (std::size_t i = 0; i < params::kMachineFigures.size(); ++i) {
-      const QString text = (texts.*kMachineTexts[i]).trimmed();
-      if (!text.isEmpty() && !params::ParseMachineFigure(text.toLatin1().toStdString(), sep)) {
-        return QStringLiteral("%1: a number above 0, or empty for %2.")
-            .arg(kMachineCaptions[i],
-                 Latin1(params::DefaultMachineText(params::kMachineFigures[i], inches)));
-      }
+    return options;
+  };
+  const auto problem = [this, sep, inches, edited](const OptionsTexts& texts) -> QString {
+    const params::Options options = edited(texts);
+    for (const params::OptionRow* row : params::DialogOptionRows()) {
+      // A row its switch turns off does not count; the dialog greys it.
+      if (!params::OptionSwitchedOn(*row, options)) continue;
+      const std::string reason =
+          params::OptionProblem(*row, texts.text(row->key).toLatin1().toStdString(), inches, sep);
+      if (!reason.empty()) return Latin1(reason);
     }
     params::Job job = CurrentJob();
-    job.dots = *dots;
-    job.approach = texts.approach.toStdString();
+    job.options = options;
     if (params::ApproachRefused(job)) return Latin1(params::kApproachOutOfRange);
     const params::CheckResult check = params::CheckParameters(job, LoadedSize());
     if (check.rule == params::CheckRule::TooManyDots) return Latin1(check.status);
     return {};
   };
   OptionsTexts current;
-  current.dots = QString::fromStdString(params::DotsText(dots_));
-  current.spindle = spindle_;
-  current.spindleRpm = QString::number(spindleRpm_);
-  current.dwell = QString::fromStdString(params::DwellText(dwell_, sep));
-  current.approach = Latin1(approach_);
-  for (std::size_t i = 0; i < params::kMachineFigures.size(); ++i) {
-    current.*kMachineTexts[i] = Latin1(machineTexts_[i]);
+  for (const params::OptionRow* row : params::DialogOptionRows()) {
+    current[row->key] = Latin1(params::OptionText(*row, options_, sep));
   }
   current.lengthUnit = inches ? QStringLiteral("in") : QStringLiteral("mm");
-  const std::optional<OptionsTexts> edited = prompter_.editOptions(current, problem);
-  if (!edited || !problem(*edited).isEmpty()) return;
-  dots_ = *params::ParseDots(edited->dots.toStdString());
-  spindle_ = edited->spindle;
-  // With the spindle off, a speed or dwell that does not read keeps the last.
-  spindleRpm_ = params::ParseSpindleRpm(edited->spindleRpm.toStdString()).value_or(spindleRpm_);
-  dwell_ = params::ParseDwell(edited->dwell.toStdString(), sep).value_or(dwell_);
-  approach_ = edited->approach.trimmed().toLatin1().toStdString();
-  // An emptied figure goes back to its default.
-  for (std::size_t i = 0; i < params::kMachineFigures.size(); ++i) {
-    const QString text = (*edited.*kMachineTexts[i]).trimmed();
-    machineTexts_[i] = text.isEmpty()
-                           ? params::DefaultMachineText(params::kMachineFigures[i], inches)
-                           : text.toLatin1().toStdString();
-  }
+  const std::optional<OptionsTexts> accepted = prompter_.editOptions(current, problem);
+  if (!accepted || !problem(*accepted).isEmpty()) return;
+  // A row switched off that does not read keeps its last value.
+  options_ = edited(*accepted);
   Edit12Change();
   SchedulePreview();
 }

@@ -225,17 +225,9 @@ class THalfToneForm : public QWidget {
   // copies it first while they hold it.
   std::shared_ptr<picture::Raster> workingBitmap_;
   bool previousUnits_ = false;
-  int dots_ = 0;  // set in the Options dialog; 0: one dot per pixel
-  // The controller options, set in the Options dialog (params::Job has their
-  // meaning); the approach is a length text that the unit switch converts.
-  bool spindle_ = false;
-  int spindleRpm_ = 18000;
-  double dwell_ = 3;
-  std::string approach_;
-  // The machine figures as the Options dialog shows them, in the job's
-  // units, in the order of params::kMachineFigures.
-  std::array<std::string, params::kMachineFigures.size()> machineTexts_{"3000", "1000", "200",
-                                                                        "100"};
+  // The options beyond the fields, as the Options dialog and the "True
+  // tone" box set them (params/option_table.h), in the job's units.
+  params::Options options_ = params::DefaultOptions(false);
 
   TPreviewForm* previewForm_ = nullptr;  // made on first use, a window of its own
   QTimer* previewTimer_ = nullptr;

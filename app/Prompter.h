@@ -4,7 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <QString>
 #include <QStringList>
@@ -23,21 +26,20 @@ struct FileDialogState {
 
 enum class MessageIcon { Error, Information };
 
-// What the Options dialog edits, as the texts it shows.
+// What the Options dialog edits: the text of each option it shows (the rows
+// of params::kOptionRows with a caption), by the row's settings key, as
+// params::OptionText gives it with the user's separator; a switch is "1"
+// while on. A key not there reads as empty.
 struct OptionsTexts {
-  QString dots;          // dots along the chosen side; empty for one dot per pixel
-  bool spindle = false;  // start the spindle before cutting, stop it at the end
-  QString spindleRpm{};  // its speed, whole rpm
-  QString dwell{};       // seconds to wait after starting it
-  QString approach{};    // rapid approach height above the work; empty for none
-  // The machine figures of the time estimate, in the job's units: rapid
-  // rates per minute, accelerations per second squared; empty for the
-  // default.
-  QString rapidXY{};
-  QString rapidZ{};
-  QString accelXY{};
-  QString accelZ{};
-  QString lengthUnit{};  // "mm" or "in": the unit of the approach and the figures
+  std::map<std::string, QString, std::less<>> texts;
+  QString lengthUnit{};  // "mm" or "in": the unit of lengths and machine figures
+
+  QString& operator[](std::string_view key) { return texts[std::string(key)]; }
+  QString text(std::string_view key) const {
+    const auto it = texts.find(key);
+    return it == texts.end() ? QString() : it->second;
+  }
+  bool on(std::string_view key) const { return text(key) == QStringLiteral("1"); }
 };
 
 // Why the dialog may not accept these texts, shown under its fields; empty

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "params/machine.h"
+#include "params/option_table.h"
 
 namespace app {
 
@@ -89,20 +89,28 @@ std::optional<QString> QtPrompter::chooseSaveFile(const FileDialogState& dialog)
 
 namespace {
 
-// The machine figures' rows, in the order of params::kMachineFigures.
-struct MachineRow {
-  const char* name;
-  const char* caption;
-  bool perMinute;  // a rate; else an acceleration, per second squared
-  QString OptionsTexts::*text;
-};
+QString Latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-constexpr MachineRow kMachineRows[] = {
-    {"RapidXYEdit", "Rapid rate X and Y", true, &OptionsTexts::rapidXY},
-    {"RapidZEdit", "Rapid rate Z", true, &OptionsTexts::rapidZ},
-    {"AccelXYEdit", "Acceleration X and Y", false, &OptionsTexts::accelXY},
-    {"AccelZEdit", "Acceleration Z", false, &OptionsTexts::accelZ},
-};
+// The unit a row's caption names, in the dialog's length unit.
+QString UnitCaption(params::OptionUnit unit, const QString& length) {
+  switch (unit) {
+    case params::OptionUnit::None:
+      return {};
+    case params::OptionUnit::Rpm:
+      return QStringLiteral("rpm");
+    case params::OptionUnit::Seconds:
+      return QStringLiteral("s");
+    case params::OptionUnit::Length:
+      return length;
+    case params::OptionUnit::Rate:
+      return length + QStringLiteral("/min");
+    case params::OptionUnit::Acceleration:
+      return length + QStringLiteral("/s\u00b2");
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -111,69 +119,71 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
   QDialog dialog(QApplication::activeWindow());
   TakeOwnersFont(dialog, dialog.parentWidget());
   dialog.setWindowTitle(QStringLiteral("Options"));
-  auto* dots = new QLineEdit(current.dots, &dialog);
-  dots->setObjectName(QStringLiteral("DotsEdit"));
-  dots->setPlaceholderText(QStringLiteral("one per pixel"));
-  auto* spindle =
-      new QCheckBox(QStringLiteral("Start the spindle (M3) and stop it at the end (M5)"), &dialog);
-  spindle->setObjectName(QStringLiteral("SpindleCheckBox"));
-  spindle->setChecked(current.spindle);
-  auto* rpm = new QLineEdit(current.spindleRpm, &dialog);
-  rpm->setObjectName(QStringLiteral("SpindleRpmEdit"));
-  auto* dwell = new QLineEdit(current.dwell, &dialog);
-  dwell->setObjectName(QStringLiteral("DwellEdit"));
-  auto* approach = new QLineEdit(current.approach, &dialog);
-  approach->setObjectName(QStringLiteral("ApproachEdit"));
-  approach->setPlaceholderText(QStringLiteral("off"));
+  auto* form = new QFormLayout(&dialog);
+  const bool inches = current.lengthUnit == QStringLiteral("in");
+  // One control a row: a check box for a switch, else an edit box.
+  struct Control {
+    const params::OptionRow* row;
+    QCheckBox* box = nullptr;
+    QLineEdit* edit = nullptr;
+  };
+  std::vector<Control> controls;
+  for (const params::OptionRow* row : params::DialogOptionRows()) {
+    Control control{row};
+    const QString name = Latin1(row->widget);
+    if (row->kind == params::OptionKind::Switch) {
+      control.box = new QCheckBox(Latin1(row->caption), &dialog);
+      control.box->setObjectName(name);
+      control.box->setChecked(current.on(row->key));
+      form->addRow(control.box);
+    } else {
+      control.edit = new QLineEdit(current.text(row->key), &dialog);
+      control.edit->setObjectName(name);
+      // An empty field shows what it stands for: the row's word for it, or
+      // the default that an empty figure takes.
+      control.edit->setPlaceholderText(row->kind == params::OptionKind::Figure
+                                           ? Latin1(params::OptionDefaultText(*row, inches))
+                                           : Latin1(row->placeholder));
+      const QString unit = UnitCaption(row->unit, current.lengthUnit);
+      const QString caption = unit.isEmpty()
+                                  ? QStringLiteral("%1:").arg(Latin1(row->caption))
+                                  : QStringLiteral("%1 (%2):").arg(Latin1(row->caption), unit);
+      form->addRow(caption, control.edit);
+    }
+    controls.push_back(control);
+  }
   auto* why = new QLabel(&dialog);
   why->setObjectName(QStringLiteral("ProblemLabel"));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  auto* form = new QFormLayout(&dialog);
-  form->addRow(QStringLiteral("Dots along the chosen side:"), dots);
-  form->addRow(spindle);
-  form->addRow(QStringLiteral("Spindle speed (rpm):"), rpm);
-  form->addRow(QStringLiteral("Wait after starting it (s):"), dwell);
-  form->addRow(QStringLiteral("Rapid approach above the work (%1):").arg(current.lengthUnit),
-               approach);
-  // The machine the time estimate is for; an empty field shows its default.
-  const bool inches = current.lengthUnit == QStringLiteral("in");
-  std::vector<QLineEdit*> machine;
-  for (std::size_t i = 0; i < std::size(kMachineRows); ++i) {
-    const MachineRow& row = kMachineRows[i];
-    auto* edit = new QLineEdit(current.*row.text, &dialog);
-    edit->setObjectName(QLatin1String(row.name));
-    const std::string fallback = params::DefaultMachineText(params::kMachineFigures[i], inches);
-    edit->setPlaceholderText(
-        QString::fromLatin1(fallback.data(), static_cast<qsizetype>(fallback.size())));
-    const QString unit =
-        current.lengthUnit + (row.perMinute ? QStringLiteral("/min") : QStringLiteral("/s\u00b2"));
-    form->addRow(QStringLiteral("%1 (%2):").arg(QLatin1String(row.caption), unit), edit);
-    machine.push_back(edit);
-  }
   form->addRow(why);
   form->addRow(buttons);
   const auto texts = [&] {
     OptionsTexts now = current;
-    now.dots = dots->text();
-    now.spindle = spindle->isChecked();
-    now.spindleRpm = rpm->text();
-    now.dwell = dwell->text();
-    now.approach = approach->text();
-    for (std::size_t i = 0; i < machine.size(); ++i) now.*kMachineRows[i].text = machine[i]->text();
+    for (const Control& control : controls) {
+      now[control.row->key] = control.box
+                                  ? QString::fromLatin1(control.box->isChecked() ? "1" : "0")
+                                  : control.edit->text();
+    }
     return now;
   };
   const auto refresh = [&] {
-    rpm->setEnabled(spindle->isChecked());
-    dwell->setEnabled(spindle->isChecked());
+    // A row that its switch enables is greyed while the switch is off.
+    for (const Control& control : controls) {
+      if (control.row->switchedBy < 0 || !control.edit) continue;
+      const params::OptionRow& toggle =
+          params::kOptionRows[static_cast<std::size_t>(control.row->switchedBy)];
+      for (const Control& other : controls) {
+        if (other.row == &toggle) control.edit->setEnabled(other.box->isChecked());
+      }
+    }
     const QString reason = problem(texts());
     why->setText(reason);
     buttons->button(QDialogButtonBox::Ok)->setEnabled(reason.isEmpty());
   };
-  for (QLineEdit* edit : {dots, rpm, dwell, approach}) {
-    QObject::connect(edit, &QLineEdit::textChanged, &dialog, refresh);
+  for (const Control& control : controls) {
+    if (control.box) QObject::connect(control.box, &QCheckBox::toggled, &dialog, refresh);
+    if (control.edit) QObject::connect(control.edit, &QLineEdit::textChanged, &dialog, refresh);
   }
-  QObject::connect(spindle, &QCheckBox::toggled, &dialog, refresh);
-  for (QLineEdit* edit : machine) QObject::connect(edit, &QLineEdit::textChanged, &dialog, refresh);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   refresh();

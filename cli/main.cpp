@@ -18,6 +18,7 @@
 #include "cli/options.h"
 #include "params/check.h"
 #include "params/machine.h"
+#include "params/option_table.h"
 #include "params/options.h"
 #include "picture/png_writer.h"
 #include "toolpath/before_run.h"
@@ -51,12 +52,11 @@ char UserDecimalSeparator() {
 // The machine figures of the estimate; a figure that is not a number above 0
 // is bad usage, whether an option or the settings file gave it.
 std::optional<params::Machine> ReadMachine(const params::Job& job) {
-  for (const params::MachineFigure& figure : params::kMachineFigures) {
-    const std::string& text = job.*figure.text;
-    if (!params::ParseMachineFigure(text, job.decimalSeparator)) {
-      std::cerr << "dotrelief-cli: " << figure.option << " (" << figure.settingsKey
-                << " in the settings) takes a number above 0, not \"" << cli::Printable(text)
-                << "\"\n"
+  for (const params::OptionRow& row : params::kOptionRows) {
+    if (row.kind != params::OptionKind::Figure) continue;
+    const std::string& text = job.options.*std::get<std::string params::Options::*>(row.member);
+    if (!params::OptionAccepts(row, text, job.decimalSeparator) || text.empty()) {
+      std::cerr << "dotrelief-cli: " << params::OptionUsage(row, cli::Printable(text)) << "\n"
                 << cli::ShortUsage();
       return std::nullopt;
     }
@@ -119,11 +119,15 @@ int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput e
     return 2;
   }
   job.decimalSeparator = UserDecimalSeparator();
-  if (!params::ApproachTextValid(job.approach, job.decimalSeparator)) {
-    std::cerr << "dotrelief-cli: --approach takes a length or off, not \""
-              << cli::Printable(job.approach) << "\"\n"
-              << cli::ShortUsage();
-    return 2;
+  // The lengths given as options are read with the separator now known.
+  for (const params::OptionRow& row : params::kOptionRows) {
+    if (row.kind != params::OptionKind::Height) continue;
+    const std::string& text = job.options.*std::get<std::string params::Options::*>(row.member);
+    if (!params::OptionAccepts(row, text, job.decimalSeparator)) {
+      std::cerr << "dotrelief-cli: " << params::OptionUsage(row, cli::Printable(text)) << "\n"
+                << cli::ShortUsage();
+      return 2;
+    }
   }
   std::optional<params::Machine> machine;
   if (run.planned() || run.machineGiven) {
@@ -140,7 +144,8 @@ int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput e
   const params::CheckResult check =
       params::CheckParameters(job, {working.width(), working.height()});
   if (check.rule == params::CheckRule::TooManyDots) {
-    std::cerr << "dotrelief-cli: --dots " << job.dots << " makes too many dots for this picture\n"
+    std::cerr << "dotrelief-cli: --dots " << job.options.dots
+              << " makes too many dots for this picture\n"
               << cli::ShortUsage();
     return 2;
   }

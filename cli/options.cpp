@@ -7,7 +7,7 @@
 
 #include "cli/input_files.h"
 #include "params/machine.h"
-#include "params/options.h"
+#include "params/option_table.h"
 #include "params/parameters.h"
 #include "settings/job_settings.h"
 #include "toolpath/text_encoding.h"
@@ -58,26 +58,41 @@ const FieldOption* FindFieldOption(std::string_view name) {
 struct Explicit {
   std::array<std::optional<std::string>, kFieldOptions.size()> fields;
   std::optional<bool> inches;
-  std::optional<params::DepthLawKind> depthLaw;
-  std::optional<int> dots;
-  std::optional<bool> spindle;
-  std::optional<int> spindleRpm;
-  std::optional<double> dwell;
-  std::optional<std::string> approach;
+  // The options of the option table, with their values as given, in order.
+  std::vector<std::pair<const params::OptionRow*, std::string>> options;
   bool invert = false;
   bool overwrite = false;
   bool width = false;
   bool height = false;
   std::optional<std::string> settings;
-  std::array<std::optional<std::string>, params::kMachineFigures.size()> machine;
   RunOptions run;
 };
 
-const params::MachineFigure* FindMachineOption(std::string_view name) {
-  for (const params::MachineFigure& figure : params::kMachineFigures) {
-    if (figure.option == name) return &figure;
+// A length or a machine figure is read with the user's decimal separator,
+// which only the run knows: it is kept as given and checked then (see main).
+bool CheckedWhenRun(const params::OptionRow& row) {
+  return row.kind == params::OptionKind::Height || row.kind == params::OptionKind::Figure;
+}
+
+// Lays an option given on the command line over the options so far.
+void ApplyOption(const params::OptionRow& row, const std::string& value, params::Options& options,
+                 bool inches) {
+  const bool off = !row.offWord.empty() && value == row.offWord;
+  if (row.switchedBy >= 0 && !row.offWord.empty()) {
+    // "--spindle off" turns the switch off and leaves the speed; a speed
+    // turns it on.
+    const params::OptionRow& toggle = params::kOptionRows[static_cast<std::size_t>(row.switchedBy)];
+    (void)params::TakeOption(toggle, options, off ? "0" : "1", inches);
+    if (off) return;
+  } else if (off) {
+    (void)params::TakeOption(row, options, "", inches);
+    return;
   }
-  return nullptr;
+  if (CheckedWhenRun(row)) {
+    options.*std::get<std::string params::Options::*>(row.member) = value;
+  } else {
+    (void)params::TakeOption(row, options, value, inches);
+  }
 }
 
 ParseResult BadUsage(std::string problem) {
@@ -132,53 +147,22 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
       continue;
     }
     const FieldOption* field = FindFieldOption(name);
-    const params::MachineFigure* machine = FindMachineOption(name);
-    if (!field && !machine && name != "--units" && name != "--settings" && name != "--tone" &&
-        name != "--dots" && name != "--preview" && name != "--preview-scale" &&
-        name != "--spindle" && name != "--dwell" && name != "--approach") {
+    const params::OptionRow* option = params::OptionFlagged(name);
+    if (!field && !option && name != "--units" && name != "--settings" && name != "--preview" &&
+        name != "--preview-scale") {
       return BadUsage("unknown option " + std::string(name));
     }
     if (!value) {
       if (i + 1 == args.size()) return BadUsage(std::string(name) + " needs a value");
       value = args[++i];
     }
-    if (name == "--tone") {
-      given.depthLaw = params::DepthLawNamed(*value);
-      if (!given.depthLaw) {
-        return BadUsage("--tone takes classic or true, not \"" + std::string(*value) + "\"");
+    if (option) {
+      const bool off = !option->offWord.empty() && *value == option->offWord;
+      if (!off && !CheckedWhenRun(*option) && !params::OptionAccepts(*option, *value)) {
+        return BadUsage(params::OptionUsage(*option, *value));
       }
-      continue;
-    }
-    if (name == "--dots") {
-      given.dots = params::ParseDots(*value);
-      if (!given.dots) {
-        return BadUsage("--dots takes a whole number from 0 to 65535, not \"" +
-                        std::string(*value) + "\"");
-      }
-      continue;
-    }
-    if (name == "--spindle") {
-      given.spindle = *value != "off";
-      if (*given.spindle) {
-        given.spindleRpm = params::ParseSpindleRpm(*value);
-        if (!given.spindleRpm) {
-          return BadUsage("--spindle takes a whole number of rpm from 1 to 100000 or off, not \"" +
-                          std::string(*value) + "\"");
-        }
-      }
-      continue;
-    }
-    if (name == "--dwell") {
-      given.dwell = params::ParseDwell(*value);
-      if (!given.dwell) {
-        return BadUsage("--dwell takes seconds from 0 to 60, not \"" + std::string(*value) + "\"");
-      }
-      continue;
-    }
-    if (name == "--approach") {
-      // A length like the fields' texts, read with the same separator when
-      // the run starts; "off" is none.
-      given.approach = *value == "off" ? std::string() : std::string(*value);
+      if (option->kind == params::OptionKind::Figure) given.run.machineGiven = true;
+      given.options.emplace_back(option, std::string(*value));
       continue;
     }
     if (name == "--units") {
@@ -204,13 +188,6 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
                         "\"");
       }
       given.run.previewScale = *scale;
-      continue;
-    }
-    if (machine) {
-      // Read with the user's decimal separator once it is known (see main).
-      given.machine[static_cast<std::size_t>(machine - params::kMachineFigures.data())] =
-          std::string(*value);
-      given.run.machineGiven = true;
       continue;
     }
     // The program file is single-byte; a text typed in UTF-8 is stored as
@@ -239,20 +216,12 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
   }
   if (given.width || given.height) o.widthSpecified = given.width;
   if (given.inches) o.inches = *given.inches;
-  if (given.depthLaw) o.depthLaw = *given.depthLaw;
-  if (given.dots) o.dots = *given.dots;
-  if (given.spindle) o.spindle = *given.spindle;
-  if (given.spindleRpm) o.spindleRpm = *given.spindleRpm;
-  if (given.dwell) o.dwell = *given.dwell;
-  if (given.approach) o.approach = *given.approach;
   if (given.invert) o.invert = true;
   result.overwrite = given.overwrite;
-  // Without a settings file the machine figures are the defaults in the
-  // units chosen; with one, what it holds (its defaults follow its units).
-  if (!given.settings) params::SetDefaultMachine(o);
-  for (std::size_t k = 0; k < params::kMachineFigures.size(); ++k) {
-    if (given.machine[k]) o.*params::kMachineFigures[k].text = *given.machine[k];
-  }
+  // Without a settings file the options are the defaults in the units
+  // chosen; with one, what it holds (its defaults follow its units).
+  if (!given.settings) o.options = params::DefaultOptions(o.inches);
+  for (const auto& [row, value] : given.options) ApplyOption(*row, value, o.options, o.inches);
   o.pictureName = std::string(names[0]);
   if (names.size() > 1) o.outputName = std::string(names[1]);
   return result;
@@ -282,17 +251,33 @@ bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& p
   job.widthSpecified = stored.job.widthSpecified;
   job.invert = stored.job.invert;
   job.inches = stored.job.inches;
-  job.depthLaw = stored.job.depthLaw;
-  job.dots = stored.job.dots;
-  for (const params::MachineFigure& figure : params::kMachineFigures) {
-    job.*figure.text = stored.job.*figure.text;
-  }
-  job.spindle = stored.job.spindle;
-  job.spindleRpm = stored.job.spindleRpm;
-  job.dwell = stored.job.dwell;
-  job.approach = stored.job.approach;
+  job.options = stored.job.options;
   return true;
 }
+
+namespace {
+
+// The --help lines of the options in `group`, in the table's order: the
+// flag and what it takes, then the help text from column 25.
+std::string OptionHelp(params::OptionGroup group) {
+  constexpr std::size_t kHelpColumn = 25;
+  std::string text;
+  for (const params::OptionRow& row : params::kOptionRows) {
+    if (row.group != group || row.flag.empty()) continue;
+    std::string line = "  " + std::string(row.flag) + " " + std::string(row.metavar);
+    line.resize(std::max(line.size() + 1, kHelpColumn), ' ');
+    std::string_view help = row.help;
+    for (std::size_t end = help.find('\n'); end != std::string_view::npos; end = help.find('\n')) {
+      text += line + std::string(help.substr(0, end)) + "\n";
+      line.assign(kHelpColumn, ' ');
+      help.remove_prefix(end + 1);
+    }
+    text += line + std::string(help) + "\n";
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string ShortUsage() {
   return "Usage: dotrelief-cli [OPTIONS] PICTURE OUTPUT\n"
@@ -313,18 +298,9 @@ std::string HelpText() {
     if (f.name != "--height") line += " (default " + std::string(FieldOf(f).settingsDefault) + ")";
     text += line + "\n";
   }
+  text += "  --units mm|inches      units of every length and feed (default mm)\n";
+  text += OptionHelp(params::OptionGroup::Job);
   text +=
-      "  --units mm|inches      units of every length and feed (default mm)\n"
-      "  --tone classic|true    depth law: classic (default) or true tone, whose\n"
-      "                         dots cover each pixel's darkness\n"
-      "  --dots N               N dots along the chosen side, the picture\n"
-      "                         resampled (default 0: one dot per pixel)\n"
-      "  --spindle RPM|off      start the spindle at RPM (1 to 100000) before\n"
-      "                         cutting and stop it at the end (default off)\n"
-      "  --dwell SECONDS        wait after starting the spindle, 0 to 60\n"
-      "                         (default 3)\n"
-      "  --approach H|off       rapid down to H above the work before each\n"
-      "                         plunge, 0 <= H < clearance (default off)\n"
       "  --invert               invert the colours before the depths are set\n"
       "  --overwrite            replace OUTPUT if it exists, once the new program\n"
       "                         is complete (never the picture itself)\n"
@@ -340,11 +316,9 @@ std::string HelpText() {
       "  --preview FILE.png     draw the cut face as the tool leaves it into\n"
       "                         FILE.png, replacing a file of that name\n"
       "  --preview-scale N      preview pixels per dot (default 4; the longer\n"
-      "                         side is kept to at most 8000 pixels)\n"
-      "  --rapid-xy TEXT        rapid rate of X and Y per minute (default 3000 mm)\n"
-      "  --rapid-z TEXT         rapid rate of Z per minute (default 1000 mm)\n"
-      "  --accel-xy TEXT        acceleration of X and Y per s^2 (default 200 mm)\n"
-      "  --accel-z TEXT         acceleration of Z per s^2 (default 100 mm)\n"
+      "                         side is kept to at most 8000 pixels)\n";
+  text += OptionHelp(params::OptionGroup::Machine);
+  text +=
       "                         (with --settings: its [Options] figures)\n"
       "\n"
       "Exit status: 0 when the program was saved, 1 when the picture, the\n"

@@ -59,8 +59,8 @@ std::string_view CheckMessage(CheckRule rule) {
 
 CheckResult CheckParameters(const Job& job, PictureSize loaded) {
   const char sep = job.decimalSeparator;
-  const DotGrid grid = DotsFor(loaded.width, loaded.height, job.dots, job.widthSpecified);
-  if (job.dots > 0 && loaded.width >= 1 && loaded.height >= 1 &&
+  const DotGrid grid = DotsFor(loaded.width, loaded.height, job.options.dots, job.widthSpecified);
+  if (job.options.dots > 0 && loaded.width >= 1 && loaded.height >= 1 &&
       grid.width * grid.height > kMaxDotGrid) {
     return Fail(CheckRule::TooManyDots);
   }
@@ -81,7 +81,7 @@ CheckResult CheckParameters(const Job& job, PictureSize loaded) {
   const double thickness = ParseNumber(job.workThickness, 0, sep);
   const double fullPlungeDepth =
       MakeDepthLaw(
-          job.depthLaw,
+          job.options.depthLaw,
           {.step = step, .toolEndDiameter = toolEnd, .vAngle = vAngle, .inches = job.inches})
           ->FullPlungeDepth();
 

@@ -17,6 +17,34 @@
 
 namespace params {
 
+// The job's options beyond the window's fields: one row each in
+// params/option_table.h, which gives its settings key, command-line flag,
+// dialog row, range and default. A default-made Options is only zeroes; the
+// defaults are DefaultOptions's, and at those the program is exactly what
+// the fields alone make.
+struct Options {
+  DepthLawKind depthLaw = DepthLawKind::Classic;
+  // Dots along the chosen side, 1 to kMaxDots; 0: one dot per picture pixel.
+  // The caller checks the grid it makes against the picture cap.
+  int dots = 0;
+  // What the program asks of the controller beyond the moves.
+  bool spindle = false;  // start the spindle (M3) before cutting, stop it (M5) at the end
+  int spindleRpm = 0;    // S of the tool line while `spindle` is on
+  double dwell = 0;      // seconds to wait after M3, in hundredths
+  std::string approach;  // rapid approach height above the work, a length as typed; "": off
+  // The machine figures of the time estimate (params/machine.h), texts in the
+  // job's units like the feed.
+  std::string rapidXY;  // rapid rate of X and Y, per minute
+  std::string rapidZ;   // rapid rate of Z, per minute
+  std::string accelXY;  // acceleration of X and Y, per second squared
+  std::string accelZ;   // acceleration of Z, per second squared
+
+  bool operator==(const Options&) const = default;
+};
+
+// Every option at its default, in inches or millimetres (params/option_table.h).
+Options DefaultOptions(bool inches);
+
 struct Job {
   std::string pictureName;      // Edit1
   std::string outputName;       // Edit2
@@ -35,22 +63,8 @@ struct Job {
   bool inches = false;          // the inches test of the units choice
   bool invert = false;          // CheckBox1 ticked
   char decimalSeparator = '.';  // the separator the fields are read with
-  DepthLawKind depthLaw = DepthLawKind::Classic;
-  // Dots along the chosen side, 1 to kMaxDots; 0: one dot per picture pixel.
-  // The caller checks the grid it makes against the picture cap.
-  int dots = 0;
-  // The machine figures of the time estimate (params/machine.h), in the job's
-  // units like the feed; the texts here are the defaults in millimetres.
-  std::string rapidXY = "3000";  // rapid rate of X and Y, per minute
-  std::string rapidZ = "1000";   // rapid rate of Z, per minute
-  std::string accelXY = "200";   // acceleration of X and Y, per second squared
-  std::string accelZ = "100";    // acceleration of Z, per second squared
-  // What the program asks of the controller beyond the moves (params/options.h
-  // has the ranges). Off by default: the program is then as it always was.
-  bool spindle = false;    // start the spindle (M3) before cutting, stop it (M5) at the end
-  int spindleRpm = 18000;  // S of the tool line while `spindle` is on
-  double dwell = 3;        // seconds to wait after M3, in hundredths
-  std::string approach;    // rapid approach height above the work, a length as typed; "": off
+  // Everything beyond the fields, in the units that `inches` names.
+  Options options = DefaultOptions(false);
 };
 
 }  // namespace params

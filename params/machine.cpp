@@ -3,9 +3,19 @@
 #include <cmath>
 
 #include "params/number_text.h"
-#include "params/units.h"
+#include "params/option_table.h"
 
 namespace params {
+
+namespace {
+
+const OptionRow& RowOf(const MachineFigure& figure) { return *OptionKeyed(figure.settingsKey); }
+
+}  // namespace
+
+const std::string& MachineText(const MachineFigure& figure, const Options& options) {
+  return options.*std::get<std::string Options::*>(RowOf(figure).member);
+}
 
 std::optional<double> ParseMachineFigure(std::string_view text, char decimalSeparator) {
   const std::optional<double> value = ParseStrictNumber(text, decimalSeparator);
@@ -16,7 +26,8 @@ std::optional<double> ParseMachineFigure(std::string_view text, char decimalSepa
 std::optional<Machine> MachineFromJob(const Job& job) {
   Machine machine;
   for (const MachineFigure& figure : kMachineFigures) {
-    const std::optional<double> value = ParseMachineFigure(job.*figure.text, job.decimalSeparator);
+    const std::optional<double> value =
+        ParseMachineFigure(MachineText(figure, job.options), job.decimalSeparator);
     if (!value) return std::nullopt;
     machine.*figure.value = *value;
   }
@@ -24,20 +35,20 @@ std::optional<Machine> MachineFromJob(const Job& job) {
 }
 
 std::string DefaultMachineText(const MachineFigure& figure, bool inches) {
-  if (!inches) return std::string(figure.defaultMm);
-  return ConvertUnitText(figure.defaultMm, /*toInches=*/true);
+  return OptionDefaultText(RowOf(figure), inches);
 }
 
 bool IsDefaultMachineText(const MachineFigure& figure, std::string_view text, bool inches,
                           char decimalSeparator) {
-  const std::optional<double> value = ParseMachineFigure(text, decimalSeparator);
-  const std::optional<double> fallback = ParseMachineFigure(DefaultMachineText(figure, inches));
-  return value && fallback && std::fabs(*value - *fallback) <= 1e-5 * *fallback;
+  Options options;
+  options.*std::get<std::string Options::*>(RowOf(figure).member) = std::string(text);
+  return OptionIsDefault(RowOf(figure), options, inches, decimalSeparator);
 }
 
 void SetDefaultMachine(Job& job) {
   for (const MachineFigure& figure : kMachineFigures) {
-    job.*figure.text = DefaultMachineText(figure, job.inches);
+    job.options.*std::get<std::string Options::*>(RowOf(figure).member) =
+        DefaultMachineText(figure, job.inches);
   }
 }
 

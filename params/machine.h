@@ -2,7 +2,7 @@
 // and accelerations of the XY and Z axes.
 //
 // Contract:
-// - A job keeps them as texts (params::Job rapidXY, rapidZ, accelXY, accelZ),
+// - A job keeps them as texts (params::Options rapidXY, rapidZ, accelXY, accelZ),
 //   in the job's units like the feed: rates per minute (mm/min or in/min),
 //   accelerations per second squared (mm/s^2 or in/s^2).
 // - The defaults are 3000 mm/min (rapid XY), 1000 mm/min (rapid Z), 200 mm/s^2
@@ -33,22 +33,23 @@ struct Machine {
   double accelZ = 100;    // per second squared
 };
 
-// One figure: where a job keeps it, its key in the settings file's [Options]
-// section, its command-line option and its default in millimetres.
+// One figure: its row in the option table (params/option_table.h, which
+// has its settings key, command-line flag and default) and where a Machine
+// keeps its number.
 struct MachineFigure {
   std::string_view settingsKey;
-  std::string_view option;
-  std::string_view defaultMm;
-  std::string Job::*text;
   double Machine::*value;
 };
 
 inline constexpr std::array<MachineFigure, 4> kMachineFigures{{
-    {"RapidXY", "--rapid-xy", "3000", &Job::rapidXY, &Machine::rapidXY},
-    {"RapidZ", "--rapid-z", "1000", &Job::rapidZ, &Machine::rapidZ},
-    {"AccelXY", "--accel-xy", "200", &Job::accelXY, &Machine::accelXY},
-    {"AccelZ", "--accel-z", "100", &Job::accelZ, &Machine::accelZ},
+    {"RapidXY", &Machine::rapidXY},
+    {"RapidZ", &Machine::rapidZ},
+    {"AccelXY", &Machine::accelXY},
+    {"AccelZ", &Machine::accelZ},
 }};
+
+// The figure's text in `options`.
+const std::string& MachineText(const MachineFigure& figure, const Options& options);
 
 // A figure's value: a finite number above zero, or nothing.
 std::optional<double> ParseMachineFigure(std::string_view text, char decimalSeparator = '.');

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "params/job.h"
 #include "params/number_text.h"
+#include "params/option_table.h"
 
 namespace params {
 
@@ -35,50 +37,46 @@ bool PlainDecimal(std::string_view text, char separator) {
 }  // namespace
 
 std::optional<int> ParseDots(std::string_view text) {
-  text = Trimmed(text);
-  if (text.empty()) return 0;
-  if (text.size() > 5) return std::nullopt;  // more digits than kMaxDots has
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value > kMaxDots) return std::nullopt;
-  return value;
+  Options options;
+  if (!TakeOption(*OptionKeyed("Dots"), options, text, false)) return std::nullopt;
+  return options.dots;
 }
 
 std::string DotsText(int dots) { return dots > 0 ? std::to_string(dots) : std::string(); }
 
 std::optional<DepthLawKind> DepthLawNamed(std::string_view name) {
-  if (name == "classic") return DepthLawKind::Classic;
-  if (name == "true") return DepthLawKind::TrueTone;
+  for (const DepthLawRow& law : kDepthLaws) {
+    if (law.name == name) return law.kind;
+  }
   return std::nullopt;
 }
 
-int DepthLawNumber(DepthLawKind kind) { return kind == DepthLawKind::TrueTone ? 1 : 0; }
+int DepthLawNumber(DepthLawKind kind) {
+  for (const DepthLawRow& law : kDepthLaws) {
+    if (law.kind == kind) return law.number;
+  }
+  return 0;
+}
 
 DepthLawKind DepthLawFromNumber(int number) {
-  return number == 1 ? DepthLawKind::TrueTone : DepthLawKind::Classic;
+  for (const DepthLawRow& law : kDepthLaws) {
+    if (law.number == number) return law.kind;
+  }
+  return kDepthLaws.front().kind;
 }
 
 std::optional<int> ParseSpindleRpm(std::string_view text) {
-  text = Trimmed(text);
-  if (text.empty() || text.size() > 6) return std::nullopt;  // more digits than kMaxSpindleRpm
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > kMaxSpindleRpm) return std::nullopt;
-  return value;
+  Options options;
+  if (!TakeOption(*OptionKeyed("SpindleRPM"), options, text, false)) return std::nullopt;
+  return options.spindleRpm;
 }
 
 std::optional<double> ParseDwell(std::string_view text, char decimalSeparator) {
-  text = Trimmed(text);
-  if (!PlainDecimal(text, decimalSeparator)) return std::nullopt;
-  const double seconds = std::round(ParseNumber(text, 0, decimalSeparator) * 100) / 100;
-  if (!(seconds >= 0 && seconds <= kMaxDwell)) return std::nullopt;
-  return seconds;
+  Options options;
+  if (!TakeOption(*OptionKeyed("Dwell"), options, text, false, decimalSeparator)) {
+    return std::nullopt;
+  }
+  return options.dwell;
 }
 
 std::string DwellText(double seconds, char decimalSeparator) {
@@ -99,7 +97,7 @@ bool ApproachTextValid(std::string_view text, char decimalSeparator) {
 }
 
 std::optional<double> ApproachHeight(const Job& job) {
-  const std::optional<double> h = ParseLength(job.approach, job.decimalSeparator);
+  const std::optional<double> h = ParseLength(job.options.approach, job.decimalSeparator);
   if (!h) return std::nullopt;
   const double clearance = ParseNumber(job.clearance, 1, job.decimalSeparator);
   if (!(*h >= 0 && *h < clearance)) return std::nullopt;
@@ -107,7 +105,7 @@ std::optional<double> ApproachHeight(const Job& job) {
 }
 
 bool ApproachRefused(const Job& job) {
-  return !Trimmed(job.approach).empty() && !ApproachHeight(job);
+  return !Trimmed(job.options.approach).empty() && !ApproachHeight(job);
 }
 
 }  // namespace params

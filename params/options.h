@@ -13,9 +13,10 @@
 #include <string_view>
 
 #include "params/geometry.h"
-#include "params/job.h"
 
 namespace params {
+
+struct Job;
 
 // Dots along the chosen side: empty (or blanks) or "0" is 0, one dot per
 // picture pixel; otherwise a whole number from 1 to kMaxDots, digits only.
@@ -32,16 +33,11 @@ std::optional<DepthLawKind> DepthLawNamed(std::string_view name);
 int DepthLawNumber(DepthLawKind kind);
 DepthLawKind DepthLawFromNumber(int number);
 
-inline constexpr int kDefaultSpindleRpm = 18000;
-inline constexpr int kMaxSpindleRpm = 100000;
-inline constexpr double kDefaultDwell = 3;
-inline constexpr double kMaxDwell = 60;
-
-// Spindle speed in rpm: a whole number from 1 to kMaxSpindleRpm, digits
+// Spindle speed in rpm: a whole number from 1 to 100000, digits
 // only, blanks around allowed.
 std::optional<int> ParseSpindleRpm(std::string_view text);
 
-// Dwell after the spindle start, in seconds from 0 to kMaxDwell: digits with
+// Dwell after the spindle start, in seconds from 0 to 60: digits with
 // at most one `decimalSeparator`, blanks around allowed. The value is rounded
 // to hundredths, the precision the program writes, so that a dwell that
 // shows as 0.00 is no dwell at all.

@@ -4,8 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "params/machine.h"
-#include "params/options.h"
+#include "params/option_table.h"
 #include "params/parameters.h"
 #include "settings/ini_file.h"
 
@@ -33,86 +32,6 @@ constexpr std::array<ChoiceKey, 3> kChoiceKeys{{
      }},
 }};
 
-// The options beyond the window's fields, in section [Options]: texts as the
-// Options dialog shows them, and the law's number. A key's default may depend
-// on the units (the machine figures are stored in the job's units).
-struct OptionKey {
-  std::string_view key;
-  std::string (*fallback)(bool inches);
-  std::string (*read)(const params::Job&);
-  void (*write)(params::Job&, std::string_view);
-  // True when the job's value needs no storing: it reads as the default.
-  bool (*isDefault)(const params::Job&);
-};
-
-// A machine figure's row: its text as typed; a missing or empty one is the
-// default in the job's units. Whether a text is a valid figure is for the
-// reader of the job to decide (the dialog, the command-line tool), with the
-// user's decimal separator.
-template <std::size_t I>
-constexpr OptionKey MachineKey() {
-  return {
-      params::kMachineFigures[I].settingsKey,
-      [](bool inches) { return params::DefaultMachineText(params::kMachineFigures[I], inches); },
-      [](const params::Job& j) { return j.*params::kMachineFigures[I].text; },
-      [](params::Job& j, std::string_view v) {
-        j.*params::kMachineFigures[I].text =
-            v.empty() ? params::DefaultMachineText(params::kMachineFigures[I], j.inches)
-                      : std::string(v);
-      },
-      [](const params::Job& j) {
-        return params::IsDefaultMachineText(params::kMachineFigures[I],
-                                            j.*params::kMachineFigures[I].text, j.inches,
-                                            j.decimalSeparator);
-      }};
-}
-
-const std::array<OptionKey, 10> kOptionKeys{{
-    {"ToneLaw", [](bool) { return std::string("0"); },
-     [](const params::Job& j) { return std::to_string(params::DepthLawNumber(j.depthLaw)); },
-     [](params::Job& j, std::string_view v) {
-       j.depthLaw = params::DepthLawFromNumber(ini::ParseInteger(v).value_or(0));
-     },
-     [](const params::Job& j) { return j.depthLaw == params::DepthLawKind::Classic; }},
-    {"Dots", [](bool) { return std::string(); },
-     [](const params::Job& j) { return params::DotsText(j.dots); },
-     [](params::Job& j, std::string_view v) { j.dots = params::ParseDots(v).value_or(0); },
-     [](const params::Job& j) { return j.dots == 0; }},
-    MachineKey<0>(),
-    MachineKey<1>(),
-    MachineKey<2>(),
-    MachineKey<3>(),
-    // Whether the program starts the spindle, at what speed and how long it
-    // waits for it.
-    {"Spindle", [](bool) { return std::string("0"); },
-     [](const params::Job& j) { return std::string(j.spindle ? "1" : "0"); },
-     [](params::Job& j, std::string_view v) { j.spindle = ini::ParseInteger(v).value_or(0) != 0; },
-     [](const params::Job& j) { return !j.spindle; }},
-    {"SpindleRPM", [](bool) { return std::to_string(params::kDefaultSpindleRpm); },
-     [](const params::Job& j) { return std::to_string(j.spindleRpm); },
-     [](params::Job& j, std::string_view v) {
-       j.spindleRpm = params::ParseSpindleRpm(v).value_or(params::kDefaultSpindleRpm);
-     },
-     [](const params::Job& j) { return j.spindleRpm == params::kDefaultSpindleRpm; }},
-    {"Dwell", [](bool) { return params::DwellText(params::kDefaultDwell); },
-     [](const params::Job& j) { return params::DwellText(j.dwell); },
-     [](params::Job& j, std::string_view v) {
-       j.dwell = params::ParseDwell(v).value_or(params::kDefaultDwell);
-     },
-     [](const params::Job& j) {
-       return params::DwellText(j.dwell) == params::DwellText(params::kDefaultDwell);
-     }},
-    // A length as the window shows it, with the user's separator; any other
-    // text is off rather than a height nobody chose.
-    {"Approach", [](bool) { return std::string(); },
-     [](const params::Job& j) { return j.approach; },
-     [](params::Job& j, std::string_view v) {
-       const bool length = params::ParseLength(v, '.') || params::ParseLength(v, ',');
-       j.approach = length ? std::string(v) : std::string();
-     },
-     [](const params::Job& j) { return j.approach.empty(); }},
-}};
-
 }  // namespace
 
 StoredJob ReadJob(const std::string& path) {
@@ -134,16 +53,22 @@ StoredJob ReadJob(const std::string& path) {
     choice.write(stored, ini::ParseInteger(values[next++]).value_or(choice.fallback));
   }
 
-  // The fallbacks follow the units just read.
+  // The options' fallbacks follow the units just read: their defaults as
+  // the file keeps them.
+  const params::Options defaults = params::DefaultOptions(stored.job.inches);
   std::vector<std::string> fallbacks;
-  for (const OptionKey& option : kOptionKeys)
-    fallbacks.push_back(option.fallback(stored.job.inches));
+  for (const params::OptionRow& row : params::kOptionRows) {
+    fallbacks.push_back(params::OptionText(row, defaults));
+  }
   std::vector<ini::KeyValue> optionKeys;
-  for (std::size_t i = 0; i < kOptionKeys.size(); ++i) {
-    optionKeys.push_back({kOptionKeys[i].key, fallbacks[i]});
+  for (std::size_t i = 0; i < params::kOptionRows.size(); ++i) {
+    optionKeys.push_back({params::kOptionRows[i].key, fallbacks[i]});
   }
   const std::vector<std::string> options = ini::ReadStrings(path, kOptionsSection, optionKeys);
-  for (std::size_t i = 0; i < kOptionKeys.size(); ++i) kOptionKeys[i].write(stored.job, options[i]);
+  for (std::size_t i = 0; i < params::kOptionRows.size(); ++i) {
+    params::LoadOption(params::kOptionRows[i], stored.job.options, options[i],
+                       ini::ParseInteger(options[i]), stored.job.inches);
+  }
   return stored;
 }
 
@@ -167,21 +92,23 @@ bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex) {
   // The options go in a section of their own, written only once one of them
   // differs from its default or the section is there already, so that a job
   // without options leaves the file as it always was.
+  // A key marked always-written is written whenever the section is; any
+  // other only once it leaves its default or where the file has it already,
+  // so that an option nobody used adds nothing to the file.
   std::vector<std::string> optionTexts;
   bool allDefault = true;
-  for (const OptionKey& option : kOptionKeys) {
-    optionTexts.push_back(option.read(job));
-    allDefault = allDefault && option.isDefault(job);
+  for (const params::OptionRow& row : params::kOptionRows) {
+    optionTexts.push_back(params::OptionText(row, job.options));
+    allDefault =
+        allDefault && params::OptionIsDefault(row, job.options, job.inches, job.decimalSeparator);
   }
-  // The first two keys are written whenever the section is; a later key only
-  // once it leaves its default or where the file has it already, so that an
-  // option nobody used adds nothing to the file.
-  constexpr std::size_t kAlwaysWritten = 2;
   std::vector<ini::KeyValue> options;
   std::vector<ini::KeyValue> kept;
-  for (std::size_t i = 0; i < kOptionKeys.size(); ++i) {
-    const bool always = i < kAlwaysWritten || !kOptionKeys[i].isDefault(job);
-    (always ? options : kept).push_back({kOptionKeys[i].key, optionTexts[i]});
+  for (std::size_t i = 0; i < params::kOptionRows.size(); ++i) {
+    const params::OptionRow& row = params::kOptionRows[i];
+    const bool always = row.alwaysWritten || !params::OptionIsDefault(row, job.options, job.inches,
+                                                                      job.decimalSeparator);
+    (always ? options : kept).push_back({row.key, optionTexts[i]});
   }
   const ini::SectionEntries sections[] = {{kSection, entries},
                                           {kOptionsSection, options, allDefault, kept}};

@@ -11,20 +11,18 @@
 //   Units 0); any non-zero integer is true. So does a file that is not read
 //   at all (not a regular file, or larger than ini::kIniMaxFileSize). All the
 //   keys come from one read of the file, so they belong to one saved job.
-// - Section "Options" keeps what goes beyond the window's fields: "ToneLaw"
-//   (0 Classic, 1 True tone), "Dots" (empty for one dot per pixel),
-//   "Spindle" (0 or 1), "SpindleRPM", "Dwell" (seconds, full stop),
-//   "Approach" (a length as the window shows it; empty for none) and the
-//   machine figures "RapidXY", "RapidZ", "AccelXY", "AccelZ" (texts in the
-//   job's units, params/machine.h; missing or empty is the default in the
-//   units that "Units" names; a figure counts as default when it reads as
-//   the default, whatever its exact text). It is
-//   read in a second read, and written in the same replacement as the
-//   fourteen keys, but only once an option differs from its default or the
-//   section is already there: a job without options leaves the file exactly
-//   as it always was. The keys after "Dots" are each written only once they
-//   differ from their default or stand in the file already. An unreadable
-//   value is the default.
+// - Section "Options" keeps what goes beyond the window's fields: a key per
+//   row of params::kOptionRows, in its order, as params::OptionText gives it
+//   (a depth law as its number, the dot count empty for one per pixel, a
+//   switch 0 or 1, a dwell with a full stop, lengths and machine figures as
+//   the window shows them); a missing key, or a value its row does not take,
+//   is the row's default in the units that "Units" names (params::LoadOption
+//   has the details). It is read in a second read, and written in the same
+//   replacement as the fourteen keys, but only once an option differs from
+//   its default or the section is already there: a job without options
+//   leaves the file exactly as it always was. A row not marked always
+//   written is written only once it differs from its default or stands in
+//   the file already.
 // - Units keeps the units choice's index as the window holds it, so that an
 //   out-of-range index (-1, 7) reads back as it was; any index but 0 means
 //   inches.

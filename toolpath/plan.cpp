@@ -49,9 +49,9 @@ double FeedAsWritten(double feed) { return params::ParseNumber(F2(feed), feed); 
 
 const picture::Raster& MachinedPicture(const params::Job& job, const picture::Raster& working,
                                        picture::Raster& storage) {
-  if (job.dots <= 0 || working.empty()) return working;
+  if (job.options.dots <= 0 || working.empty()) return working;
   const params::DotGrid grid =
-      params::DotsFor(working.width(), working.height(), job.dots, job.widthSpecified);
+      params::DotsFor(working.width(), working.height(), job.options.dots, job.widthSpecified);
   if (!picture::SizeWithinLimit(grid.width, grid.height)) {
     throw std::length_error("too many dots for one picture");
   }
@@ -116,21 +116,21 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
   v.workZ = field(job.workZ, 0);
   v.toolEndDiameter = field(job.toolEndDiameter, 0.2);
   v.vAngle = field(job.vAngle, 30);
-  const auto law = params::MakeDepthLaw(job.depthLaw, {.step = v.step,
-                                                       .toolEndDiameter = v.toolEndDiameter,
-                                                       .vAngle = v.vAngle,
-                                                       .inches = job.inches});
+  const auto law = params::MakeDepthLaw(job.options.depthLaw, {.step = v.step,
+                                                               .toolEndDiameter = v.toolEndDiameter,
+                                                               .vAngle = v.vAngle,
+                                                               .inches = job.inches});
   v.fullPlungeDepth = law->FullPlungeDepth();
   v.lowestZ = v.workZ - v.fullPlungeDepth;
   v.clearanceZ = v.workZ + field(job.clearance, 1);
   v.retractZ = v.workZ + 3 * field(job.clearance, 1);
   v.feed = field(job.feedrate, 200);
   v.inches = job.inches;
-  if (job.spindle) {
+  if (job.options.spindle) {
     v.spindle = true;
-    v.spindleRpm = job.spindleRpm;
+    v.spindleRpm = job.options.spindleRpm;
     // In hundredths, as the program writes it, so that a dwell of 0.00 is none.
-    v.dwellSeconds = std::max(0.0, std::round(job.dwell * 100) / 100);
+    v.dwellSeconds = std::max(0.0, std::round(job.options.dwell * 100) / 100);
   }
   // An approach height the check refuses never reaches a run; should one
   // come here anyway, the plunges feed from the clearance as without one.

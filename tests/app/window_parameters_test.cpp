@@ -189,19 +189,21 @@ void WindowParameters::trueToneAndDotsChangeWhatTheCheckSeesAndAreKept() {
   QCOMPARE(status()->text(), kExampleSummary);
 
   // 200 dots across the 160 x 120 picture: 200 x 150 dots of 0.485 mm.
-  prompter_.optionsAnswers.push_back(app::OptionsTexts{QStringLiteral("200")});
+  prompter_.optionsAnswers.push_back(app_test::OptionsAnswer({{"Dots", QStringLiteral("200")}}));
   QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
   QCOMPARE(prompter_.optionsOpened.size(), std::size_t{1});
-  QCOMPARE(prompter_.optionsOpened.front().dots, QString());
+  QCOMPARE(prompter_.optionsOpened.front().text("Dots"), QString());
   const QString dotsSummary =
       QStringLiteral("Dotrelief = 100.00mm W x 75.75mm H. Step per pixel = 0.48mm.");
   QCOMPARE(status()->text(), dotsSummary);
   // The dialog refuses what the job cannot take.
-  QVERIFY(!prompter_.optionsProblem({QStringLiteral("70000")}).isEmpty());
-  QVERIFY(!prompter_.optionsProblem({QStringLiteral("2.5")}).isEmpty());
-  QCOMPARE(prompter_.optionsProblem({QStringLiteral("65535")}),
+  QVERIFY(!prompter_.optionsProblem(app_test::OptionsAnswer({{"Dots", QStringLiteral("70000")}}))
+               .isEmpty());
+  QVERIFY(!prompter_.optionsProblem(app_test::OptionsAnswer({{"Dots", QStringLiteral("2.5")}}))
+               .isEmpty());
+  QCOMPARE(prompter_.optionsProblem(app_test::OptionsAnswer({{"Dots", QStringLiteral("65535")}})),
            QStringLiteral("Too many dots for this picture."));
-  QCOMPARE(prompter_.optionsProblem({QString()}), QString());
+  QCOMPARE(prompter_.optionsProblem(app_test::OptionsAnswer({{"Dots", QString()}})), QString());
 
   // Kept in Data.ini's own section for options, and restored.
   form_->close();
@@ -276,10 +278,10 @@ void WindowParameters::theOptionsDialogRefusesWhatTheControllerCannotTake() {
   start();
   loadExamplePicture();
   app::OptionsTexts answer;
-  answer.spindle = spindle;
-  answer.spindleRpm = rpm;
-  answer.dwell = dwell;
-  answer.approach = approach;
+  answer["Spindle"] = QString::fromLatin1(spindle ? "1" : "0");
+  answer["SpindleRPM"] = rpm;
+  answer["Dwell"] = dwell;
+  answer["Approach"] = approach;
   prompter_.optionsAnswers.push_back(answer);
   QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
   QCOMPARE(prompter_.optionsProblem(answer), problem);
@@ -287,8 +289,8 @@ void WindowParameters::theOptionsDialogRefusesWhatTheControllerCannotTake() {
   // A refused answer changes nothing: the dialog opens again as it was.
   QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
   const app::OptionsTexts reopened = prompter_.optionsOpened.back();
-  QCOMPARE(reopened.spindle, problem.isEmpty() && spindle);
-  QCOMPARE(reopened.approach, problem.isEmpty() ? approach : QString());
+  QCOMPARE(reopened.on("Spindle"), problem.isEmpty() && spindle);
+  QCOMPARE(reopened.text("Approach"), problem.isEmpty() ? approach : QString());
   QCOMPARE(status()->text(), kExampleSummary);
 }
 
@@ -297,17 +299,17 @@ void WindowParameters::spindleAndApproachAreKeptAndTheApproachFollowsTheUnits() 
   loadExamplePicture();
   QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);  // cancelled
   const app::OptionsTexts first = prompter_.optionsOpened.front();
-  QCOMPARE(first.spindle, false);
-  QCOMPARE(first.spindleRpm, QStringLiteral("18000"));
-  QCOMPARE(first.dwell, QStringLiteral("3"));
-  QCOMPARE(first.approach, QString());
+  QCOMPARE(first.on("Spindle"), false);
+  QCOMPARE(first.text("SpindleRPM"), QStringLiteral("18000"));
+  QCOMPARE(first.text("Dwell"), QStringLiteral("3"));
+  QCOMPARE(first.text("Approach"), QString());
   QCOMPARE(first.lengthUnit, QStringLiteral("mm"));
 
   app::OptionsTexts answer = first;
-  answer.spindle = true;
-  answer.spindleRpm = QStringLiteral("24000");
-  answer.dwell = QStringLiteral("1.25");
-  answer.approach = QStringLiteral("0.5");
+  answer["Spindle"] = QStringLiteral("1");
+  answer["SpindleRPM"] = QStringLiteral("24000");
+  answer["Dwell"] = QStringLiteral("1.25");
+  answer["Approach"] = QStringLiteral("0.5");
   prompter_.optionsAnswers.push_back(answer);
   QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
   QCOMPARE(status()->text(), kExampleSummary);
@@ -324,7 +326,7 @@ void WindowParameters::spindleAndApproachAreKeptAndTheApproachFollowsTheUnits() 
   // In inches the height is converted like the fields.
   chooseUnit(1);
   QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
-  QCOMPARE(prompter_.optionsOpened.back().approach, QStringLiteral("0.0197"));
+  QCOMPARE(prompter_.optionsOpened.back().text("Approach"), QStringLiteral("0.0197"));
   QCOMPARE(prompter_.optionsOpened.back().lengthUnit, QStringLiteral("in"));
   chooseUnit(0);
 
@@ -338,10 +340,10 @@ void WindowParameters::spindleAndApproachAreKeptAndTheApproachFollowsTheUnits() 
   start();
   QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
   const app::OptionsTexts restored = prompter_.optionsOpened.back();
-  QCOMPARE(restored.spindle, true);
-  QCOMPARE(restored.spindleRpm, QStringLiteral("24000"));
-  QCOMPARE(restored.dwell, QStringLiteral("1.25"));
-  QCOMPARE(restored.approach, QStringLiteral("0.5004"));
+  QCOMPARE(restored.on("Spindle"), true);
+  QCOMPARE(restored.text("SpindleRPM"), QStringLiteral("24000"));
+  QCOMPARE(restored.text("Dwell"), QStringLiteral("1.25"));
+  QCOMPARE(restored.text("Approach"), QStringLiteral("0.5004"));
 }
 
 void WindowParameters::switchingToInchesConvertsTheFieldsAndRelabels() {

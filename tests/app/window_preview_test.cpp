@@ -249,18 +249,18 @@ void WindowPreview::optionsKeepTheMachineFiguresInDataIni() {
   WriteBytes(settingsPath_, "[Other]\r\nfoo=bar\r\n[Options]\r\nExtra=7\r\nRapidZ=800\r\n");
   start();
   app::OptionsTexts answer;
-  answer.rapidXY = QStringLiteral("2500");
-  answer.rapidZ = QStringLiteral("800");
-  answer.accelXY = QStringLiteral(" 150 ");
-  answer.accelZ = QString();  // back to the default
+  answer["RapidXY"] = QStringLiteral("2500");
+  answer["RapidZ"] = QStringLiteral("800");
+  answer["AccelXY"] = QStringLiteral(" 150 ");
+  answer["AccelZ"] = QString();  // back to the default
   prompter_.optionsAnswers.push_back(answer);
   QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
   QCOMPARE(prompter_.optionsOpened.size(), std::size_t{1});
   const app::OptionsTexts& opened = prompter_.optionsOpened.front();
-  QCOMPARE(opened.rapidXY, QStringLiteral("3000"));
-  QCOMPARE(opened.rapidZ, QStringLiteral("800"));
-  QCOMPARE(opened.accelXY, QStringLiteral("200"));
-  QCOMPARE(opened.accelZ, QStringLiteral("100"));
+  QCOMPARE(opened.text("RapidXY"), QStringLiteral("3000"));
+  QCOMPARE(opened.text("RapidZ"), QStringLiteral("800"));
+  QCOMPARE(opened.text("AccelXY"), QStringLiteral("200"));
+  QCOMPARE(opened.text("AccelZ"), QStringLiteral("100"));
   QCOMPARE(opened.lengthUnit, QStringLiteral("mm"));
   form_->close();
 
@@ -275,9 +275,9 @@ void WindowPreview::optionsKeepTheMachineFiguresInDataIni() {
   start();
   prompter_.optionsOpened.clear();
   QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
-  QCOMPARE(prompter_.optionsOpened.front().rapidXY, QStringLiteral("2500"));
-  QCOMPARE(prompter_.optionsOpened.front().rapidZ, QStringLiteral("800"));
-  QCOMPARE(prompter_.optionsOpened.front().accelXY, QStringLiteral("150"));
+  QCOMPARE(prompter_.optionsOpened.front().text("RapidXY"), QStringLiteral("2500"));
+  QCOMPARE(prompter_.optionsOpened.front().text("RapidZ"), QStringLiteral("800"));
+  QCOMPARE(prompter_.optionsOpened.front().text("AccelXY"), QStringLiteral("150"));
 }
 
 void WindowPreview::optionsRefuseFiguresThatAreNotAboveZero_data() {
@@ -299,7 +299,7 @@ void WindowPreview::optionsRefuseFiguresThatAreNotAboveZero() {
   start();
   QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
   app::OptionsTexts texts;
-  texts.rapidZ = text;
+  texts["RapidZ"] = text;
   QCOMPARE(prompter_.optionsProblem(texts), problem);
 }
 
@@ -311,14 +311,14 @@ void WindowPreview::unitSwitchConvertsTheMachineFigures() {
   QTest::mouseClick(inches, Qt::LeftButton, {}, QPoint(6, inches->height() / 2));
   QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
   const app::OptionsTexts& opened = prompter_.optionsOpened.back();
-  QCOMPARE(opened.rapidXY, QStringLiteral("100.0000"));
-  QCOMPARE(opened.rapidZ, QStringLiteral("39.3701"));
-  QCOMPARE(opened.accelXY, QStringLiteral("7.8740"));
-  QCOMPARE(opened.accelZ, QStringLiteral("abc"));
+  QCOMPARE(opened.text("RapidXY"), QStringLiteral("100.0000"));
+  QCOMPARE(opened.text("RapidZ"), QStringLiteral("39.3701"));
+  QCOMPARE(opened.text("AccelXY"), QStringLiteral("7.8740"));
+  QCOMPARE(opened.text("AccelZ"), QStringLiteral("abc"));
   QCOMPARE(opened.lengthUnit, QStringLiteral("in"));
   // The empty default is now the inch one.
   app::OptionsTexts zero;
-  zero.rapidZ = QStringLiteral("0");
+  zero["RapidZ"] = QStringLiteral("0");
   QCOMPARE(prompter_.optionsProblem(zero),
            QStringLiteral("Rapid Z: a number above 0, or empty for 39.3701."));
 

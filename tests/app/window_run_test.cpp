@@ -451,10 +451,10 @@ void WindowRun::theSpindleAndTheApproachShowInTheLineCount() {
   edit("Edit9")->setText(QStringLiteral("4.5"));
   choosePicture(writeExamplePicture());
   app::OptionsTexts options;
-  options.spindle = true;
-  options.spindleRpm = QStringLiteral("24000");
-  options.dwell = QStringLiteral("0.5");
-  options.approach = QStringLiteral("0.25");
+  options["Spindle"] = QStringLiteral("1");
+  options["SpindleRPM"] = QStringLiteral("24000");
+  options["Dwell"] = QStringLiteral("0.5");
+  options["Approach"] = QStringLiteral("0.25");
   prompter_.optionsAnswers.push_back(options);
   QTest::mouseClick(Control<QPushButton>(form_.get(), "OptionsButton"), Qt::LeftButton);
   const QString summary =

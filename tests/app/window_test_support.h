@@ -24,6 +24,15 @@
 
 namespace app_test {
 
+// An Options dialog's answer: the texts of the options named by their
+// settings keys, every other one empty.
+inline app::OptionsTexts OptionsAnswer(
+    std::initializer_list<std::pair<std::string_view, QString>> texts) {
+  app::OptionsTexts answer;
+  for (const auto& [key, text] : texts) answer[key] = text;
+  return answer;
+}
+
 struct ShownMessage {
   QString caption;
   QString text;

@@ -151,56 +151,56 @@ TEST(ParseArguments, ChoicesSetWidthOrHeightUnitsAndInvert) {
 
 TEST(ParseArguments, ToneAndDotsFromOptionsOrTheSettingsFile) {
   const cli::ParseResult plain = Parse({"p.bmp", "o.nc"});
-  EXPECT_EQ(plain.job.depthLaw, params::DepthLawKind::Classic);
-  EXPECT_EQ(plain.job.dots, 0);
+  EXPECT_EQ(plain.job.options.depthLaw, params::DepthLawKind::Classic);
+  EXPECT_EQ(plain.job.options.dots, 0);
   const cli::ParseResult given = Parse({"--tone", "true", "--dots=200", "p.bmp", "o.nc"});
   ASSERT_EQ(given.status, ParseStatus::Run) << given.problem;
-  EXPECT_EQ(given.job.depthLaw, params::DepthLawKind::TrueTone);
-  EXPECT_EQ(given.job.dots, 200);
+  EXPECT_EQ(given.job.options.depthLaw, params::DepthLawKind::TrueTone);
+  EXPECT_EQ(given.job.options.dots, 200);
 
   const std::string path =
       (std::filesystem::temp_directory_path() / "dotrelief_cli_options_test.ini").string();
   std::ofstream(path, std::ios::binary) << "[Options]\r\nToneLaw=1\r\nDots=120\r\n";
   const cli::ParseResult stored = Parse({"--settings", path, "p.bmp", "o.nc"});
-  EXPECT_EQ(stored.job.depthLaw, params::DepthLawKind::TrueTone);
-  EXPECT_EQ(stored.job.dots, 120);
+  EXPECT_EQ(stored.job.options.depthLaw, params::DepthLawKind::TrueTone);
+  EXPECT_EQ(stored.job.options.dots, 120);
   const cli::ParseResult overridden =
       Parse({"--settings", path, "--tone", "classic", "--dots", "0", "p.bmp", "o.nc"});
-  EXPECT_EQ(overridden.job.depthLaw, params::DepthLawKind::Classic);
-  EXPECT_EQ(overridden.job.dots, 0);
+  EXPECT_EQ(overridden.job.options.depthLaw, params::DepthLawKind::Classic);
+  EXPECT_EQ(overridden.job.options.dots, 0);
   std::filesystem::remove(path);
 }
 
 TEST(ParseArguments, SpindleAndApproachFromOptionsOrTheSettingsFile) {
   const cli::ParseResult plain = Parse({"p.bmp", "o.nc"});
-  EXPECT_FALSE(plain.job.spindle);
-  EXPECT_EQ(plain.job.spindleRpm, 18000);
-  EXPECT_EQ(plain.job.dwell, 3);
-  EXPECT_EQ(plain.job.approach, "");
+  EXPECT_FALSE(plain.job.options.spindle);
+  EXPECT_EQ(plain.job.options.spindleRpm, 18000);
+  EXPECT_EQ(plain.job.options.dwell, 3);
+  EXPECT_EQ(plain.job.options.approach, "");
   const cli::ParseResult given =
       Parse({"--spindle", "24000", "--dwell=0.5", "--approach", "0.2", "p.bmp", "o.nc"});
   ASSERT_EQ(given.status, ParseStatus::Run) << given.problem;
-  EXPECT_TRUE(given.job.spindle);
-  EXPECT_EQ(given.job.spindleRpm, 24000);
-  EXPECT_EQ(given.job.dwell, 0.5);
-  EXPECT_EQ(given.job.approach, "0.2");
+  EXPECT_TRUE(given.job.options.spindle);
+  EXPECT_EQ(given.job.options.spindleRpm, 24000);
+  EXPECT_EQ(given.job.options.dwell, 0.5);
+  EXPECT_EQ(given.job.options.approach, "0.2");
 
   const std::string path =
       (std::filesystem::temp_directory_path() / "dotrelief_cli_spindle_test.ini").string();
   std::ofstream(path, std::ios::binary)
       << "[Options]\r\nSpindle=1\r\nSpindleRPM=12000\r\nDwell=2\r\nApproach=0.3\r\n";
   const cli::ParseResult stored = Parse({"--settings", path, "p.bmp", "o.nc"});
-  EXPECT_TRUE(stored.job.spindle);
-  EXPECT_EQ(stored.job.spindleRpm, 12000);
-  EXPECT_EQ(stored.job.dwell, 2);
-  EXPECT_EQ(stored.job.approach, "0.3");
+  EXPECT_TRUE(stored.job.options.spindle);
+  EXPECT_EQ(stored.job.options.spindleRpm, 12000);
+  EXPECT_EQ(stored.job.options.dwell, 2);
+  EXPECT_EQ(stored.job.options.approach, "0.3");
   // "off" wins over the file wherever it stands; the stored speed is kept.
   const cli::ParseResult off =
       Parse({"--spindle", "off", "--approach=off", "--settings", path, "p.bmp", "o.nc"});
   ASSERT_EQ(off.status, ParseStatus::Run) << off.problem;
-  EXPECT_FALSE(off.job.spindle);
-  EXPECT_EQ(off.job.spindleRpm, 12000);
-  EXPECT_EQ(off.job.approach, "");
+  EXPECT_FALSE(off.job.options.spindle);
+  EXPECT_EQ(off.job.options.spindleRpm, 12000);
+  EXPECT_EQ(off.job.options.approach, "");
   std::filesystem::remove(path);
 }
 

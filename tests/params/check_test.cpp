@@ -165,7 +165,7 @@ TEST(ParameterCheck, DotsCheckTheGridInsteadOfThePixels) {
   in.pictureWidth = 480;
   in.pictureHeight = 320;
   EXPECT_EQ(CheckParameters(in).rule, CheckRule::ResolutionTooHigh);
-  in.dots = 200;
+  in.options.dots = 200;
   const auto result = CheckParameters(in);
   EXPECT_EQ(result.rule, CheckRule::Passed);
   // 117 / 200 = 0.585 is held as 0.58499999..., so it shows as 0.58.
@@ -174,7 +174,7 @@ TEST(ParameterCheck, DotsCheckTheGridInsteadOfThePixels) {
   // 65535 dots high on a picture 3 wide and 1 high: 196605 x 65535 dots.
   in.pictureWidth = 3;
   in.pictureHeight = 1;
-  in.dots = 65535;
+  in.options.dots = 65535;
   in.widthSpecified = false;
   const auto tooMany = CheckParameters(in);
   EXPECT_EQ(tooMany.rule, CheckRule::TooManyDots);
@@ -185,7 +185,7 @@ TEST(ParameterCheck, DotsCheckTheGridInsteadOfThePixels) {
 TEST(ParameterCheck, AnApproachHeightMustStayBetweenTheWorkAndTheClearance) {
   CheckInput in = Example();
   in.clearance = "1";
-  in.approach = "0.5";
+  in.options.approach = "0.5";
   EXPECT_EQ(CheckParameters(in).rule, CheckRule::Passed);
   // The clearance lowered after the height was chosen.
   in.clearance = "0.5";

@@ -33,18 +33,18 @@ TEST(MachineFigures, DefaultsAndTheJob) {
 
   job.inches = true;
   params::SetDefaultMachine(job);
-  EXPECT_EQ(job.rapidXY, "118.1102");
-  EXPECT_EQ(job.accelZ, "3.9370");
+  EXPECT_EQ(job.options.rapidXY, "118.1102");
+  EXPECT_EQ(job.options.accelZ, "3.9370");
   EXPECT_TRUE(params::IsDefaultMachineText(params::kMachineFigures[0], "118.1102", true));
   EXPECT_FALSE(params::IsDefaultMachineText(params::kMachineFigures[0], "3000", true));
 
-  job.accelXY = "0";
+  job.options.accelXY = "0";
   EXPECT_FALSE(params::MachineFromJob(job));
-  job.accelXY = "7,5";
+  job.options.accelXY = "7,5";
   job.decimalSeparator = ',';
-  job.rapidXY = "118,1102";
-  job.rapidZ = "39,3701";
-  job.accelZ = "3,937";
+  job.options.rapidXY = "118,1102";
+  job.options.rapidZ = "39,3701";
+  job.options.accelZ = "3,937";
   ASSERT_TRUE(params::MachineFromJob(job));
   EXPECT_EQ(params::MachineFromJob(job)->accelXY, 7.5);
 }

@@ -1,5 +1,7 @@
 #include "params/options.h"
 
+#include "params/job.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,7 +130,7 @@ TEST(ApproachHeight, AtLeastZeroAndBelowTheClearance) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.approach) + " below " + c.clearance);
     params::Job job;
-    job.approach = c.approach;
+    job.options.approach = c.approach;
     job.clearance = c.clearance;
     job.decimalSeparator = c.separator;
     EXPECT_EQ(params::ApproachTextValid(c.approach, c.separator), c.length);

@@ -157,17 +157,17 @@ TEST_F(JobOptions, ASectionOfTheirOwnWrittenOnlyOnceUsed) {
   const std::string withoutOptions = Read();
   EXPECT_EQ(withoutOptions.find("[Options]"), std::string::npos);
 
-  job.depthLaw = params::DepthLawKind::TrueTone;
-  job.dots = 200;
+  job.options.depthLaw = params::DepthLawKind::TrueTone;
+  job.options.dots = 200;
   ASSERT_TRUE(settings::WriteJob(path_, job, 0));
   EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=1\r\nDots=200\r\n");
   const params::Job back = settings::ReadJob(path_).job;
-  EXPECT_EQ(back.depthLaw, params::DepthLawKind::TrueTone);
-  EXPECT_EQ(back.dots, 200);
+  EXPECT_EQ(back.options.depthLaw, params::DepthLawKind::TrueTone);
+  EXPECT_EQ(back.options.dots, 200);
 
   // Back to the defaults: the section stays and says so.
-  job.depthLaw = params::DepthLawKind::Classic;
-  job.dots = 0;
+  job.options.depthLaw = params::DepthLawKind::Classic;
+  job.options.dots = 0;
   ASSERT_TRUE(settings::WriteJob(path_, job, 0));
   EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=0\r\nDots=\r\n");
 }
@@ -175,8 +175,8 @@ TEST_F(JobOptions, ASectionOfTheirOwnWrittenOnlyOnceUsed) {
 TEST_F(JobOptions, UnreadableOptionsAreTheDefaults) {
   std::ofstream(path_, std::ios::binary) << "[Options]\r\nToneLaw=7\r\nDots=70000\r\n";
   const params::Job job = settings::ReadJob(path_).job;
-  EXPECT_EQ(job.depthLaw, params::DepthLawKind::Classic);
-  EXPECT_EQ(job.dots, 0);
+  EXPECT_EQ(job.options.depthLaw, params::DepthLawKind::Classic);
+  EXPECT_EQ(job.options.dots, 0);
 }
 
 // The machine figures of the estimate: kept as typed in [Options], beside
@@ -186,11 +186,11 @@ TEST_F(JobOptions, MachineFiguresRoundTripAndKeepTheRest) {
       << "; "
          "mine\r\n[Other]\r\nfoo=bar\r\n[Options]\r\nExtra=keep\r\nAccelZ=90\r\n[Tail]\r\nx=1\r\n";
   params::Job job = settings::ReadJob(path_).job;
-  EXPECT_EQ(job.rapidXY, "3000");
-  EXPECT_EQ(job.accelZ, "90");
-  job.rapidXY = "4500";
-  job.rapidZ = "1200,5";  // as typed with a comma separator
-  job.accelXY = "250";
+  EXPECT_EQ(job.options.rapidXY, "3000");
+  EXPECT_EQ(job.options.accelZ, "90");
+  job.options.rapidXY = "4500";
+  job.options.rapidZ = "1200,5";  // as typed with a comma separator
+  job.options.accelXY = "250";
   ASSERT_TRUE(settings::WriteJob(path_, job, 0));
   const std::string text = Read();
   EXPECT_NE(text.find("; mine\r\n[Other]\r\nfoo=bar\r\n"), std::string::npos) << text;
@@ -200,10 +200,10 @@ TEST_F(JobOptions, MachineFiguresRoundTripAndKeepTheRest) {
       << text;
   EXPECT_NE(text.find("[Tail]\r\nx=1\r\n"), std::string::npos) << text;
   const params::Job back = settings::ReadJob(path_).job;
-  EXPECT_EQ(back.rapidXY, "4500");
-  EXPECT_EQ(back.rapidZ, "1200,5");
-  EXPECT_EQ(back.accelXY, "250");
-  EXPECT_EQ(back.accelZ, "90");
+  EXPECT_EQ(back.options.rapidXY, "4500");
+  EXPECT_EQ(back.options.rapidZ, "1200,5");
+  EXPECT_EQ(back.options.accelXY, "250");
+  EXPECT_EQ(back.options.accelZ, "90");
 }
 
 TEST_F(JobOptions, MachineFiguresAtTheirDefaultsAreNotWritten) {
@@ -222,17 +222,17 @@ TEST_F(JobOptions, MachineFiguresAtTheirDefaultsAreNotWritten) {
     params::Job job = settings::ReadJob(path_).job;
     job.inches = params::IsInches(c.unitsIndex);
     params::SetDefaultMachine(job);
-    job.rapidXY = c.rapidXY;
+    job.options.rapidXY = c.rapidXY;
     ASSERT_TRUE(settings::WriteJob(path_, job, c.unitsIndex));
     EXPECT_EQ(Read().find("[Options]") != std::string::npos, c.written);
   }
   // An inches file without the keys reads the defaults converted.
   std::ofstream(path_, std::ios::binary) << "[HalfTone]\r\nUnits=1\r\n";
   const params::Job job = settings::ReadJob(path_).job;
-  EXPECT_EQ(job.rapidXY, "118.1102");
-  EXPECT_EQ(job.rapidZ, "39.3701");
-  EXPECT_EQ(job.accelXY, "7.8740");
-  EXPECT_EQ(job.accelZ, "3.9370");
+  EXPECT_EQ(job.options.rapidXY, "118.1102");
+  EXPECT_EQ(job.options.rapidZ, "39.3701");
+  EXPECT_EQ(job.options.accelXY, "7.8740");
+  EXPECT_EQ(job.options.accelZ, "3.9370");
 }
 
 TEST_F(JobOptions, SpindleAndApproachRoundTripBesideOtherSectionsAndKeys) {
@@ -244,31 +244,31 @@ TEST_F(JobOptions, SpindleAndApproachRoundTripBesideOtherSectionsAndKeys) {
       "[Options]\r\nToneLaw=0\r\nDots=\r\nFuture=7\r\n";
   std::ofstream(path_, std::ios::binary) << before;
   params::Job job = settings::ReadJob(path_).job;
-  job.spindle = true;
-  job.spindleRpm = 24000;
-  job.dwell = 0.5;
-  job.approach = "0.25";
+  job.options.spindle = true;
+  job.options.spindleRpm = 24000;
+  job.options.dwell = 0.5;
+  job.options.approach = "0.25";
   ASSERT_TRUE(settings::WriteJob(path_, job, 0));
   // One write: HalfTone and every other line as they were, the options at
   // the end of their section.
   EXPECT_EQ(Read(), before + "Spindle=1\r\nSpindleRPM=24000\r\nDwell=0.5\r\nApproach=0.25\r\n");
   const params::Job back = settings::ReadJob(path_).job;
-  EXPECT_TRUE(back.spindle);
-  EXPECT_EQ(back.spindleRpm, 24000);
-  EXPECT_EQ(back.dwell, 0.5);
-  EXPECT_EQ(back.approach, "0.25");
+  EXPECT_TRUE(back.options.spindle);
+  EXPECT_EQ(back.options.spindleRpm, 24000);
+  EXPECT_EQ(back.options.dwell, 0.5);
+  EXPECT_EQ(back.options.approach, "0.25");
 
   // Back to the defaults: the keys stay and say so; none is added for an
   // option that was never used.
-  job.spindle = false;
-  job.spindleRpm = 18000;
-  job.dwell = 3;
-  job.approach = "";
+  job.options.spindle = false;
+  job.options.spindleRpm = 18000;
+  job.options.dwell = 3;
+  job.options.approach = "";
   ASSERT_TRUE(settings::WriteJob(path_, job, 0));
   EXPECT_EQ(Read(), before + "Spindle=0\r\nSpindleRPM=18000\r\nDwell=3\r\nApproach=\r\n");
 
   std::ofstream(path_, std::ios::binary) << before;
-  job.approach = "0,4";  // as a window with a comma separator shows it
+  job.options.approach = "0,4";  // as a window with a comma separator shows it
   ASSERT_TRUE(settings::WriteJob(path_, job, 0));
   EXPECT_EQ(Read(), before + "Approach=0,4\r\n");
 }
@@ -291,11 +291,11 @@ TEST_F(JobOptions, UnreadableSpindleAndApproachValuesAreTheDefaults) {
     SCOPED_TRACE(c.lines);
     std::ofstream(path_, std::ios::binary) << "[Options]\r\n" << c.lines;
     const params::Job job = settings::ReadJob(path_).job;
-    EXPECT_EQ(job.spindle, c.spindle);
-    EXPECT_EQ(job.spindleRpm, c.rpm);
-    EXPECT_EQ(job.dwell, c.dwell);
+    EXPECT_EQ(job.options.spindle, c.spindle);
+    EXPECT_EQ(job.options.spindleRpm, c.rpm);
+    EXPECT_EQ(job.options.dwell, c.dwell);
     // A length out of range is kept: the check refuses it with its message.
-    EXPECT_EQ(job.approach, c.approach);
+    EXPECT_EQ(job.options.approach, c.approach);
   }
 }
 

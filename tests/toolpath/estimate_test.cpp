@@ -118,9 +118,9 @@ TEST(Estimate, UsesTheCoordinatesAsWritten) {
 TEST(Estimate, ApproachAndDwellAddTheirMoves) {
   params::Job texts = WorkedExampleTexts();
   const auto base = toolpath::PlanRun(texts, WorkedExamplePicture());
-  texts.spindle = true;
-  texts.dwell = 0.5;
-  texts.approach = "0.25";
+  texts.options.spindle = true;
+  texts.options.dwell = 0.5;
+  texts.options.approach = "0.25";
   const auto plan = toolpath::PlanRun(texts, WorkedExamplePicture());
   ASSERT_TRUE(base && plan);
   ASSERT_TRUE(plan->values.approachZ);
@@ -180,7 +180,7 @@ TEST(Figures, ToneErrorOfAGreyRamp) {
   params::Job texts = WorkedExampleTexts();
   texts.dimension = "100";
   const auto classic = toolpath::PlanRun(texts, ramp);
-  texts.depthLaw = params::DepthLawKind::TrueTone;
+  texts.options.depthLaw = params::DepthLawKind::TrueTone;
   const auto trueTone = toolpath::PlanRun(texts, ramp);
   const double classicError = *toolpath::ToneError(*classic, ramp);
   const double trueToneError = *toolpath::ToneError(*trueTone, ramp);

@@ -43,7 +43,7 @@ TEST(GoldenProgram, WorkedExampleIsReproducedByteForByte) {
 TEST(GoldenProgram, WorkedExampleUnderTrueTone) {
   ScratchFolder folder;
   params::Job texts = WorkedExampleTexts();
-  texts.depthLaw = params::DepthLawKind::TrueTone;
+  texts.options.depthLaw = params::DepthLawKind::TrueTone;
   texts.outputName = folder / "example.nc";
   RecordingObserver observer;
 
@@ -73,10 +73,10 @@ TEST_P(GoldenOptions, WorkedExampleWithOptionsIsReproducedByteForByte) {
   const OptionsCase& c = GetParam();
   ScratchFolder folder;
   params::Job texts = WorkedExampleTexts();
-  texts.spindle = c.spindle;
-  texts.spindleRpm = c.rpm;
-  texts.dwell = c.dwell;
-  texts.approach = c.approach;
+  texts.options.spindle = c.spindle;
+  texts.options.spindleRpm = c.rpm;
+  texts.options.dwell = c.dwell;
+  texts.options.approach = c.approach;
   texts.outputName = folder / "example.nc";
   RecordingObserver observer;
 

@@ -79,11 +79,11 @@ TEST(RunPlan, CountsLinesAndBytesBeforeWriting) {
        4},
       {"a grey whose Z equals the clearance", [&](params::Job& j) { j.clearance = greyZ; }, 3},
       // M3, G4 and M5.
-      {"spindle", [](params::Job& j) { j.spindle = true; }, 4, 32},
+      {"spindle", [](params::Job& j) { j.options.spindle = true; }, 4, 32},
       {"spindle without a dwell",
        [](params::Job& j) {
-         j.spindle = true;
-         j.dwell = 0;
+         j.options.spindle = true;
+         j.options.dwell = 0;
        },
        4, 31},
       // The comment, and a rapid in each block.
@@ -92,21 +92,21 @@ TEST(RunPlan, CountsLinesAndBytesBeforeWriting) {
          j.inches = true;
          j.pictureX = "-12345.678";
          j.workZ = "-100.5";
-         j.approach = "0.04";
+         j.options.approach = "0.04";
        },
        4, 30, 4},
       {"approach at the work, inverted",
        [](params::Job& j) {
          j.invert = true;
-         j.approach = "0";
+         j.options.approach = "0";
        },
        4, 30, 4},
       {"spindle and approach",
        [](params::Job& j) {
-         j.spindle = true;
-         j.spindleRpm = 100000;
-         j.dwell = 60;
-         j.approach = "0.999";
+         j.options.spindle = true;
+         j.options.spindleRpm = 100000;
+         j.options.dwell = 60;
+         j.options.approach = "0.999";
        },
        4, 33, 4},
   };
@@ -149,9 +149,9 @@ TEST(RunPlan, HoldsTheApproachHeightAndTheDwell) {
     SCOPED_TRACE(c.name);
     params::Job job = WorkedExampleTexts();
     job.workZ = "2";
-    job.spindle = c.spindle;
-    job.dwell = c.dwell;
-    job.approach = c.approach;
+    job.options.spindle = c.spindle;
+    job.options.dwell = c.dwell;
+    job.options.approach = c.approach;
     const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, WorkedExamplePicture());
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->values.approachZ, c.approachZ);
@@ -182,7 +182,7 @@ TEST(RunPlan, DotsResampleThePictureAndKeepTheWorkingBitmap) {
   }
   const picture::Raster kept = doubled;
   params::Job job = WorkedExampleTexts();
-  job.dots = 3;
+  job.options.dots = 3;
   picture::Raster storage;
   const picture::Raster& machined = toolpath::MachinedPicture(job, doubled, storage);
   EXPECT_EQ(machined, example);
@@ -193,9 +193,9 @@ TEST(RunPlan, DotsResampleThePictureAndKeepTheWorkingBitmap) {
   toolpath::WriteProgram(*toolpath::PlanRun(job, machined), machined, sink);
   ExpectMatchesGolden("worked_example", sink.text, folder.path().string());
 
-  job.dots = 0;
+  job.options.dots = 0;
   EXPECT_EQ(&toolpath::MachinedPicture(job, doubled, storage), &doubled);
-  job.dots = params::kMaxDots;
+  job.options.dots = params::kMaxDots;
   job.widthSpecified = false;  // 65535 high, 98303 wide: beyond the cap
   EXPECT_THROW(toolpath::MachinedPicture(job, doubled, storage), std::length_error);
 }

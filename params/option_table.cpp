@@ -1,0 +1,507 @@
+#include "params/option_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "params/machine.h"
+#include "params/number_text.h"
+#include "params/options.h"
+#include "params/units.h"
+
+namespace params {
+
+namespace {
+
+constexpr int kSpindleRow = 6;
+
+}  // namespace
+
+const std::array<OptionRow, 10> kOptionRows{{
+    {.key = "ToneLaw",
+     .member = &Options::depthLaw,
+     .kind = OptionKind::Law,
+     .unit = OptionUnit::None,
+     .group = OptionGroup::Job,
+     .defaultMm = "classic",
+     .defaultInches = "",
+     .alwaysWritten = true,
+     .flag = "--tone",
+     .metavar = "classic|true",
+     .help = "depth law: classic (default) or true tone, whose\ndots cover each pixel's darkness"},
+    {.key = "Dots",
+     .member = &Options::dots,
+     .kind = OptionKind::Count,
+     .unit = OptionUnit::None,
+     .group = OptionGroup::Job,
+     .defaultMm = "",
+     .defaultInches = "",
+     .min = 0,
+     .max = kMaxDots,
+     .alwaysWritten = true,
+     .flag = "--dots",
+     .metavar = "N",
+     .help = "N dots along the chosen side, the picture\nresampled (default 0: one dot per pixel)",
+     .caption = "Dots along the chosen side",
+     .name = "Dots",
+     .widget = "DotsEdit",
+     .placeholder = "one per pixel"},
+    // The machine the time estimate is for.
+    {.key = "RapidXY",
+     .member = &Options::rapidXY,
+     .kind = OptionKind::Figure,
+     .unit = OptionUnit::Rate,
+     .group = OptionGroup::Machine,
+     .defaultMm = "3000",
+     .defaultInches = "",
+     .converts = true,
+     .flag = "--rapid-xy",
+     .metavar = "TEXT",
+     .help = "rapid rate of X and Y per minute (default 3000 mm)",
+     .caption = "Rapid rate X and Y",
+     .name = "Rapid XY",
+     .widget = "RapidXYEdit"},
+    {.key = "RapidZ",
+     .member = &Options::rapidZ,
+     .kind = OptionKind::Figure,
+     .unit = OptionUnit::Rate,
+     .group = OptionGroup::Machine,
+     .defaultMm = "1000",
+     .defaultInches = "",
+     .converts = true,
+     .flag = "--rapid-z",
+     .metavar = "TEXT",
+     .help = "rapid rate of Z per minute (default 1000 mm)",
+     .caption = "Rapid rate Z",
+     .name = "Rapid Z",
+     .widget = "RapidZEdit"},
+    {.key = "AccelXY",
+     .member = &Options::accelXY,
+     .kind = OptionKind::Figure,
+     .unit = OptionUnit::Acceleration,
+     .group = OptionGroup::Machine,
+     .defaultMm = "200",
+     .defaultInches = "",
+     .converts = true,
+     .flag = "--accel-xy",
+     .metavar = "TEXT",
+     .help = "acceleration of X and Y per s^2 (default 200 mm)",
+     .caption = "Acceleration X and Y",
+     .name = "Acceleration XY",
+     .widget = "AccelXYEdit"},
+    {.key = "AccelZ",
+     .member = &Options::accelZ,
+     .kind = OptionKind::Figure,
+     .unit = OptionUnit::Acceleration,
+     .group = OptionGroup::Machine,
+     .defaultMm = "100",
+     .defaultInches = "",
+     .converts = true,
+     .flag = "--accel-z",
+     .metavar = "TEXT",
+     .help = "acceleration of Z per s^2 (default 100 mm)",
+     .caption = "Acceleration Z",
+     .name = "Acceleration Z",
+     .widget = "AccelZEdit"},
+    // What the program asks of the controller beyond the moves.
+    {.key = "Spindle",
+     .member = &Options::spindle,
+     .kind = OptionKind::Switch,
+     .unit = OptionUnit::None,
+     .group = OptionGroup::Job,
+     .defaultMm = "0",
+     .defaultInches = "",
+     .caption = "Start the spindle (M3) and stop it at the end (M5)",
+     .name = "Spindle",
+     .widget = "SpindleCheckBox"},
+    // "--spindle RPM" also switches the spindle on, "--spindle off" off.
+    {.key = "SpindleRPM",
+     .member = &Options::spindleRpm,
+     .kind = OptionKind::Whole,
+     .unit = OptionUnit::Rpm,
+     .group = OptionGroup::Job,
+     .defaultMm = "18000",
+     .defaultInches = "",
+     .min = 1,
+     .max = 100000,
+     .switchedBy = kSpindleRow,
+     .flag = "--spindle",
+     .metavar = "RPM|off",
+     .help = "start the spindle at RPM (1 to 100000) before\ncutting and stop it at the end "
+             "(default off)",
+     .offWord = "off",
+     .caption = "Spindle speed",
+     .name = "Spindle speed",
+     .widget = "SpindleRpmEdit"},
+    {.key = "Dwell",
+     .member = &Options::dwell,
+     .kind = OptionKind::Seconds,
+     .unit = OptionUnit::Seconds,
+     .group = OptionGroup::Job,
+     .defaultMm = "3",
+     .defaultInches = "",
+     .min = 0,
+     .max = 60,
+     .switchedBy = kSpindleRow,
+     .flag = "--dwell",
+     .metavar = "SECONDS",
+     .help = "wait after starting the spindle, 0 to 60\n(default 3)",
+     .caption = "Wait after starting it",
+     .name = "Wait",
+     .widget = "DwellEdit"},
+    // A length like the fields' texts, read with the user's separator when
+    // the run starts.
+    {.key = "Approach",
+     .member = &Options::approach,
+     .kind = OptionKind::Height,
+     .unit = OptionUnit::Length,
+     .group = OptionGroup::Job,
+     .defaultMm = "",
+     .defaultInches = "",
+     .converts = true,
+     .flag = "--approach",
+     .metavar = "H|off",
+     .help = "rapid down to H above the work before each\nplunge, 0 <= H < clearance (default off)",
+     .offWord = "off",
+     .caption = "Rapid approach above the work",
+     .name = "Approach",
+     .widget = "ApproachEdit",
+     .placeholder = "off"},
+}};
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// Digits with at most one separator and at least one digit: the only number
+// form the options take, so that no exponent or stray letter slips through
+// the lenient field parsing.
+bool PlainDecimal(std::string_view text, char separator) {
+  bool digit = false;
+  bool point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == separator && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+// A whole number from the row's min to its max, digits only, blanks around
+// allowed, no more digits than the max has.
+std::optional<int> ReadWhole(const OptionRow& row, std::string_view text) {
+  text = Trimmed(text);
+  const std::size_t digits = std::to_string(static_cast<long long>(row.max)).size();
+  if (text.empty() || text.size() > digits) return std::nullopt;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < row.min || value > row.max) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+// Seconds with at most one separator, rounded to the hundredths the program
+// writes, so that a dwell that shows as 0.00 is none.
+std::optional<double> ReadSeconds(const OptionRow& row, std::string_view text, char separator) {
+  text = Trimmed(text);
+  if (!PlainDecimal(text, separator)) return std::nullopt;
+  const double seconds = std::round(ParseNumber(text, 0, separator) * 100) / 100;
+  if (!(seconds >= row.min && seconds <= row.max)) return std::nullopt;
+  return seconds;
+}
+
+std::optional<DepthLawKind> LawNamed(std::string_view name) {
+  for (const DepthLawRow& law : kDepthLaws) {
+    if (law.name == name) return law.kind;
+  }
+  return std::nullopt;
+}
+
+std::string LawNumberText(DepthLawKind kind) {
+  for (const DepthLawRow& law : kDepthLaws) {
+    if (law.kind == kind) return std::to_string(law.number);
+  }
+  return "0";
+}
+
+std::string Number(double value) { return FormatGeneral(value); }
+
+template <typename T>
+T& Value(const OptionRow& row, Options& options) {
+  return options.*std::get<T Options::*>(row.member);
+}
+
+template <typename T>
+const T& Value(const OptionRow& row, const Options& options) {
+  return options.*std::get<T Options::*>(row.member);
+}
+
+}  // namespace
+
+const OptionRow* OptionKeyed(std::string_view key) {
+  for (const OptionRow& row : kOptionRows) {
+    if (row.key == key) return &row;
+  }
+  return nullptr;
+}
+
+const OptionRow* OptionFlagged(std::string_view flag) {
+  if (flag.empty()) return nullptr;
+  for (const OptionRow& row : kOptionRows) {
+    if (row.flag == flag) return &row;
+  }
+  return nullptr;
+}
+
+std::vector<const OptionRow*> DialogOptionRows() {
+  std::vector<const OptionRow*> rows;
+  for (const OptionGroup group : {OptionGroup::Job, OptionGroup::Machine}) {
+    for (const OptionRow& row : kOptionRows) {
+      if (row.group == group && !row.caption.empty()) rows.push_back(&row);
+    }
+  }
+  return rows;
+}
+
+int OptionIndex(const OptionRow& row) { return static_cast<int>(&row - kOptionRows.data()); }
+
+std::string OptionDefaultText(const OptionRow& row, bool inches) {
+  if (!inches) return std::string(row.defaultMm);
+  if (!row.defaultInches.empty()) return std::string(row.defaultInches);
+  if (row.converts && !row.defaultMm.empty()) {
+    return ConvertUnitText(row.defaultMm, /*toInches=*/true);
+  }
+  return std::string(row.defaultMm);
+}
+
+Options DefaultOptions(bool inches) {
+  Options options;
+  for (const OptionRow& row : kOptionRows) {
+    const bool taken = TakeOption(row, options, OptionDefaultText(row, inches), inches);
+    (void)taken;  // every default is a value its row takes (tested)
+  }
+  return options;
+}
+
+std::string OptionText(const OptionRow& row, const Options& options, char decimalSeparator) {
+  switch (row.kind) {
+    case OptionKind::Law:
+      return LawNumberText(Value<DepthLawKind>(row, options));
+    case OptionKind::Count: {
+      const int count = Value<int>(row, options);
+      return count > 0 ? std::to_string(count) : std::string();
+    }
+    case OptionKind::Switch:
+      return Value<bool>(row, options) ? "1" : "0";
+    case OptionKind::Whole:
+      return std::to_string(Value<int>(row, options));
+    case OptionKind::Seconds:
+      return FormatGeneral(Value<double>(row, options), decimalSeparator);
+    case OptionKind::Height:
+    case OptionKind::Figure:
+      return Value<std::string>(row, options);
+  }
+  return {};
+}
+
+bool OptionAccepts(const OptionRow& row, std::string_view text, char decimalSeparator) {
+  Options scratch;
+  return TakeOption(row, scratch, text, false, decimalSeparator);
+}
+
+bool TakeOption(const OptionRow& row, Options& options, std::string_view text, bool inches,
+                char decimalSeparator) {
+  switch (row.kind) {
+    case OptionKind::Law: {
+      const std::optional<DepthLawKind> law = LawNamed(text);
+      if (!law) return false;
+      Value<DepthLawKind>(row, options) = *law;
+      return true;
+    }
+    case OptionKind::Count: {
+      if (Trimmed(text).empty()) {
+        Value<int>(row, options) = 0;
+        return true;
+      }
+      const std::optional<int> count = ReadWhole(row, text);
+      if (!count) return false;
+      Value<int>(row, options) = *count;
+      return true;
+    }
+    case OptionKind::Switch:
+      if (text != "1" && text != "0" && !text.empty()) return false;
+      Value<bool>(row, options) = text == "1";
+      return true;
+    case OptionKind::Whole: {
+      const std::optional<int> whole = ReadWhole(row, text);
+      if (!whole) return false;
+      Value<int>(row, options) = *whole;
+      return true;
+    }
+    case OptionKind::Seconds: {
+      const std::optional<double> seconds = ReadSeconds(row, text, decimalSeparator);
+      if (!seconds) return false;
+      Value<double>(row, options) = *seconds;
+      return true;
+    }
+    case OptionKind::Height: {
+      const std::string_view trimmed = Trimmed(text);
+      if (!trimmed.empty() && !ParseLength(trimmed, decimalSeparator)) return false;
+      Value<std::string>(row, options) = std::string(trimmed);
+      return true;
+    }
+    case OptionKind::Figure: {
+      const std::string_view trimmed = Trimmed(text);
+      if (trimmed.empty()) {
+        Value<std::string>(row, options) = OptionDefaultText(row, inches);
+        return true;
+      }
+      if (!ParseMachineFigure(trimmed, decimalSeparator)) return false;
+      Value<std::string>(row, options) = std::string(trimmed);
+      return true;
+    }
+  }
+  return false;
+}
+
+void LoadOption(const OptionRow& row, Options& options, std::string_view text,
+                std::optional<int> number, bool inches) {
+  switch (row.kind) {
+    case OptionKind::Law: {
+      // An unknown number is the first law, as the file has always meant.
+      DepthLawKind kind = kDepthLaws.front().kind;
+      for (const DepthLawRow& law : kDepthLaws) {
+        if (law.number == number.value_or(0)) kind = law.kind;
+      }
+      Value<DepthLawKind>(row, options) = kind;
+      return;
+    }
+    case OptionKind::Switch:
+      Value<bool>(row, options) = number.value_or(0) != 0;
+      return;
+    case OptionKind::Height:
+      // Whatever separator the window that wrote it used; any other text is
+      // off rather than a height nobody chose.
+      Value<std::string>(row, options) =
+          ParseLength(text, '.') || ParseLength(text, ',') ? std::string(text) : std::string();
+      return;
+    case OptionKind::Figure:
+      // Whether a text is a valid figure is for the reader of the job to
+      // decide, with the user's decimal separator.
+      Value<std::string>(row, options) =
+          text.empty() ? OptionDefaultText(row, inches) : std::string(text);
+      return;
+    case OptionKind::Count:
+    case OptionKind::Whole:
+    case OptionKind::Seconds:
+      if (!TakeOption(row, options, text, inches)) {
+        (void)TakeOption(row, options, OptionDefaultText(row, inches), inches);
+      }
+      return;
+  }
+}
+
+bool OptionIsDefault(const OptionRow& row, const Options& options, bool inches,
+                     char decimalSeparator) {
+  const std::string fallback = OptionDefaultText(row, inches);
+  if (row.kind == OptionKind::Figure) {
+    const std::optional<double> value =
+        ParseMachineFigure(Value<std::string>(row, options), decimalSeparator);
+    const std::optional<double> standard = ParseMachineFigure(fallback);
+    return value && standard && std::fabs(*value - *standard) <= 1e-5 * *standard;
+  }
+  Options standard;
+  (void)TakeOption(row, standard, fallback, inches);
+  return OptionText(row, options) == OptionText(row, standard);
+}
+
+bool OptionSwitchedOn(const OptionRow& row, const Options& options) {
+  if (row.switchedBy < 0) return true;
+  return Value<bool>(kOptionRows[static_cast<std::size_t>(row.switchedBy)], options);
+}
+
+void ConvertOptions(Options& options, bool toInches, char decimalSeparator) {
+  for (const OptionRow& row : kOptionRows) {
+    if (!row.converts) continue;
+    std::string& text = Value<std::string>(row, options);
+    // Off stays off, and a text that does not read stays as it is, for the
+    // Options dialog to point at.
+    const bool reads = row.kind == OptionKind::Figure
+                           ? ParseMachineFigure(text, decimalSeparator).has_value()
+                           : ParseLength(text, decimalSeparator).has_value();
+    if (reads) text = ConvertUnitText(text, toInches, decimalSeparator);
+  }
+}
+
+namespace {
+
+std::string Range(const OptionRow& row, bool namingUnit) {
+  switch (row.kind) {
+    case OptionKind::Law: {
+      std::string names;
+      for (std::size_t i = 0; i < kDepthLaws.size(); ++i) {
+        if (i > 0) names += i + 1 == kDepthLaws.size() ? " or " : ", ";
+        names += kDepthLaws[i].name;
+      }
+      return names;
+    }
+    case OptionKind::Count:
+    case OptionKind::Whole:
+      return std::string("a whole number") +
+             (namingUnit && row.unit == OptionUnit::Rpm ? " of rpm" : "") + " from " +
+             Number(row.min) + " to " + Number(row.max);
+    case OptionKind::Seconds:
+      return "seconds from " + Number(row.min) + " to " + Number(row.max);
+    case OptionKind::Switch:
+      return "on or off";
+    case OptionKind::Height:
+      return "a length";
+    case OptionKind::Figure:
+      return "a number above 0";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string OptionRange(const OptionRow& row) { return Range(row, false); }
+
+std::string OptionProblem(const OptionRow& row, std::string_view text, bool inches,
+                          char decimalSeparator) {
+  if (OptionAccepts(row, text, decimalSeparator)) return {};
+  std::string problem = std::string(row.name) + ": " + OptionRange(row);
+  switch (row.kind) {
+    case OptionKind::Count:
+      problem += ", or empty";
+      break;
+    case OptionKind::Height:
+      problem += ", or empty for none";
+      break;
+    case OptionKind::Figure:
+      problem += ", or empty for " + OptionDefaultText(row, inches);
+      break;
+    default:
+      break;
+  }
+  return problem + ".";
+}
+
+std::string OptionUsage(const OptionRow& row, std::string_view value) {
+  std::string usage(row.flag);
+  // A figure is read when it is used, so it may come from the settings file.
+  if (row.kind == OptionKind::Figure) usage += " (" + std::string(row.key) + " in the settings)";
+  usage += " takes " + Range(row, true);
+  if (!row.offWord.empty()) usage += " or " + std::string(row.offWord);
+  return usage + ", not \"" + std::string(value) + "\"";
+}
+
+}  // namespace params
