@@ -133,7 +133,7 @@ int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput e
   picture::Raster working;
   const picture::LoadResult loaded = cli::LoadPicture(job.pictureName, working);
   if (!loaded.ok) {
-    std::cerr << "Picture did not load\n" << cli::Printable(loaded.error) << '\n';
+    std::cerr << picture::kNotLoadedText << '\n' << cli::Printable(loaded.error) << '\n';
     return 1;
   }
   const params::CheckResult check =
