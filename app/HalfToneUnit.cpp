@@ -737,7 +737,7 @@ void THalfToneForm::PictureChosen(const QString& chosen) {
   // line alone; the reason waits in its tooltip for whoever wants it, as
   // plain text whatever the file's name holds.
   const auto failed = [this](const QString& reason) {
-    SetStatus(QStringLiteral("Picture did not load"));
+    SetStatus(Latin1(picture::kNotLoadedText));
     Label3->setToolTip(reason.isEmpty() ? QString() : Qt::convertFromPlainText(reason));
     pictureLoaded_ = false;
   };
@@ -861,7 +861,7 @@ void THalfToneForm::RefreshPreview() {
   if (!check.generateEnabled) {
     previewForm_->ShowRefusal(Latin1(check.status));
   } else if (!pictureLoaded_) {
-    previewForm_->ShowRefusal(QStringLiteral("Picture did not load"));
+    previewForm_->ShowRefusal(Latin1(picture::kNotLoadedText));
   } else {
     previewForm_->Compute(job, workingBitmap_);
   }

@@ -89,10 +89,9 @@ int PlanAndReport(const params::Job& job, const picture::Raster& working,
         *plan, run.previewScale > 0 ? run.previewScale : toolpath::kDefaultPreviewScale);
     const std::optional<toolpath::PreviewImage> image =
         toolpath::RenderPreview(*plan, picture, scale);
-    const std::string problem =
-        picture::WriteGreyPng(run.previewName, image->width, image->height, image->grey);
-    if (!problem.empty()) {
-      std::cerr << "Preview not saved\n" << cli::Printable(problem) << '\n';
+    if (const std::optional<files::Failure> failure =
+            picture::WriteGreyPng(run.previewName, image->width, image->height, image->grey)) {
+      std::cerr << "Preview not saved\n" << cli::Printable(files::OneLine(*failure)) << '\n';
       return 1;
     }
   }
@@ -138,7 +137,7 @@ int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput e
   picture::Raster working;
   const picture::LoadResult loaded = cli::LoadPicture(job.pictureName, working);
   if (!loaded.ok) {
-    std::cerr << "Picture did not load\n" << cli::Printable(loaded.error) << '\n';
+    std::cerr << picture::kNotLoadedText << '\n' << cli::Printable(loaded.error) << '\n';
     return 1;
   }
   const params::CheckResult check =

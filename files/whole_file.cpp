@@ -1,14 +1,14 @@
 #include "files/whole_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <utility>
+
+#include "files/huge_buffer.h"
 
 namespace files {
 
@@ -17,21 +17,9 @@ namespace {
 // Linux hands out at most this much per read(2), whatever is asked.
 constexpr std::size_t kMaxReadBytes = 0x7ffff000;
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-// Memory for `size` bytes, not zeroed; nullptr when there is none.
-std::uint8_t* AllocateBytes(std::size_t size) {
-  if (size < kHugePage) return static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
-  const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
-  void* p = std::aligned_alloc(kHugePage, rounded);
-  // Only advice: where huge pages are unavailable the memory works as usual.
-  if (p != nullptr) (void)::madvise(p, rounded, MADV_HUGEPAGE);
-  return static_cast<std::uint8_t*>(p);
-}
-
 }  // namespace
 
-void FreeBytes::operator()(std::uint8_t* p) const { std::free(p); }
+void FreeBytes::operator()(std::uint8_t* p) const { FreeBuffer(p); }
 
 InputFile::InputFile(const std::string& path) : path_(path) {
   struct stat info {};
@@ -82,7 +70,7 @@ bool InputFile::ReadAll(std::uint64_t maxBytes, FileBytes& bytes) {
   const auto size = static_cast<std::size_t>(size_);
   FileBytes read;
   // Not zeroed: the read fills it, and only what it filled is kept.
-  read.data.reset(AllocateBytes(size));
+  read.data.reset(static_cast<std::uint8_t*>(AllocateBuffer(size)));
   if (!read.data) return Fail(ReadStatus::OutOfMemory, 0);
   while (read.size < size) {
     const std::size_t ask = std::min(size - read.size, kMaxReadBytes);

@@ -12,10 +12,8 @@
 // - A file larger than the caller's limit fails on its size alone: nothing is
 //   allocated or read.
 // - The content goes into a buffer of exactly the file's size, left
-//   uninitialised until the read fills it (a large one on 2 MiB blocks
-//   offered to the kernel for transparent huge pages, as the working bitmap
-//   is: a 72 MB bitmap file then costs a few dozen page faults instead of
-//   eighteen thousand), by one read(2) of that size
+//   uninitialised until the read fills it (files/huge_buffer.h: a large one
+//   on huge pages, as the working bitmap is), by one read(2) of that size
 //   (repeated only for what the system hands out in parts). No growing
 //   buffer, and no mmap: a file cut short while mapped would end the process
 //   with SIGBUS. A file that shrinks meanwhile gives what it still holds;

@@ -8,11 +8,16 @@
 // - What a failure leaves in the working bitmap is part of each reader's
 //   own contract.
 // - Plain value; nothing in it refers to the bytes that were read.
+// - kNotLoadedText is what the window and the command-line tool show for any
+//   failed load.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace picture {
+
+inline constexpr std::string_view kNotLoadedText = "Picture did not load";
 
 struct LoadResult {
   bool ok = true;

@@ -1,36 +1,21 @@
 #include "picture/raster.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
+#include "files/huge_buffer.h"
+
 namespace picture {
 
-namespace {
-
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-}  // namespace
-
 void* AllocatePixels(std::size_t bytes) {
-  if (bytes < kHugePage) {
-    void* p = std::malloc(bytes == 0 ? 1 : bytes);
-    if (!p) throw std::bad_alloc();
-    return p;
-  }
-  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* p = std::aligned_alloc(kHugePage, rounded);
+  void* p = files::AllocateBuffer(bytes);
   if (!p) throw std::bad_alloc();
-  // Only advice: where huge pages are unavailable the memory works as usual.
-  (void)madvise(p, rounded, MADV_HUGEPAGE);
   return p;
 }
 
-void FreePixels(void* p, std::size_t) { std::free(p); }
+void FreePixels(void* p, std::size_t) { files::FreeBuffer(p); }
 
 namespace {
 

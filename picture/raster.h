@@ -42,9 +42,9 @@ struct Rgb {
 
 inline constexpr Rgb kWhite{255, 255, 255};
 
-// Pixel memory. Large rasters are placed on 2 MiB-aligned blocks and offered
-// to the kernel for transparent huge pages: a first load of a big picture
-// then costs a few dozen page faults instead of tens of thousands.
+// Pixel memory, from files/huge_buffer.h: large rasters sit on transparent
+// huge pages, so a first load of a big picture costs a few dozen page faults
+// instead of tens of thousands. Running out of memory throws std::bad_alloc.
 template <class T>
 struct PixelAllocator {
   using value_type = T;

@@ -5,15 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <utility>
 #include <vector>
 
+#include "files/replace_file.h"
 #include "files/whole_file.h"
 
 namespace ini {
@@ -251,55 +250,6 @@ class WriteLock {
   int fd_ = -1;
 };
 
-bool WriteAll(int fd, const std::string& content) {
-  const char* data = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// Replaces the file at `target` with `content` through a temporary file in
-// the same folder. `existing` holds the mode and owner to keep, if the file
-// was there.
-bool ReplaceFile(const std::filesystem::path& target, const std::string& content,
-                 const struct stat* existing) {
-  static std::atomic<unsigned> counter{0};
-  const std::string temp = target.string() + ".tmp" + std::to_string(::getpid()) + "-" +
-                           std::to_string(counter.fetch_add(1));
-  // 0666 lets the umask decide the mode of a new file, as for any other.
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, content);
-  if (ok && existing != nullptr) {
-    ok = ::fchmod(fd, existing->st_mode & 07777) == 0;
-    // Only root can hand the file back to another owner; failing to is harmless.
-    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) errno = 0;
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable; a failure here leaves a complete file.
-  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
-}
-
 // Replaces the key's line in place, or adds it after the last non-blank line
 // of its section, or adds the section at the end.
 void SetValue(std::vector<Line>& lines, std::string_view section, std::string_view key,
@@ -458,7 +408,10 @@ bool WriteSections(const std::string& path, std::span<const SectionEntries> sect
   const std::string result = Join(document);
   // A file the next read would turn down is not written.
   if (result.size() > kIniMaxFileSize) return false;
-  return ReplaceFile(target, result, standing == Standing::kReplaceable ? &existing : nullptr);
+  // A replacement takes the old file's mode and owner; 0666 less the umask
+  // decides the mode of a new file, as for any other.
+  return !files::SaveFile(target.string(), result, files::Existing::Replace,
+                          standing == Standing::kReplaceable ? &existing : nullptr);
 }
 
 }  // namespace ini

@@ -33,10 +33,10 @@
 //   the file there, writing replaces it and leaves the links as they are. A
 //   loop of links reads as the fallbacks and cannot be written.
 // - A write goes to a temporary file beside the target, which is flushed to
-//   disk and renamed over it, so a crash or a full disk never leaves a
-//   truncated file. A file that is read-only (no write permission bit at all,
-//   or not writable by this process) is never replaced: the write fails and
-//   the file stays as it was.
+//   disk and renamed over it (files/replace_file.h), so a crash, a signal or
+//   a full disk never leaves a truncated file or a temporary one. A file that is read-only (no
+//   write permission bit at all, or not writable by this process) is never replaced: the write
+//   fails and the file stays as it was.
 // - A write reads, changes and replaces the file as one step under an
 //   exclusive advisory lock (flock) on "<file>.lock" beside the file at the
 //   end of the link chain, made when missing and left in place; the rename

@@ -16,8 +16,8 @@ void Finish(RunObserver& observer, std::int64_t lineCount) {
   observer.Status("Finished, " + std::to_string(lineCount) + " Lines of G Code saved.");
 }
 
-RunResult SaveFailed(SaveFailure failure) {
-  return {Outcome::SaveFailed, 0, std::move(failure.error), std::move(failure.reason), {}};
+RunResult SaveFailed(files::Failure failure) {
+  return {Outcome::SaveFailed, 0, std::move(failure.message), std::move(failure.reason), {}};
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ RunResult Generate(const params::Job& job, const picture::Raster& working, RunOb
     // Nothing is built for a file that cannot be made; the phases shown are
     // those of a save that fails, which leaves "Saving File" in view.
     observer.Status("Saving File");
-    return SaveFailed(std::move(failure));
+    return SaveFailed(std::move(*failure));
   }
 
   // 4. Header, one block per machined pixel, trailer.
@@ -73,7 +73,7 @@ RunResult Generate(const params::Job& job, const picture::Raster& working, RunOb
   observer.Status("Saving File");
   if (written.error) return SaveFailed({written.error.message(), {}});
   failure = file.Commit();
-  if (failure.failed()) return SaveFailed(std::move(failure));
+  if (failure) return SaveFailed(std::move(*failure));
 
   // 6. Report.
   Finish(observer, written.lineCount);
