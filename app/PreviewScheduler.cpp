@@ -53,8 +53,8 @@ void PreviewScheduler::Refresh() {
                       : params::PictureSize{};
   const params::CheckResult check = params::CheckParameters(subject.job, size);
   if (!check.generateEnabled) {
-    form_->ShowRefusal(QString::fromLatin1(check.status.data(),
-                                           static_cast<qsizetype>(check.status.size())));
+    form_->ShowRefusal(
+        QString::fromLatin1(check.status.data(), static_cast<qsizetype>(check.status.size())));
   } else if (!subject.pictureLoaded) {
     form_->ShowRefusal(QStringLiteral("Picture did not load"));
   } else {

@@ -72,8 +72,8 @@ class PreviewScheduler {
   void Follow(RadioGroup* choice);
 
   enum class Resume {
-    Always,         // the picture changes: the preview must show the new one
-    WhenCutShort,   // nothing the preview shows changes
+    Always,        // the picture changes: the preview must show the new one
+    WhenCutShort,  // nothing the preview shows changes
   };
   class Pause {
    public:
