@@ -23,6 +23,9 @@
 //   does; one picture file dropped anywhere on the window is taken as if
 //   chosen in the open dialog (not during a run); a run gives the focus back
 //   to the control that had it and sets the busy cursor on this window only.
+// - A run disables, until it ends, every control the user acts on except
+//   "Invert Colours", which the classic run leaves enabled; the control
+//   table says which and in what order, and gives the tab order too.
 #pragma once
 
 #include <array>
