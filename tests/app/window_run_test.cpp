@@ -29,7 +29,8 @@ namespace {
 const QString kLoadedSummary =
     QStringLiteral("Dotrelief = 100.00mm W x 75.75mm H. Step per pixel = 0.61mm.");
 
-// The 21 controls that a run locks, in locking order.
+// The 21 classic controls that a run locks first, in locking order (the
+// controls added since follow them; aRunLocksEveryControlTheUserCanActOn).
 const char* const kLockedControls[] = {
     "GenerateButton", "PictureButton", "NewGCodeButton", "HelpButton", "CloseButton", "Edit1",
     "Edit2",          "Edit3",         "Edit4",          "Edit5",      "Edit6",       "Edit7",
