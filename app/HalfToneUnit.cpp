@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,9 +32,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextDocument>
-#include <QTimer>
 
-#include "app/PreviewWindow.h"
+#include "app/PreviewScheduler.h"
 #include "app/RadioGroup.h"
 #include "params/check.h"
 #include "params/machine.h"
@@ -46,19 +48,6 @@
 
 namespace app {
 
-const char* const kHelpText =
-    "This program takes a Picture (.bmp, .jpeg, .gif or .emf), and\n"
-    "generates a toolpath to machine a simulated halftone picture.\n\n"
-    "To operate, select picture file name, toolpath filename,\n"
-    "fill in all the details, then press the 'Generate' button.\n\n"
-    "The toolpath moves to the top left of the picture and runs\n"
-    "horizontal scanlines across the picture. Where the picture\n"
-    "is white, the tool retracts by the set clearance.\n\n"
-    "A V shaped tool is assumed, plunging in deep enough to\n"
-    "fill the pixel area proportional to the darkness of the pixel.\n"
-    "After machining, fill the holes with a dark material (wax/paint etc).\n\n"
-    "Use the 'Invert Colours' box when creating a light image on a dark background.";
-
 namespace {
 
 // Outer size of the window, frame and title bar included, used to centre it.
@@ -67,10 +56,6 @@ constexpr int kOuterHeight = 559;
 // The client area inside that frame.
 constexpr int kClientWidth = 600;
 constexpr int kClientHeight = 520;
-
-// How long the preview waits after a change for the next one, so a burst of
-// typing costs one computation.
-constexpr int kPreviewDelayMs = 150;
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -100,6 +85,64 @@ QString OutputNameFor(const QString& pictureName) {
   const qsizetype dot = pictureName.lastIndexOf(QLatin1Char('.'));
   const QString stem = dot >= folder.size() ? pictureName.left(dot) : pictureName;
   return stem + QStringLiteral(".nc");
+}
+
+// The loader table's formats in its order, each with its extensions.
+struct FormatExtensions {
+  picture::Format format;
+  std::vector<std::string_view> extensions;
+};
+
+std::vector<FormatExtensions> LoadableFormats() {
+  std::vector<FormatExtensions> formats;
+  for (const picture::LoadableExtension& row : picture::LoadableExtensions()) {
+    const auto known = std::find_if(formats.begin(), formats.end(),
+                                    [&row](const auto& f) { return f.format == row.format; });
+    if (known != formats.end()) {
+      known->extensions.push_back(row.extension);
+    } else {
+      formats.push_back({row.format, {row.extension}});
+    }
+  }
+  return formats;
+}
+
+// What the open dialog calls a format; the bitmaps' title keeps the classic
+// dialog's own "(*.bmp)".
+QString FilterTitle(picture::Format format) {
+  switch (format) {
+    case picture::Format::Bmp:
+      return QStringLiteral("Windows Bitmaps (*.bmp)");
+    case picture::Format::Jpeg:
+      return QStringLiteral("JPEG Files");
+    case picture::Format::Gif:
+      return QStringLiteral("GIF Images");
+    case picture::Format::Emf:
+      return QStringLiteral("Enhanced Metafiles");
+    case picture::Format::Png:
+      return QStringLiteral("PNG Images");
+    case picture::Format::None:
+      break;
+  }
+  return {};
+}
+
+// The open dialog's filters: every extension that loads, then each format's.
+QStringList OpenFilters() {
+  QStringList all;
+  QStringList filters;
+  for (const FormatExtensions& format : LoadableFormats()) {
+    QStringList patterns;
+    for (const std::string_view extension : format.extensions) {
+      patterns << QLatin1Char('*') + Latin1(extension);
+    }
+    all << patterns;
+    filters << FilterTitle(format.format) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                   QLatin1Char(')');
+  }
+  filters.prepend(QStringLiteral("All Available Formats (") + all.join(QLatin1Char(' ')) +
+                  QLatin1Char(')'));
+  return filters;
 }
 
 // Sets a radio button's state the way the classic toolkit does: unchecking
@@ -141,6 +184,32 @@ QString WithFullStop(const QString& message) {
   return message;
 }
 
+QString HelpText() {
+  // Each format by its fullest spelling (".jpeg", not ".jpg").
+  QStringList names;
+  for (const FormatExtensions& format : LoadableFormats()) {
+    names << Latin1(*std::max_element(
+        format.extensions.begin(), format.extensions.end(),
+        [](std::string_view a, std::string_view b) { return a.size() < b.size(); }));
+  }
+  const QString last = names.takeLast();
+  const QString formats =
+      names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+  return QStringLiteral("This program takes a Picture (") + formats +
+         QStringLiteral(
+             "), and\n"
+             "generates a toolpath to machine a simulated halftone picture.\n\n"
+             "To operate, select picture file name, toolpath filename,\n"
+             "fill in all the details, then press the 'Generate' button.\n\n"
+             "The toolpath moves to the top left of the picture and runs\n"
+             "horizontal scanlines across the picture. Where the picture\n"
+             "is white, the tool retracts by the set clearance.\n\n"
+             "A V shaped tool is assumed, plunging in deep enough to\n"
+             "fill the pixel area proportional to the darkness of the pixel.\n"
+             "After machining, fill the holes with a dark material (wax/paint etc).\n\n"
+             "Use the 'Invert Colours' box when creating a light image on a dark background.");
+}
+
 QIcon ProgramIcon() {
   QIcon icon;
   for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
@@ -175,6 +244,9 @@ THalfToneForm::THalfToneForm(Prompter& prompter, const QString& settingsPath, QW
   if (point.size() == 1 && point.front().unicode() < 0x80) {
     decimalSeparator_ = static_cast<char>(point.front().unicode());
   }
+  preview_ = std::make_unique<PreviewScheduler>(
+      *this, [this] { return CurrentPreviewSubject(); },
+      [this](const std::function<void()>& handler) { Guarded(handler); });
   BuildControls();
   BindEvents();
   Guarded([this] { FormCreate(); });
@@ -238,17 +310,27 @@ void THalfToneForm::SetCaption(QLabel* label, const QString& caption) {
 }
 
 // One row per control, in the form's declaration order (which is also the
-// order they stack in). A caption of nullptr takes the parameter table's
-// caption for that label.
+// order they stack in, and the tab order of the controls the user acts on:
+// edit boxes, buttons, radio buttons and check boxes). A caption of nullptr
+// takes the parameter table's caption for that label.
 struct THalfToneForm::ControlRow {
   enum class Kind { Label, Edit, Button, Bevel, Group, Radio, Units, Status, Check };
   Kind kind;
+  // The tab key visits it (a group of units: each of its items).
+  bool TabStop() const {
+    return kind != Kind::Label && kind != Kind::Bevel && kind != Kind::Group &&
+           kind != Kind::Status;
+  }
   const char* name;
   bool inGroup;  // a child of GroupBox1 rather than of the window
   const char* caption;
   QRect box;
   LabelFit fit;
   Member member;
+  // Its place in the lock of a generation run, from 1; 0 for a control that
+  // stays enabled: one the user cannot act on, and "Invert Colours", which
+  // the classic run leaves enabled.
+  int lockOrder = 0;
 };
 
 QWidget* THalfToneForm::MakeControl(const ControlRow& row) {
@@ -327,25 +409,39 @@ void THalfToneForm::BuildControls() {
   const int statusHeight = std::max(13, QFontMetrics(font).height());
   const ControlRow rows[] = {
       {K::Label, "Label1", false, "Picture Filename", {16, 16, 78, 13}, ToText, &F::Label1},
-      {K::Edit, "Edit1", false, nullptr, {16, 32, 465, 21}, ToText, &F::Edit1},
-      {K::Button, "PictureButton", false, "Browse", {504, 30, 75, 25}, ToText, &F::PictureButton},
+      {K::Edit, "Edit1", false, nullptr, {16, 32, 465, 21}, ToText, &F::Edit1, 6},
+      {K::Button,
+       "PictureButton",
+       false,
+       "Browse",
+       {504, 30, 75, 25},
+       ToText,
+       &F::PictureButton,
+       2},
       {K::Label, "Label2", false, "New G Code File", {16, 64, 80, 13}, ToText, &F::Label2},
-      {K::Edit, "Edit2", false, nullptr, {16, 80, 465, 21}, ToText, &F::Edit2},
-      {K::Button, "NewGCodeButton", false, "Browse", {504, 78, 75, 25}, ToText, &F::NewGCodeButton},
+      {K::Edit, "Edit2", false, nullptr, {16, 80, 465, 21}, ToText, &F::Edit2, 7},
+      {K::Button,
+       "NewGCodeButton",
+       false,
+       "Browse",
+       {504, 78, 75, 25},
+       ToText,
+       &F::NewGCodeButton,
+       3},
       {K::Bevel, "Bevel1", false, nullptr, {16, 144, 561, 2}, ToText, &F::Bevel1},
-      {K::Edit, "Edit3", false, nullptr, {112, 160, 161, 21}, ToText, &F::Edit3},
+      {K::Edit, "Edit3", false, nullptr, {112, 160, 161, 21}, ToText, &F::Edit3, 8},
       {K::Label, "Label11", false, nullptr, {16, 164, 90, 13}, RightAligned, &F::Label11},
       {K::Label, "Label4", false, nullptr, {320, 156, 88, 37}, RightAlignedWrapped, &F::Label4},
-      {K::Edit, "Edit4", false, nullptr, {416, 160, 161, 21}, ToText, &F::Edit4},
-      {K::Edit, "Edit5", false, nullptr, {112, 240, 161, 21}, ToText, &F::Edit5},
+      {K::Edit, "Edit4", false, nullptr, {416, 160, 161, 21}, ToText, &F::Edit4, 9},
+      {K::Edit, "Edit5", false, nullptr, {112, 240, 161, 21}, ToText, &F::Edit5, 10},
       {K::Label, "Label5", false, nullptr, {32, 236, 73, 25}, RightAlignedWrapped, &F::Label5},
-      {K::Edit, "Edit6", false, nullptr, {416, 240, 161, 21}, ToText, &F::Edit6},
+      {K::Edit, "Edit6", false, nullptr, {416, 240, 161, 21}, ToText, &F::Edit6, 11},
       {K::Label, "Label6", false, nullptr, {336, 236, 73, 25}, RightAlignedWrapped, &F::Label6},
-      {K::Edit, "Edit7", false, nullptr, {112, 272, 161, 21}, ToText, &F::Edit7},
+      {K::Edit, "Edit7", false, nullptr, {112, 272, 161, 21}, ToText, &F::Edit7, 12},
       {K::Label, "Label7", false, nullptr, {16, 276, 90, 13}, RightAligned, &F::Label7},
-      {K::Edit, "Edit8", false, nullptr, {416, 272, 161, 21}, ToText, &F::Edit8},
+      {K::Edit, "Edit8", false, nullptr, {416, 272, 161, 21}, ToText, &F::Edit8, 13},
       {K::Label, "Label8", false, nullptr, {320, 268, 89, 29}, RightAlignedWrapped, &F::Label8},
-      {K::Edit, "Edit10", false, nullptr, {112, 304, 161, 21}, ToText, &F::Edit10},
+      {K::Edit, "Edit10", false, nullptr, {112, 304, 161, 21}, ToText, &F::Edit10, 15},
       {K::Label, "Label9", false, nullptr, {24, 300, 81, 29}, RightAlignedWrapped, &F::Label9},
       {K::Group, "GroupBox1", false, " Picture Size ", {16, 368, 561, 81}, ToText, &F::GroupBox1},
       {K::Radio,
@@ -354,46 +450,59 @@ void THalfToneForm::BuildControls() {
        "Width Specified",
        {24, 24, 113, 17},
        ToText,
-       &F::RadioButton1},
+       &F::RadioButton1,
+       20},
       {K::Radio,
        "RadioButton2",
        true,
        "Height Specified",
        {24, 48, 113, 17},
        ToText,
-       &F::RadioButton2},
-      {K::Edit, "Edit9", true, nullptr, {200, 48, 121, 21}, ToText, &F::Edit9},
+       &F::RadioButton2,
+       21},
+      {K::Edit, "Edit9", true, nullptr, {200, 48, 121, 21}, ToText, &F::Edit9, 14},
       {K::Label, "Label10", true, nullptr, {200, 24, 49, 13}, ToText, &F::Label10},
-      {K::Units, "RadioGroup1", false, " Units ", {416, 296, 161, 65}, ToText, &F::RadioGroup1},
+      {K::Units, "RadioGroup1", false, " Units ", {416, 296, 161, 65}, ToText, &F::RadioGroup1, 19},
       {K::Button,
        "GenerateButton",
        false,
        "Generate Path",
        {16, 472, 89, 25},
        ToText,
-       &F::GenerateButton},
-      {K::Button, "CloseButton", false, "Close", {144, 472, 75, 25}, ToText, &F::CloseButton},
-      {K::Button, "HelpButton", false, "Help", {504, 472, 75, 25}, ToText, &F::HelpButton},
+       &F::GenerateButton,
+       1},
+      {K::Button, "CloseButton", false, "Close", {144, 472, 75, 25}, ToText, &F::CloseButton, 5},
+      {K::Button, "HelpButton", false, "Help", {504, 472, 75, 25}, ToText, &F::HelpButton, 4},
       {K::Status, "Label3", false, nullptr, {16, 112, 561, statusHeight}, ToText, &F::Label3},
-      {K::Edit, "Edit11", false, nullptr, {112, 336, 161, 21}, ToText, &F::Edit11},
+      {K::Edit, "Edit11", false, nullptr, {112, 336, 161, 21}, ToText, &F::Edit11, 16},
       {K::Label, "Label12", false, nullptr, {32, 332, 74, 29}, RightAlignedWrapped, &F::Label12},
       {K::Label, "Label13", false, nullptr, {16, 188, 86, 33}, RightAlignedWrapped, &F::Label13},
-      {K::Edit, "Edit12", false, nullptr, {112, 192, 89, 21}, ToText, &F::Edit12},
+      {K::Edit, "Edit12", false, nullptr, {112, 192, 89, 21}, ToText, &F::Edit12, 17},
       {K::Label, "Label14", false, "Degrees", {208, 196, 40, 13}, ToText, &F::Label14},
-      {K::Edit, "Edit13", false, nullptr, {416, 192, 161, 21}, ToText, &F::Edit13},
+      {K::Edit, "Edit13", false, nullptr, {416, 192, 161, 21}, ToText, &F::Edit13, 18},
       {K::Label, "Label15", false, nullptr, {272, 196, 136, 13}, RightAligned, &F::Label15},
       {K::Check, "CheckBox1", false, "Invert Colours", {296, 320, 97, 17}, ToText, &F::CheckBox1},
       // Beyond the classic layout, in its free space.
-      {K::Check, "CheckBox2", false, "True tone", {296, 344, 97, 17}, ToText, &F::CheckBox2},
-      {K::Button, "PreviewButton", false, "Preview", {258, 472, 75, 25}, ToText, &F::PreviewButton},
+      {K::Check, "CheckBox2", false, "True tone", {296, 344, 97, 17}, ToText, &F::CheckBox2, 22},
+      {K::Button,
+       "PreviewButton",
+       false,
+       "Preview",
+       {258, 472, 75, 25},
+       ToText,
+       &F::PreviewButton,
+       23},
       {K::Button,
        "OptionsButton",
        false,
        "Options...",
        {372, 472, 89, 25},
        ToText,
-       &F::OptionsButton},
+       &F::OptionsButton,
+       24},
   };
+  std::vector<std::pair<int, QWidget*>> locked;
+  std::vector<QWidget*> tabStops;
   for (const ControlRow& row : rows) {
     QWidget* widget = MakeControl(row);
     std::visit(
@@ -401,7 +510,11 @@ void THalfToneForm::BuildControls() {
           this->*member = static_cast<std::remove_reference_t<decltype(this->*member)>>(widget);
         },
         row.member);
+    if (row.lockOrder > 0) locked.emplace_back(row.lockOrder, widget);
+    if (row.TabStop()) tabStops.push_back(widget);
   }
+  std::sort(locked.begin(), locked.end());
+  for (const auto& [order, widget] : locked) runLocked_.push_back(widget);
   RadioButton1->setChecked(true);
   RadioGroup1->arrangeItems();
   RadioGroup1->setItemIndex(0);
@@ -410,46 +523,21 @@ void THalfToneForm::BuildControls() {
     box->resize(std::max(97, box->sizeHint().width()), 17);
   }
 
-  OpenDialog1.filters = {
-      QStringLiteral("All Available Formats (*.bmp *.jpg *.jpeg *.gif *.emf *.png)"),
-      QStringLiteral("Windows Bitmaps (*.bmp) (*.bmp)"),
-      QStringLiteral("JPEG Files (*.jpg *.jpeg)"),
-      QStringLiteral("GIF Images (*.gif)"),
-      QStringLiteral("Enhanced Metafiles (*.emf)"),
-      QStringLiteral("PNG Images (*.png)"),
-  };
+  OpenDialog1.filters = OpenFilters();
   SaveDialog1.title = QStringLiteral("G Code Output Filename");
   SaveDialog1.filters = {QStringLiteral("G Code Files (*.nc, *.tap, *.ncc) (*.nc *.ncc *.tap)")};
   SaveDialog1.defaultSuffix = QStringLiteral("nc");
 
-  // The tab sequence jumps from "Help" back to the max-depth field and the
-  // controls added after it, not to the top.
-  const std::array<QWidget*, 26> tabOrder{Edit1,
-                                          PictureButton,
-                                          Edit2,
-                                          NewGCodeButton,
-                                          Edit3,
-                                          Edit4,
-                                          Edit5,
-                                          Edit6,
-                                          Edit7,
-                                          Edit8,
-                                          Edit10,
-                                          RadioButton1,
-                                          RadioButton2,
-                                          Edit9,
-                                          RadioGroup1->item(0),
-                                          RadioGroup1->item(1),
-                                          GenerateButton,
-                                          CloseButton,
-                                          HelpButton,
-                                          Edit11,
-                                          Edit12,
-                                          Edit13,
-                                          CheckBox1,
-                                          CheckBox2,
-                                          PreviewButton,
-                                          OptionsButton};
+  // The tab sequence follows the table, so it jumps from "Help" back to the
+  // max-depth field and the controls added after it, not to the top.
+  std::vector<QWidget*> tabOrder;
+  for (QWidget* widget : tabStops) {
+    if (auto* units = qobject_cast<RadioGroup*>(widget)) {
+      for (int i = 0; i < units->count(); ++i) tabOrder.push_back(units->item(i));
+    } else {
+      tabOrder.push_back(widget);
+    }
+  }
   for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
   Edit1->setFocus();
 
@@ -562,7 +650,7 @@ void THalfToneForm::closeEvent(QCloseEvent* event) {
   // saved, so a failure to save shows on its own.
   event->accept();
   hide();
-  if (previewForm_) previewForm_->hide();
+  preview_->Hide();
   if (!formDestroyed_) {
     formDestroyed_ = true;
     Guarded([this] { FormDestroy(); });
@@ -654,10 +742,8 @@ void THalfToneForm::RestoreSettings() {
 }
 
 void THalfToneForm::FormDestroy() {
-  if (previewForm_) {
-    previewForm_->hide();
-    HaltPreview();
-  }
+  preview_->Hide();
+  preview_->Halt();
   workingBitmap_.reset();
   SaveSettings();
 }
@@ -669,8 +755,7 @@ void THalfToneForm::SaveSettings() {
 }
 
 void THalfToneForm::HelpButtonClick() {
-  prompter_.showMessage(QLatin1String(kHelpCaption), QString::fromLatin1(kHelpText),
-                        MessageIcon::Information);
+  prompter_.showMessage(QLatin1String(kHelpCaption), HelpText(), MessageIcon::Information);
 }
 
 void THalfToneForm::CloseButtonClick() { close(); }
@@ -743,11 +828,7 @@ void THalfToneForm::PictureChosen(const QString& chosen) {
   };
   // The preview stops reading the picture; if it still holds it (to show
   // it), the load goes into a copy and leaves it that one.
-  HaltPreview();
-  struct Refresh {
-    THalfToneForm* form;
-    ~Refresh() { form->SchedulePreview(); }
-  } refresh{this};
+  const PreviewScheduler::Pause pause(*preview_, PreviewScheduler::Resume::Always);
   try {
     if (!workingBitmap_) workingBitmap_ = std::make_shared<picture::Raster>();
     if (workingBitmap_.use_count() > 1) {
@@ -812,65 +893,25 @@ void THalfToneForm::OptionsButtonClick() {
 // ---------------------------------------------------------------------------
 // Preview
 
-void THalfToneForm::PreviewButtonClick() {
-  if (!previewForm_) {
-    previewForm_ = new TPreviewForm(this);
-    // Beside the main window, top edges level, as far as the screen allows.
-    const QRect main = frameGeometry();
-    QPoint at(main.right() + 8, main.top());
-    if (const QScreen* display = screen()) {
-      const QRect area = display->availableGeometry();
-      at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - previewForm_->width())));
-    }
-    previewForm_->move(at);
-    previewTimer_ = new QTimer(this);
-    previewTimer_->setSingleShot(true);
-    previewTimer_->setInterval(kPreviewDelayMs);
-    connect(previewTimer_, &QTimer::timeout, this,
-            [this] { Guarded([this] { RefreshPreview(); }); });
-  }
-  previewForm_->show();
-  previewForm_->raise();
-  previewForm_->activateWindow();
-  RefreshPreview();
-}
+void THalfToneForm::PreviewButtonClick() { preview_->Open(); }
 
 void THalfToneForm::BindPreview() {
-  const auto later = [this] { SchedulePreview(); };
   for (const params::ParameterField& field : params::kParameterFields) {
-    connect(FieldEdit(field), &QLineEdit::textChanged, this, later);
+    preview_->Follow(FieldEdit(field));
   }
   for (QAbstractButton* choice :
        std::initializer_list<QAbstractButton*>{RadioButton1, RadioButton2, CheckBox1, CheckBox2}) {
-    connect(choice, &QAbstractButton::toggled, this, later);
+    preview_->Follow(choice);
   }
-  connect(RadioGroup1, &RadioGroup::clicked, this, later);
+  preview_->Follow(RadioGroup1);
   connect(PreviewButton, &QPushButton::clicked, this,
           [this] { Guarded([this] { PreviewButtonClick(); }); });
 }
 
-void THalfToneForm::SchedulePreview() {
-  if (previewForm_ && previewForm_->isVisible()) previewTimer_->start();
-}
+void THalfToneForm::SchedulePreview() { preview_->Schedule(); }
 
-void THalfToneForm::RefreshPreview() {
-  if (!previewForm_ || !previewForm_->isVisible()) return;
-  previewTimer_->stop();
-  const params::Job job = CurrentJob();
-  const params::CheckResult check = params::CheckParameters(job, LoadedSize());
-  if (!check.generateEnabled) {
-    previewForm_->ShowRefusal(Latin1(check.status));
-  } else if (!pictureLoaded_) {
-    previewForm_->ShowRefusal(Latin1(picture::kNotLoadedText));
-  } else {
-    previewForm_->Compute(job, workingBitmap_);
-  }
-}
-
-bool THalfToneForm::HaltPreview() {
-  if (!previewForm_) return false;
-  previewTimer_->stop();
-  return previewForm_->Halt();
+PreviewSubject THalfToneForm::CurrentPreviewSubject() const {
+  return {CurrentJob(), pictureLoaded_, workingBitmap_};
 }
 
 void THalfToneForm::NewGCodeButtonClick() {
@@ -885,12 +926,7 @@ void THalfToneForm::NewGCodeButtonClick() {
 // Generation
 
 void THalfToneForm::SetLocked(bool locked) {
-  const std::array<QWidget*, 21> controls{
-      GenerateButton, PictureButton, NewGCodeButton, HelpButton, CloseButton, Edit1,
-      Edit2,          Edit3,         Edit4,          Edit5,      Edit6,       Edit7,
-      Edit8,          Edit9,         Edit10,         Edit11,     Edit12,      Edit13,
-      RadioGroup1,    RadioButton1,  RadioButton2};
-  for (QWidget* control : controls) control->setEnabled(!locked);
+  for (QWidget* control : runLocked_) control->setEnabled(!locked);
 }
 
 void THalfToneForm::GenerateButtonClick() {
@@ -910,14 +946,7 @@ void THalfToneForm::GenerateButtonClick() {
   }
 
   // The run has the processor to itself; the preview comes back after it.
-  const bool previewCut = HaltPreview();
-  struct Refresh {
-    THalfToneForm* form;
-    bool wanted;
-    ~Refresh() {
-      if (wanted) form->SchedulePreview();
-    }
-  } refresh{this, previewCut};
+  const PreviewScheduler::Pause pause(*preview_, PreviewScheduler::Resume::WhenCutShort);
 
   // The controls, the cursor and the focus come back however the run ends; a
   // failure reaches the error box only after that. Disabling the focused

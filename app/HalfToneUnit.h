@@ -23,6 +23,9 @@
 //   does; one picture file dropped anywhere on the window is taken as if
 //   chosen in the open dialog (not during a run); a run gives the focus back
 //   to the control that had it and sets the busy cursor on this window only.
+// - A run disables, until it ends, every control the user acts on except
+//   "Invert Colours", which the classic run leaves enabled; the control
+//   table says which and in what order, and gives the tab order too.
 #pragma once
 
 #include <array>
@@ -39,6 +42,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "app/PreviewScheduler.h"
 #include "app/Prompter.h"
 #include "params/check.h"
 #include "params/job.h"
@@ -55,18 +59,19 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 
 namespace app {
 
 class RadioGroup;
-class TPreviewForm;
 
 // Caption of the error box; the application's title.
 inline constexpr char kApplicationTitle[] = "Dotrelief Generator";
 inline constexpr char kWindowCaption[] = "Dotrelief Toolpath Generation Program";
 inline constexpr char kHelpCaption[] = "Help on Dotrelief Toolpath Generation Program";
-extern const char* const kHelpText;
+
+// The help box's text; it names the picture formats that loading reads, from
+// the loader's table.
+QString HelpText();
 
 // The error box's text: `message` with a full stop appended when it is not
 // empty and its last character's code is above that of "." (so a message
@@ -152,14 +157,11 @@ class THalfToneForm : public QWidget {
   void SaveSettings();
   void SetLocked(bool locked);
 
-  // The preview window follows the job: a change asks for a refresh a moment
-  // later, so a burst of typing costs one computation. HaltPreview stops any
-  // computation before the working bitmap changes or a run starts; it is
-  // true when one was cut short and must be asked for again.
+  // The preview window follows the job (app/PreviewScheduler.h): a change of
+  // a control it shows asks for a refresh.
   void BindPreview();
   void SchedulePreview();
-  void RefreshPreview();
-  bool HaltPreview();
+  PreviewSubject CurrentPreviewSubject() const;
 
   std::string FieldText(const QLineEdit* field) const;
   std::string FileNameText(const QLineEdit* field) const;
@@ -229,10 +231,10 @@ class THalfToneForm : public QWidget {
   // tone" box set them (params/option_table.h), in the job's units.
   params::Options options_ = params::DefaultOptions(false);
 
-  TPreviewForm* previewForm_ = nullptr;  // made on first use, a window of its own
-  QTimer* previewTimer_ = nullptr;
+  std::unique_ptr<PreviewScheduler> preview_;
 
   std::vector<LabelBox> labelBoxes_;
+  std::vector<QWidget*> runLocked_;  // in the order a run locks them, from the control table
   QMetaObject::Connection radioGroup1Click_;
   bool formDestroyed_ = false;
   bool running_ = false;  // a generation run is between its lock and unlock

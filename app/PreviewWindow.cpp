@@ -25,7 +25,6 @@ namespace app {
 namespace {
 
 constexpr int kPaneGap = 6;
-constexpr double kWheelStep = 1.25;  // zoom factor per notch of the wheel
 const QColor kBackground(88, 88, 88);
 
 QString Latin1(const std::string& text) {
@@ -141,7 +140,7 @@ class PreviewCanvas final : public QWidget {
       if (!image.isNull() && view.scale > 0) {
         // An older view at another zoom stands in, stretched, until the
         // new one arrives.
-        const double f = form_->scale_ / view.scale;
+        const double f = form_->zoom_.scale() / view.scale;
         const QRectF target(pane.rect.x() + view.region.x() * f - visible.x(),
                             pane.rect.y() + view.region.y() * f - visible.y(),
                             view.region.width() * f, view.region.height() * f);
@@ -169,7 +168,7 @@ class PreviewCanvas final : public QWidget {
       if (!pane.rect.contains(at.toPoint())) continue;
       const QPointF middle(pane.rect.x() + pane.rect.width() / 2.0,
                            pane.rect.y() + pane.rect.height() / 2.0);
-      form_->SetScale(form_->scale_ * std::pow(kWheelStep, notches), at - middle);
+      form_->SetScale(form_->zoom_.scale() * std::pow(kWheelStep, notches), at - middle);
     }
     event->accept();
   }
@@ -181,10 +180,10 @@ class PreviewCanvas final : public QWidget {
     switch (event->key()) {
       case Qt::Key_Plus:
       case Qt::Key_Equal:
-        form_->SetScale(form_->scale_ * kWheelStep, {});
+        form_->SetScale(form_->zoom_.scale() * kWheelStep, {});
         return;
       case Qt::Key_Minus:
-        form_->SetScale(form_->scale_ / kWheelStep, {});
+        form_->SetScale(form_->zoom_.scale() / kWheelStep, {});
         return;
       case Qt::Key_Left:
         form_->PanBy(QPointF(pane.width() / 4.0, 0));
@@ -272,8 +271,8 @@ TPreviewForm::TPreviewForm(QWidget* owner) : QWidget(owner, Qt::Window) {
   layout->addWidget(FiguresLabel);
 
   connect(ViewChoice, &QComboBox::currentIndexChanged, this, [this] { ViewChanged(); });
-  connect(ZoomInButton, &QPushButton::clicked, this, [this] { SetScale(scale_ * 2, {}); });
-  connect(ZoomOutButton, &QPushButton::clicked, this, [this] { SetScale(scale_ / 2, {}); });
+  connect(ZoomInButton, &QPushButton::clicked, this, [this] { SetScale(zoom_.scale() * 2, {}); });
+  connect(ZoomOutButton, &QPushButton::clicked, this, [this] { SetScale(zoom_.scale() / 2, {}); });
   connect(FitButton, &QPushButton::clicked, this, [this] { Fit(); });
   connect(ActualSizeButton, &QPushButton::clicked, this, [this] { SetScale(1, {}); });
 
@@ -307,7 +306,7 @@ void TPreviewForm::ShowFigures(const QString& text) { FiguresLabel->setText(text
 
 void TPreviewForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (fitMode_) Fit();
+  if (zoom_.fitMode()) Fit();
 }
 
 void TPreviewForm::hideEvent(QHideEvent* event) {
@@ -405,16 +404,11 @@ void TPreviewForm::PlanArrived(std::uint64_t job, Planned planned) {
   if (job != job_) return;
   const int wide = planned.plan->values.width;
   const int high = planned.plan->values.height;
-  const bool resized = wide != dotsWide_ || high != dotsHigh_;
+  const bool resized = zoom_.SetDots(wide, high);
   planned_ = std::move(planned);
   plannedJob_ = job;
-  dotsWide_ = wide;
-  dotsHigh_ = high;
-  if (resized) {
-    view_ = {};
-    fitMode_ = true;
-  }
-  if (fitMode_) {
+  if (resized) view_ = {};
+  if (zoom_.fitMode()) {
     Fit();
   } else {
     RequestView();
@@ -448,82 +442,64 @@ QSize TPreviewForm::PaneSize() const {
   return panes.empty() ? QSize(1, 1) : panes.front().rect.size().expandedTo(QSize(1, 1));
 }
 
-double TPreviewForm::FitScale() const {
-  if (dotsWide_ <= 0 || dotsHigh_ <= 0) return 1;
+ViewSize TPreviewForm::Pane() const {
   const QSize pane = PaneSize();
-  return std::min(static_cast<double>(pane.width()) / dotsWide_,
-                  static_cast<double>(pane.height()) / dotsHigh_);
+  return {pane.width(), pane.height()};
 }
 
-double TPreviewForm::MinScale() const { return std::min(FitScale(), 1.0) / 2; }
-
 QRect TPreviewForm::VisibleRect() const {
-  const QSize pane = PaneSize();
-  return {static_cast<int>(std::lround(centre_.x() * scale_ - pane.width() / 2.0)),
-          static_cast<int>(std::lround(centre_.y() * scale_ - pane.height() / 2.0)), pane.width(),
-          pane.height()};
+  const ViewRect visible = zoom_.Visible(Pane());
+  return {visible.x, visible.y, visible.width, visible.height};
 }
 
 void TPreviewForm::SetScale(double scale, QPointF anchor) {
-  scale = std::clamp(scale, MinScale(), kMaxPixelsPerDot);
-  // The dot under the anchor (a point from the pane's centre) stays put.
-  const QPointF under = centre_ + anchor / scale_;
-  centre_ = under - anchor / scale;
-  scale_ = scale;
-  fitMode_ = false;
+  zoom_.SetScale(scale, {anchor.x(), anchor.y()}, Pane());
   ViewChanged();
 }
 
 void TPreviewForm::Fit() {
-  scale_ = std::clamp(FitScale(), 1.0 / 64, kMaxPixelsPerDot);
-  centre_ = QPointF(dotsWide_ / 2.0, dotsHigh_ / 2.0);
-  fitMode_ = true;
+  zoom_.Fit(Pane());
   ViewChanged();
 }
 
 void TPreviewForm::PanBy(QPointF pixels) {
-  centre_ -= pixels / scale_;
-  fitMode_ = false;
+  zoom_.PanBy({pixels.x(), pixels.y()});
   ViewChanged();
 }
 
 void TPreviewForm::CanvasResized() {
-  if (fitMode_) {
-    Fit();
-  } else {
-    ViewChanged();
-  }
+  zoom_.Resized(Pane());
+  ViewChanged();
 }
 
 void TPreviewForm::ViewChanged() {
-  centre_.setX(std::clamp(centre_.x(), 0.0, static_cast<double>(dotsWide_)));
-  centre_.setY(std::clamp(centre_.y(), 0.0, static_cast<double>(dotsHigh_)));
-  ZoomLabel->setText(QStringLiteral("%1 px per dot").arg(scale_, 0, 'f', scale_ < 1 ? 2 : 1));
-  ZoomInButton->setEnabled(scale_ < kMaxPixelsPerDot);
-  ZoomOutButton->setEnabled(scale_ > MinScale());
+  const double scale = zoom_.scale();
+  ZoomLabel->setText(QStringLiteral("%1 px per dot").arg(scale, 0, 'f', scale < 1 ? 2 : 1));
+  ZoomInButton->setEnabled(zoom_.CanZoomIn());
+  ZoomOutButton->setEnabled(zoom_.CanZoomOut(Pane()));
   RequestView();
   Canvas->update();
 }
 
 void TPreviewForm::RequestView() {
   if (!planned_ || !message_.isEmpty()) return;
-  const toolpath::PreviewSize size = toolpath::PreviewSizeAt(*planned_->plan, scale_);
+  const toolpath::PreviewSize size = toolpath::PreviewSizeAt(*planned_->plan, zoom_.scale());
   const QRect bounds(0, 0, size.width, size.height);
   const QRect visible = VisibleRect() & bounds;
   if (visible.isEmpty()) return;
   const auto covers = [&](const View& view) {
-    return view.job == plannedJob_ && view.scale == scale_ && view.region.contains(visible);
+    return view.job == plannedJob_ && view.scale == zoom_.scale() && view.region.contains(visible);
   };
   if (covers(view_) || covers(requested_)) return;
   // Up to the picture's own size the whole face is cheap and panning then
   // needs nothing new; beyond, the part in view and half a pane around it.
-  const bool whole = size.width <= dotsWide_ && size.height <= dotsHigh_;
+  const bool whole = size.width <= zoom_.dotsWide() && size.height <= zoom_.dotsHigh();
   const QSize pane = PaneSize();
   const QRect region = whole ? bounds
                              : visible.adjusted(-pane.width() / 2, -pane.height() / 2,
                                                 pane.width() / 2, pane.height() / 2) &
                                    bounds;
-  requested_ = {plannedJob_, scale_, region, {}, {}};
+  requested_ = {plannedJob_, zoom_.scale(), region, {}, {}};
   viewWorker_.Post([this, planned = *planned_, request = requested_,
                     full = QSize(size.width, size.height), whole](const std::atomic<bool>& cancel) {
     const std::optional<toolpath::PreviewImage> face = toolpath::RenderPreviewRegion(

@@ -39,6 +39,7 @@
 #include <QWidget>
 
 #include "app/PreviewWorker.h"
+#include "app/ViewTransform.h"
 #include "params/job.h"
 #include "picture/raster.h"
 #include "toolpath/figures.h"
@@ -53,7 +54,6 @@ namespace app {
 class PreviewCanvas;
 
 inline constexpr char kPreviewCaption[] = "Dotrelief Preview";
-inline constexpr double kMaxPixelsPerDot = 16;
 
 // "3 h 25 min", "25 min", "under 1 min"; "unknown" for an infinite time.
 QString HoursAndMinutes(double seconds);
@@ -76,7 +76,7 @@ class TPreviewForm : public QWidget {
   QString figuresText() const;
   // True from Compute until its figures are shown.
   bool computing() const { return computing_; }
-  double pixelsPerDot() const { return scale_; }
+  double pixelsPerDot() const { return zoom_.scale(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -108,7 +108,7 @@ class TPreviewForm : public QWidget {
   void ViewArrived(View view);
   void Problem(std::uint64_t job, const QString& message);
 
-  // The zoom and pan, and asking for the part in view.
+  // The zoom and pan (zoom_), and asking for the part in view.
   Panes ViewChoiceIndex() const;
   void SetScale(double scale, QPointF anchor);
   void Fit();
@@ -116,10 +116,9 @@ class TPreviewForm : public QWidget {
   void PanBy(QPointF pixels);
   void RequestView();
   void ViewChanged();
-  double FitScale() const;
-  double MinScale() const;
-  QRect VisibleRect() const;  // in pixels of the whole preview at scale_
+  QRect VisibleRect() const;  // in pixels of the whole preview at the zoom's scale
   QSize PaneSize() const;
+  ViewSize Pane() const;
   void ShowFigures(const QString& text);
 
   PreviewWorker planWorker_;
@@ -130,13 +129,9 @@ class TPreviewForm : public QWidget {
 
   std::optional<Planned> planned_;
   std::uint64_t plannedJob_ = 0;  // the job planned_ belongs to
-  int dotsWide_ = 0;
-  int dotsHigh_ = 0;
   View view_;
-  View requested_;  // the last view asked for (no images)
-  double scale_ = 1;
-  QPointF centre_;       // the dot at the middle of each pane, in dots
-  bool fitMode_ = true;  // the zoom follows the window's size until the user zooms
+  View requested_;      // the last view asked for (no images)
+  ViewTransform zoom_;  // follows the window's size (fit mode) until the user zooms
 
   QComboBox* ViewChoice = nullptr;
   QPushButton* ZoomOutButton = nullptr;

@@ -78,6 +78,12 @@ Format FormatForExtension(std::string_view extension) {
   return Format::None;
 }
 
+std::vector<LoadableExtension> LoadableExtensions() {
+  std::vector<LoadableExtension> rows;
+  for (const Reader& reader : kReaders) rows.push_back({reader.extension, reader.format});
+  return rows;
+}
+
 LoadResult LoadPictureData(Format format, std::span<const std::uint8_t> bytes, Raster& working) {
   if (format == Format::None) return {};
   const Reader* reader = std::find_if(std::begin(kReaders), std::end(kReaders),

@@ -32,6 +32,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "picture/load_result.h"
 #include "picture/raster.h"
@@ -54,6 +55,18 @@ std::string PictureExtension(std::string_view name);
 // ".jpeg", ".gif", ".emf", ".png"; anything else is Format::None, which loads
 // nothing.
 Format FormatForExtension(std::string_view extension);
+
+// One row of the loader table as a caller sees it: an extension (lower-case,
+// with its dot) and the format it loads as.
+struct LoadableExtension {
+  std::string_view extension;
+  Format format;
+};
+
+// The loader table's rows in its order, so that what lists the loadable files
+// (a file dialog's filter, a help text) names exactly what loads. A format
+// with several spellings has one row for each.
+std::vector<LoadableExtension> LoadableExtensions();
 
 // Loads the named file into the working bitmap by its extension. Format::None
 // succeeds without reading the file or touching the bitmap.

@@ -78,7 +78,7 @@ void QtPrompterTest::openDialogListsPicturesWhateverTheirLetterCase() {
 void QtPrompterTest::messageBoxesBreakLinesOnlyWhereTheTextDoes_data() {
   QTest::addColumn<QString>("text");
 
-  QTest::newRow("help") << QString::fromLatin1(app::kHelpText);
+  QTest::newRow("help") << app::HelpText();
   QTest::newRow("a long warning") << QStringLiteral(
       "An existing converted file will get overwritten.\n\nPlease delete file "
       "or change converted file name");

@@ -29,7 +29,8 @@ namespace {
 const QString kLoadedSummary =
     QStringLiteral("Dotrelief = 100.00mm W x 75.75mm H. Step per pixel = 0.61mm.");
 
-// The 21 controls that a run locks, in locking order.
+// The 21 classic controls that a run locks first, in locking order (the
+// controls added since follow them; aRunLocksEveryControlTheUserCanActOn).
 const char* const kLockedControls[] = {
     "GenerateButton", "PictureButton", "NewGCodeButton", "HelpButton", "CloseButton", "Edit1",
     "Edit2",          "Edit3",         "Edit4",          "Edit5",      "Edit6",       "Edit7",
@@ -166,6 +167,7 @@ class WindowRun : public QObject, public app_test::WindowFixture {
   void aRunLocksShowsEachPhaseSavesAndUnlocks();
   void theSpindleAndTheApproachShowInTheLineCount();
   void aUniformPictureStopsWithZeroLines();
+  void aRunLocksEveryControlTheUserCanActOn();
   void aFailedSaveUnlocksBeforeTheErrorBox();
   void aRunGivesTheFocusBackHoweverItEnds_data();
   void aRunGivesTheFocusBackHoweverItEnds();
@@ -507,6 +509,43 @@ void WindowRun::aUniformPictureStopsWithZeroLines() {
   QCOMPARE(recorder.enabledChanges, LockThenUnlock());
   QVERIFY(WindowHasItsOwnCursorBack(form_.get()));
   QVERIFY(!QFile::exists(inFolder("white.nc")));
+}
+
+// Every control of the window that takes the focus, whenever it was added,
+// is locked while a run's message box shows and unlocked after; only
+// "Invert Colours" stays enabled, as in the classic run.
+void WindowRun::aRunLocksEveryControlTheUserCanActOn() {
+  start();
+  edit("Edit3")->setText(QStringLiteral("3"));
+  edit("Edit9")->setText(QStringLiteral("4"));
+  const QString picture = inFolder("white.bmp");
+  app_test::WriteUniformBmp24(picture, 2, 2, picture::Rgb{255, 255, 255});
+  choosePicture(picture);
+  QList<QWidget*> controls;
+  for (QWidget* widget : form_->findChildren<QWidget*>()) {
+    if (widget->window() == form_.get() && widget->focusPolicy() != Qt::NoFocus) {
+      controls.push_back(widget);
+    }
+  }
+  QStringList names;
+  for (const QWidget* control : controls) names.push_back(control->objectName());
+  for (const char* name : {"Edit1", "RadioButton2", "GenerateButton", "CheckBox1", "CheckBox2",
+                           "PreviewButton", "OptionsButton"}) {
+    QVERIFY2(names.contains(QLatin1String(name)), name);
+  }
+  QStringList enabledDuringBox;
+  prompter_.onMessage = [&](const app_test::ShownMessage&) {
+    for (const QWidget* control : controls) {
+      if (control->isEnabled()) enabledDuringBox.push_back(control->objectName());
+    }
+  };
+
+  clickGenerate();
+
+  QCOMPARE(prompter_.messages.size(), std::size_t{1});
+  QCOMPARE(enabledDuringBox, QStringList({"CheckBox1"}));
+  for (const QWidget* control : controls)
+    QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
 }
 
 void WindowRun::aFailedSaveUnlocksBeforeTheErrorBox() {

@@ -548,7 +548,7 @@ void WindowStartup::helpShowsTheElevenPiecesAndChangesNothing() {
   QCOMPARE(prompter_.messages[0].icon, app::MessageIcon::Information);
   QCOMPARE(prompter_.messages[0].text,
            QStringLiteral(
-               "This program takes a Picture (.bmp, .jpeg, .gif or .emf), and\n"
+               "This program takes a Picture (.bmp, .jpeg, .gif, .emf or .png), and\n"
                "generates a toolpath to machine a simulated halftone picture.\n\n"
                "To operate, select picture file name, toolpath filename,\n"
                "fill in all the details, then press the 'Generate' button.\n\n"

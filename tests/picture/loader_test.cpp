@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <span>
@@ -62,6 +63,25 @@ TEST(LoaderTable, MatchesTheLowerCasedExtensionExactly) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.extension);
     EXPECT_EQ(picture::FormatForExtension(c.extension), c.format);
+  }
+}
+
+// What a file dialog and a help text list is what loads: every listed row
+// loads as its format, in the table's order, and every format has a row.
+TEST(LoaderTable, ListsEachExtensionThatLoadsWithItsFormat) {
+  const std::vector<picture::LoadableExtension> rows = picture::LoadableExtensions();
+  std::vector<std::string> extensions;
+  for (const picture::LoadableExtension& row : rows) {
+    SCOPED_TRACE(std::string(row.extension));
+    EXPECT_EQ(picture::FormatForExtension(row.extension), row.format);
+    extensions.emplace_back(row.extension);
+  }
+  EXPECT_EQ(extensions,
+            (std::vector<std::string>{".bmp", ".jpg", ".jpeg", ".gif", ".emf", ".png"}));
+  for (const Format format : {Format::Bmp, Format::Jpeg, Format::Gif, Format::Emf, Format::Png}) {
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [format](const auto& row) {
+      return row.format == format;
+    })) << static_cast<int>(format);
   }
 }
 
