@@ -54,15 +54,15 @@ using OptionMember = std::variant<DepthLawKind Options::*, int Options::*, bool 
                                   double Options::*, std::string Options::*>;
 
 struct OptionRow {
-  std::string_view key;      // in [Options]
-  OptionMember member;       // where params::Options keeps the value
+  std::string_view key;  // in [Options]
+  OptionMember member;   // where params::Options keeps the value
   OptionKind kind;
   OptionUnit unit;
   OptionGroup group;
-  std::string_view defaultMm;      // the default's text in millimetres
+  std::string_view defaultMm;           // the default's text in millimetres
   std::string_view defaultInches = {};  // in inches; "" for the millimetre text, converted
-                                   // when `converts`, else as it is
-  double min = 0;                  // range of a Count, a Whole or Seconds
+                                        // when `converts`, else as it is
+  double min = 0;                       // range of a Count, a Whole or Seconds
   double max = 0;
   bool converts = false;       // the unit switch converts the text, as it does a length or feed
   bool alwaysWritten = false;  // written whenever [Options] is; else only once not the default
