@@ -169,11 +169,10 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
   const auto refresh = [&] {
     // A row that its switch enables is greyed while the switch is off.
     for (const Control& control : controls) {
-      if (control.row->switchedBy < 0 || !control.edit) continue;
-      const params::OptionRow& toggle =
-          params::kOptionRows[static_cast<std::size_t>(control.row->switchedBy)];
+      const params::OptionRow* toggle = params::OptionSwitch(*control.row);
+      if (!toggle || !control.edit) continue;
       for (const Control& other : controls) {
-        if (other.row == &toggle) control.edit->setEnabled(other.box->isChecked());
+        if (other.row == toggle) control.edit->setEnabled(other.box->isChecked());
       }
     }
     const QString reason = problem(texts());

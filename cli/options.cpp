@@ -9,6 +9,7 @@
 #include "params/machine.h"
 #include "params/option_table.h"
 #include "params/parameters.h"
+#include "picture/loader.h"
 #include "settings/job_settings.h"
 #include "toolpath/text_encoding.h"
 
@@ -78,11 +79,10 @@ bool CheckedWhenRun(const params::OptionRow& row) {
 void ApplyOption(const params::OptionRow& row, const std::string& value, params::Options& options,
                  bool inches) {
   const bool off = !row.offWord.empty() && value == row.offWord;
-  if (row.switchedBy >= 0 && !row.offWord.empty()) {
+  if (const params::OptionRow* toggle = params::OptionSwitch(row); toggle && !row.offWord.empty()) {
     // "--spindle off" turns the switch off and leaves the speed; a speed
     // turns it on.
-    const params::OptionRow& toggle = params::kOptionRows[static_cast<std::size_t>(row.switchedBy)];
-    (void)params::TakeOption(toggle, options, off ? "0" : "1", inches);
+    (void)params::TakeOption(*toggle, options, off ? "0" : "1", inches);
     if (off) return;
   } else if (off) {
     (void)params::TakeOption(row, options, "", inches);
@@ -285,9 +285,16 @@ std::string ShortUsage() {
 }
 
 std::string HelpText() {
+  // The picture types are the loader's, so the help names exactly what loads.
+  std::string types;
+  for (const picture::LoadableExtension& row : picture::LoadableExtensions()) {
+    types += (types.empty() ? "" : ", ") + std::string(row.extension);
+  }
   std::string text =
       "Usage: dotrelief-cli [OPTIONS] PICTURE OUTPUT\n"
-      "Turns a picture (.bmp, .jpg, .jpeg, .gif, .emf, .png) into a halftone G-code\n"
+      "Turns a picture (" +
+      types +
+      ") into a halftone G-code\n"
       "program for a V-shaped cutter and saves it as OUTPUT, a new file.\n"
       "\n"
       "Each TEXT is taken as typed into the window's field, in the units chosen.\n";

@@ -12,11 +12,7 @@ namespace params {
 
 namespace {
 
-constexpr int kSpindleRow = 6;
-
-}  // namespace
-
-const std::array<OptionRow, 10> kOptionRows{{
+constexpr OptionRow kRows[] = {
     {.key = "ToneLaw",
      .member = &Options::depthLaw,
      .kind = OptionKind::Law,
@@ -123,7 +119,7 @@ const std::array<OptionRow, 10> kOptionRows{{
      .defaultInches = "",
      .min = 1,
      .max = 100000,
-     .switchedBy = kSpindleRow,
+     .switchedBy = "Spindle",
      .flag = "--spindle",
      .metavar = "RPM|off",
      .help = "start the spindle at RPM (1 to 100000) before\ncutting and stop it at the end "
@@ -141,7 +137,7 @@ const std::array<OptionRow, 10> kOptionRows{{
      .defaultInches = "",
      .min = 0,
      .max = 60,
-     .switchedBy = kSpindleRow,
+     .switchedBy = "Spindle",
      .flag = "--dwell",
      .metavar = "SECONDS",
      .help = "wait after starting the spindle, 0 to 60\n(default 3)",
@@ -166,7 +162,11 @@ const std::array<OptionRow, 10> kOptionRows{{
      .name = "Approach",
      .widget = "ApproachEdit",
      .placeholder = "off"},
-}};
+};
+
+}  // namespace
+
+const std::span<const OptionRow> kOptionRows{kRows};
 
 namespace {
 
@@ -424,9 +424,13 @@ bool OptionIsDefault(const OptionRow& row, const Options& options, bool inches,
   return OptionText(row, options) == OptionText(row, standard);
 }
 
+const OptionRow* OptionSwitch(const OptionRow& row) {
+  return row.switchedBy.empty() ? nullptr : OptionKeyed(row.switchedBy);
+}
+
 bool OptionSwitchedOn(const OptionRow& row, const Options& options) {
-  if (row.switchedBy < 0) return true;
-  return Value<bool>(kOptionRows[static_cast<std::size_t>(row.switchedBy)], options);
+  const OptionRow* toggle = OptionSwitch(row);
+  return toggle == nullptr || Value<bool>(*toggle, options);
 }
 
 void ConvertOptions(Options& options, bool toInches, char decimalSeparator) {

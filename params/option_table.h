@@ -23,6 +23,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -66,7 +67,7 @@ struct OptionRow {
   double max = 0;
   bool converts = false;       // the unit switch converts the text, as it does a length or feed
   bool alwaysWritten = false;  // written whenever [Options] is; else only once not the default
-  int switchedBy = -1;         // row of the Switch that enables this one; -1 for none
+  std::string_view switchedBy = {};  // key of the Switch row that enables this one; "" for none
   // Command line.
   std::string_view flag = {};     // "" for none
   std::string_view metavar = {};  // what it takes, as --help shows it
@@ -79,8 +80,8 @@ struct OptionRow {
   std::string_view placeholder = {};  // shown while its field is empty; "" for the default
 };
 
-// The rows; indexes below name the ones that other code reads by position.
-extern const std::array<OptionRow, 10> kOptionRows;
+// The rows, in the settings file's order.
+extern const std::span<const OptionRow> kOptionRows;
 
 // The row of settings key `key`; nullptr for none.
 const OptionRow* OptionKeyed(std::string_view key);
@@ -120,6 +121,9 @@ void LoadOption(const OptionRow& row, Options& options, std::string_view text,
 // Figure up to the drift that switching units back and forth leaves).
 bool OptionIsDefault(const OptionRow& row, const Options& options, bool inches,
                      char decimalSeparator = '.');
+
+// The Switch row that enables `row`; nullptr for none.
+const OptionRow* OptionSwitch(const OptionRow& row);
 
 // Whether the option is in effect: its Switch, if any, is on.
 bool OptionSwitchedOn(const OptionRow& row, const Options& options);

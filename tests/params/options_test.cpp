@@ -1,8 +1,8 @@
 #include "params/options.h"
 
-#include "params/job.h"
-
 #include <gtest/gtest.h>
+
+#include "params/job.h"
 
 namespace {
 

@@ -1,0 +1,176 @@
+#include "params/option_table.h"
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const params::OptionRow& Row(std::string_view key) {
+  const params::OptionRow* row = params::OptionKeyed(key);
+  if (row == nullptr) ADD_FAILURE() << "no option row " << key;
+  return *row;
+}
+
+// What every consumer of the table relies on: one key and one flag per row,
+// a default its own row takes in both unit systems, a switch that exists,
+// a control name for every dialog row.
+TEST(OptionTable, EveryRowIsWhole) {
+  std::set<std::string_view> keys;
+  std::set<std::string_view> flags;
+  std::set<std::string_view> widgets;
+  for (const params::OptionRow& row : params::kOptionRows) {
+    SCOPED_TRACE(std::string(row.key));
+    EXPECT_TRUE(keys.insert(row.key).second);
+    if (!row.flag.empty()) {
+      EXPECT_TRUE(flags.insert(row.flag).second);
+      EXPECT_EQ(row.flag.substr(0, 2), "--");
+      EXPECT_FALSE(row.metavar.empty());
+      EXPECT_FALSE(row.help.empty());
+    }
+    if (!row.caption.empty()) {
+      EXPECT_FALSE(row.name.empty());
+      EXPECT_TRUE(widgets.insert(row.widget).second);
+    }
+    for (const bool inches : {false, true}) {
+      params::Options options;
+      EXPECT_TRUE(params::TakeOption(row, options, params::OptionDefaultText(row, inches), inches));
+      EXPECT_TRUE(params::OptionIsDefault(row, params::DefaultOptions(inches), inches));
+    }
+    if (!row.switchedBy.empty()) {
+      ASSERT_NE(params::OptionSwitch(row), nullptr);
+      EXPECT_EQ(params::OptionSwitch(row)->kind, params::OptionKind::Switch);
+    }
+  }
+}
+
+TEST(OptionTable, DefaultsFollowTheUnits) {
+  const params::Options mm = params::DefaultOptions(false);
+  const params::Options in = params::DefaultOptions(true);
+  EXPECT_EQ(params::Job{}.options, mm);
+  EXPECT_EQ(mm.rapidXY, "3000");
+  EXPECT_EQ(in.rapidXY, "118.1102");
+  EXPECT_EQ(in.accelZ, "3.9370");
+  EXPECT_EQ(mm.spindleRpm, in.spindleRpm);
+  EXPECT_EQ(mm.dwell, 3);
+  EXPECT_EQ(in.approach, "");
+}
+
+// The refusals are worded from each row's range, one way in the dialog and
+// on the command line.
+TEST(OptionTable, RefusalsStateTheRange) {
+  struct Case {
+    std::string_view key;
+    std::string_view text;
+    bool inches;
+    std::string_view problem;  // the dialog's; "" when taken
+    std::string_view usage;    // the command line's
+  };
+  const Case cases[] = {
+      {"Dots", "65536", false, "Dots: a whole number from 0 to 65535, or empty.",
+       "--dots takes a whole number from 0 to 65535, not \"65536\""},
+      {"Dots", " 200 ", false, "", ""},
+      {"Dots", "", false, "", ""},
+      {"SpindleRPM", "0", false, "Spindle speed: a whole number from 1 to 100000.",
+       "--spindle takes a whole number of rpm from 1 to 100000 or off, not \"0\""},
+      {"SpindleRPM", "0100000", false, "Spindle speed: a whole number from 1 to 100000.",
+       "--spindle takes a whole number of rpm from 1 to 100000 or off, not \"0100000\""},
+      {"Dwell", "60.01", false, "Wait: seconds from 0 to 60.",
+       "--dwell takes seconds from 0 to 60, not \"60.01\""},
+      {"Dwell", "0.004", false, "", ""},
+      {"Approach", "1e-1", false, "Approach: a length, or empty for none.",
+       "--approach takes a length or off, not \"1e-1\""},
+      {"Approach", " -0.5 ", false, "", ""},
+      {"RapidZ", "0", false, "Rapid Z: a number above 0, or empty for 1000.",
+       "--rapid-z (RapidZ in the settings) takes a number above 0, not \"0\""},
+      {"RapidZ", "fast", true, "Rapid Z: a number above 0, or empty for 39.3701.",
+       "--rapid-z (RapidZ in the settings) takes a number above 0, not \"fast\""},
+      {"RapidZ", "", true, "", ""},
+      {"ToneLaw", "sepia", false, "", "--tone takes classic or true, not \"sepia\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " \"" + std::string(c.text) + "\"");
+    const params::OptionRow& row = Row(c.key);
+    if (!row.caption.empty()) {
+      EXPECT_EQ(params::OptionProblem(row, c.text, c.inches, '.'), c.problem);
+    }
+    if (!c.usage.empty()) {
+      EXPECT_FALSE(params::OptionAccepts(row, c.text));
+      EXPECT_EQ(params::OptionUsage(row, c.text), c.usage);
+    } else {
+      EXPECT_TRUE(params::OptionAccepts(row, c.text));
+    }
+  }
+}
+
+// A refused text leaves the value as it was; an accepted one is kept in
+// its shown form.
+TEST(OptionTable, TakingATextKeepsTheValueWhenRefused) {
+  params::Options options = params::DefaultOptions(false);
+  EXPECT_FALSE(params::TakeOption(Row("SpindleRPM"), options, "1.5e4", false));
+  EXPECT_EQ(options.spindleRpm, 18000);
+  EXPECT_TRUE(params::TakeOption(Row("Dwell"), options, "1,256", false, ','));
+  EXPECT_EQ(params::OptionText(Row("Dwell"), options, ','), "1,26");
+  EXPECT_EQ(params::OptionText(Row("Dwell"), options), "1.26");
+  EXPECT_TRUE(params::TakeOption(Row("AccelXY"), options, " 150 ", false));
+  EXPECT_EQ(options.accelXY, "150");
+  EXPECT_TRUE(params::TakeOption(Row("AccelXY"), options, "", true));
+  EXPECT_EQ(options.accelXY, "7.8740");
+  EXPECT_TRUE(params::TakeOption(Row("ToneLaw"), options, "true", false));
+  EXPECT_EQ(params::OptionText(Row("ToneLaw"), options), "1");
+}
+
+// What a person may have left in the settings file.
+TEST(OptionTable, LoadingToleratesAnEditedFile) {
+  struct Case {
+    std::string_view key;
+    std::string_view text;
+    std::optional<int> number;  // the file's integer reading of the text
+    std::string_view shown;     // OptionText afterwards
+  };
+  const Case cases[] = {
+      {"ToneLaw", "1", 1, "1"},
+      {"ToneLaw", "7", 7, "0"},  // no such law: the first one
+      {"Dots", "x", std::nullopt, ""},
+      {"Spindle", "$1", 1, "1"},
+      {"SpindleRPM", "-3", -3, "18000"},
+      {"Dwell", "2,5", std::nullopt, "3"},
+      {"Approach", "0,4", std::nullopt, "0,4"},  // a window with a comma wrote it
+      {"Approach", "1e-1", std::nullopt, ""},
+      {"RapidXY", "fast", std::nullopt, "fast"},  // the run reports it
+      {"RapidXY", "", std::nullopt, "3000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " \"" + std::string(c.text) + "\"");
+    params::Options options = params::DefaultOptions(false);
+    params::LoadOption(Row(c.key), options, c.text, c.number, false);
+    EXPECT_EQ(params::OptionText(Row(c.key), options), c.shown);
+  }
+}
+
+TEST(OptionTable, TheUnitSwitchConvertsLengthsAndFigures) {
+  params::Options options = params::DefaultOptions(false);
+  options.approach = "0.5";
+  options.rapidZ = "abc";  // stays, for the dialog to point at
+  params::ConvertOptions(options, /*toInches=*/true, '.');
+  EXPECT_EQ(options.approach, "0.0197");
+  EXPECT_EQ(options.rapidXY, "118.1102");
+  EXPECT_EQ(options.rapidZ, "abc");
+  EXPECT_EQ(options.spindleRpm, 18000);
+  options.approach.clear();
+  params::ConvertOptions(options, /*toInches=*/false, '.');
+  EXPECT_EQ(options.approach, "");
+  // Back and forth drifts by the printed decimals, which still counts as
+  // the default.
+  EXPECT_EQ(options.rapidXY, "2999.9991");
+  EXPECT_TRUE(params::OptionIsDefault(Row("RapidXY"), options, false));
+}
+
+TEST(OptionTable, TheDialogListsTheJobsOptionsThenTheMachine) {
+  std::string keys;
+  for (const params::OptionRow* row : params::DialogOptionRows()) keys += std::string(row->key) + " ";
+  EXPECT_EQ(keys, "Dots Spindle SpindleRPM Dwell Approach RapidXY RapidZ AccelXY AccelZ ");
+}
+
+}  // namespace
