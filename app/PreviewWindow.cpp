@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "params/machine.h"
+#include "toolpath/figures.h"
 #include "toolpath/preview.h"
 
 namespace app {
@@ -79,7 +80,7 @@ QImage AimRegion(const QImage& aim, QSize full, QRect region) {
 }  // namespace
 
 QString HoursAndMinutes(double seconds) {
-  if (!std::isfinite(seconds) || seconds < 0) return QStringLiteral("unknown");
+  if (!toolpath::DurationStated(seconds)) return QStringLiteral("unknown");
   const long long minutes = std::llround(seconds / 60);
   if (minutes == 0) return QStringLiteral("under 1 min");
   if (minutes < 60) return QStringLiteral("%1 min").arg(minutes);

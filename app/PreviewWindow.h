@@ -55,7 +55,8 @@ class PreviewCanvas;
 
 inline constexpr char kPreviewCaption[] = "Dotrelief Preview";
 
-// "3 h 25 min", "25 min", "under 1 min"; "unknown" for an infinite time.
+// "3 h 25 min", "25 min", "under 1 min"; "unknown" for a time that cannot
+// be stated (toolpath::DurationStated): infinite, or past 2^53 s.
 QString HoursAndMinutes(double seconds);
 
 class TPreviewForm : public QWidget {

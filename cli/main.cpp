@@ -4,18 +4,21 @@
 // the plan's figures and preview (toolpath/figures.h, toolpath/preview.h).
 // Links no Qt: metafiles are played by a module opened only for one
 // (picture/metafile.h), so every other run starts light.
+#include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/input_files.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "files/save_target.h"
 #include "params/check.h"
 #include "params/machine.h"
 #include "params/option_table.h"
@@ -64,6 +67,17 @@ std::optional<params::Machine> ReadMachine(const params::Job& job) {
   return params::MachineFromJob(job);
 }
 
+// Whether the preview can be saved where it is asked for, said before the
+// program is written so that a run never ends with the program saved and
+// its preview refused.
+bool PreviewTargetUsable(const cli::RunOptions& run) {
+  if (run.previewName.empty()) return true;
+  const files::SaveTarget target = files::CheckSaveTarget(run.previewName);
+  if (!target.failure) return true;
+  std::cerr << "Preview not saved\n" << cli::Printable(files::OneLine(*target.failure)) << '\n';
+  return false;
+}
+
 // The plan's figures and preview, as the options ask. Returns the exit
 // status: 0, or 1 when the picture has nothing to machine or the preview
 // cannot be written.
@@ -89,6 +103,8 @@ int PlanAndReport(const params::Job& job, const picture::Raster& working,
         *plan, run.previewScale > 0 ? run.previewScale : toolpath::kDefaultPreviewScale);
     const std::optional<toolpath::PreviewImage> image =
         toolpath::RenderPreview(*plan, picture, scale);
+    // Asked again: what stands at the name may have changed since the start.
+    if (!PreviewTargetUsable(run)) return 1;
     if (const std::optional<files::Failure> failure =
             picture::WriteGreyPng(run.previewName, image->width, image->height, image->grey)) {
       std::cerr << "Preview not saved\n" << cli::Printable(files::OneLine(*failure)) << '\n';
@@ -98,25 +114,29 @@ int PlanAndReport(const params::Job& job, const picture::Raster& working,
   return 0;
 }
 
-// The preview replaces a file of its name, so it must not be the picture or
-// the program.
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  std::error_code error;
-  if (std::filesystem::equivalent(a, b, error)) return true;
-  const std::filesystem::path left = std::filesystem::weakly_canonical(a, error);
-  if (error) return a == b;
-  const std::filesystem::path right = std::filesystem::weakly_canonical(b, error);
-  return error ? a == b : left == right;
+// Bad usage when an output would replace another output or an input: the
+// preview is compared with the picture, the program and the settings file,
+// and a program that may replace a file with the settings file, as files
+// (files::SameFile), not as texts.
+bool OutputsApart(const params::Job& job, const cli::RunOptions& run,
+                  toolpath::ExistingOutput existing) {
+  std::string problem;
+  if (files::SameFile(run.previewName, job.pictureName) ||
+      files::SameFile(run.previewName, job.outputName)) {
+    problem = "--preview must name a file other than the picture and the program";
+  } else if (files::SameFile(run.previewName, run.settingsName)) {
+    problem = "--preview must name a file other than the settings file";
+  } else if (existing == toolpath::ExistingOutput::Replace &&
+             files::SameFile(job.outputName, run.settingsName)) {
+    problem = "--overwrite must not replace the settings file";
+  }
+  if (problem.empty()) return true;
+  std::cerr << "dotrelief-cli: " << problem << '\n' << cli::ShortUsage();
+  return false;
 }
 
 int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput existing) {
-  if (SameFile(run.previewName, job.pictureName) || SameFile(run.previewName, job.outputName)) {
-    std::cerr << "dotrelief-cli: --preview must name a file other than the picture and the "
-                 "program\n"
-              << cli::ShortUsage();
-    return 2;
-  }
+  if (!OutputsApart(job, run, existing)) return 2;
   job.decimalSeparator = UserDecimalSeparator();
   // The lengths given as options are read with the separator now known.
   for (const params::OptionRow& row : params::kOptionRows) {
@@ -152,11 +172,13 @@ int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput e
     std::cerr << check.status << '\n';
     return 1;
   }
+  // A dry run writes no program: its figures come first, then the preview.
   if (run.dryRun) return PlanAndReport(job, working, run, *machine, check.status);
   if (const auto refusal = toolpath::CheckBeforeRun(job, /*pictureLoaded=*/true, existing)) {
     std::cerr << refusal->message.text << '\n';
     return 1;
   }
+  if (!PreviewTargetUsable(run)) return 1;
   QuietObserver observer;
   const toolpath::RunResult result = toolpath::Generate(job, working, observer, existing);
   if (result.outcome == toolpath::Outcome::SaveFailed) std::cerr << cli::SaveFailureText(result);
@@ -166,15 +188,23 @@ int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput e
   return PlanAndReport(job, working, run, *machine, {});
 }
 
-}  // namespace
+// Flushes stdout. A write that failed there, now or earlier (a full device,
+// a reader that went away, a closed stdout), means the figures or the report
+// were lost: that is said on stderr and a run that would have ended with 0
+// ends with 1. A program already saved stays saved.
+int FinishStandardOutput(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return status;
+  // An error from an earlier write is found again by the flush; EIO stands
+  // for one that left no reason behind.
+  const int error = !flushed && errno != 0 ? errno : EIO;
+  std::cerr << "dotrelief-cli: cannot write standard output: "
+            << std::generic_category().message(error) << '\n';
+  return status == 0 ? 1 : status;
+}
 
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  // A file-size limit (ulimit -f) is a failed write like a full disk, with
-  // its message and no file left, not a crash; and a reader of stdout that
-  // went away does not undo a save that succeeded.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+int Main(const std::vector<std::string_view>& args) {
   cli::ParseResult parsed = cli::ParseArguments(args);
   switch (parsed.status) {
     case cli::ParseStatus::Help:
@@ -197,4 +227,16 @@ int main(int argc, char** argv) {
     std::cerr << "dotrelief-cli: " << cli::Printable(e.what()) << '\n';
     return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) is a failed write like a full disk, with
+  // its message and no file left, not a crash; and a reader of stdout that
+  // went away does not undo a save that succeeded: the failed write is
+  // reported instead.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  return FinishStandardOutput(Main({argv + 1, argv + argc}));
 }

@@ -174,6 +174,7 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
     }
     if (name == "--settings") {
       given.settings = std::string(*value);
+      given.run.settingsName = *given.settings;
       continue;
     }
     if (name == "--preview") {

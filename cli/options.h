@@ -41,6 +41,7 @@ struct RunOptions {
   bool dryRun = false;        // check, plan and print the figures; no program
   bool figures = false;       // print the figures after the size summary
   std::string previewName;    // write the preview there; empty: no preview
+  std::string settingsName;   // the settings file read (--settings); empty: none
   double previewScale = 0;    // output pixels per dot; 0: the default
   bool machineGiven = false;  // a machine figure was given as an option
   // The figures or the preview are wanted: the plan is made and read.

@@ -14,10 +14,16 @@
 //   DOTRELIEF_METAFILE_MODULE, a path relative to the executable's folder
 //   (../lib/dotrelief/ both in the build tree and where it is installed); the
 //   library search path and the current folder are never searched, so no
-//   module planted there runs. A module that is missing, does not load, lacks
-//   the entry point or comes from another build fails that load (a LoadResult
-//   that is not ok, saying why) and leaves the working bitmap as it was; the
-//   next metafile tries again.
+//   module planted there runs. Only the module this build linked is loaded:
+//   the file is opened without waiting (a FIFO there is refused at once) and
+//   must be a regular file of the size and SHA-256 that the build recorded
+//   when it linked the module; it is then loaded from that open file, so
+//   what runs is what was checked. A module that is missing, is not that
+//   file (truncated, changed, another build's), does not load, lacks the
+//   entry point or answers for another build fails that load (a LoadResult
+//   that is not ok, saying why: "cannot load the metafile player: <path>:
+//   <reason>") and leaves the working bitmap as it was; the next metafile
+//   tries again.
 #pragma once
 
 #include <cstdint>

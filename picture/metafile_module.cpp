@@ -1,12 +1,18 @@
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "picture/emf/module.h"
 #include "picture/metafile.h"
+#include "picture/metafile_module_digest.h"
 
 namespace picture {
 
@@ -29,6 +35,79 @@ std::string ModulePath(std::string& problem) {
   return exe.substr(0, exe.rfind('/') + 1) + DOTRELIEF_METAFILE_MODULE;
 }
 
+// The `size` bytes of the module, from a descriptor open on a regular file.
+bool ReadAll(int fd, std::size_t size, std::vector<unsigned char>& bytes, int& error) {
+  bytes.resize(size);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;  // shorter than it said: changed under us
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Lower-case hexadecimal, as the build records the digest.
+std::string Hex(const unsigned char* bytes, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0xF];
+  }
+  return text;
+}
+
+// Opens the module at `path` only if it is the one this build linked: a
+// regular file (opened without waiting, so a FIFO there is refused, not
+// waited on) of the recorded size and SHA-256. The module is then loaded
+// from that open file, so what is loaded is what was checked. Empty, with
+// `why` set, otherwise.
+void* OpenCheckedModule(const std::string& path, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  void* module = nullptr;
+  std::vector<unsigned char> bytes;
+  int error = 0;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digestSize = 0;
+  if (::fstat(fd, &info) != 0) {
+    why = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    why = "not a regular file";
+  } else if (static_cast<std::uint64_t>(info.st_size) != kMetafileModuleSize) {
+    // A truncated module would be mapped past its end and crash when run.
+    why = std::to_string(info.st_size) + " bytes, not the " + std::to_string(kMetafileModuleSize) +
+          " of this build's";
+  } else if (!ReadAll(fd, kMetafileModuleSize, bytes, error)) {
+    why = std::strerror(error);
+  } else if (EVP_Digest(bytes.data(), bytes.size(), digest, &digestSize, EVP_sha256(), nullptr) !=
+             1) {
+    why = "cannot compute its SHA-256";
+  } else if (Hex(digest, digestSize) != kMetafileModuleSha256) {
+    why = "not the module of this build (another SHA-256)";
+  } else {
+    // The checked file itself, through its descriptor: a file put at the
+    // path meanwhile is never the one loaded.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    module = ::dlopen(self.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      const char* text = ::dlerror();
+      why = text != nullptr ? text : "dlopen failed";
+    }
+  }
+  (void)::close(fd);  // the loaded module keeps its own mapping
+  return module;
+}
+
 // The entry point, opened once (loads run on one thread at a time, as in the
 // command-line tool). A failure is not remembered: the next metafile tries
 // again and says why again.
@@ -37,12 +116,12 @@ MetafileEntry OpenPlayer(std::string& problem) {
   if (entry != nullptr) return entry;
   const std::string path = ModulePath(problem);
   if (path.empty()) return nullptr;
-  // An absolute path: dlopen searches nothing. The handle is never closed:
-  // Qt, once loaded, stays for the process.
-  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // An absolute path: nothing is searched. The handle is never closed: Qt,
+  // once loaded, stays for the process.
+  std::string why;
+  void* module = OpenCheckedModule(path, why);
   if (module == nullptr) {
-    const char* why = ::dlerror();
-    problem = "cannot load the metafile player: " + std::string(why != nullptr ? why : path);
+    problem = "cannot load the metafile player: " + path + ": " + why;
     return nullptr;
   }
   entry = reinterpret_cast<MetafileEntry>(::dlsym(module, kMetafileEntryName));

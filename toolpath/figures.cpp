@@ -55,7 +55,7 @@ std::optional<Figures> ComputeFigures(const Plan& plan, const picture::Raster& p
 }
 
 std::string DurationText(double seconds) {
-  if (!std::isfinite(seconds) || seconds < 0) return "unknown";
+  if (!DurationStated(seconds)) return "unknown";
   const auto whole = static_cast<long long>(std::llround(seconds));
   const long long minutes = whole / 60 % 60;
   const long long secs = whole % 60;
@@ -77,7 +77,7 @@ std::vector<std::string> FigureLines(const Figures& f) {
                   Fixed(f.finishedHeight, 4) + unit);
   lines.push_back("Step: " + Fixed(f.step, 4) + unit);
   lines.push_back("Tone error: " + Fixed(f.toneError, 3));
-  if (std::isfinite(f.seconds) && f.seconds >= 0) {
+  if (DurationStated(f.seconds)) {
     lines.push_back("Estimated time: " + DurationText(f.seconds) + " (" + Fixed(f.seconds, 1) +
                     " s)");
   } else {

@@ -15,7 +15,8 @@
 //     Step: <number, four decimals> mm|in
 //     Tone error: <0..1, three decimals>
 //     Estimated time: H:MM:SS (<seconds, one decimal> s)
-//   An infinite time reads "Estimated time: unknown".
+//   A time that cannot be stated (DurationStated) reads "Estimated time:
+//   unknown".
 // - `cancel` as in toolpath/coverage.h: nothing once it is true.
 #pragma once
 
@@ -48,7 +49,13 @@ std::optional<Figures> ComputeFigures(const Plan& plan, const picture::Raster& p
                                       const params::Machine& machine,
                                       const std::atomic<bool>* cancel = nullptr);
 
+// Whether a time can be told in whole seconds: a number from 0 up to 2^53 s,
+// below which every whole second is a double. An infinite time (a machine
+// figure of 0) or one past that (a rate of 1e-300) is unknown.
+inline bool DurationStated(double seconds) { return seconds >= 0 && seconds < 0x1p53; }
+
 // "H:MM:SS", the seconds rounded to the nearest whole; hours are not wrapped.
+// "unknown" for a time that cannot be stated.
 std::string DurationText(double seconds);
 
 std::vector<std::string> FigureLines(const Figures& figures);

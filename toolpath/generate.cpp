@@ -1,8 +1,12 @@
 #include "toolpath/generate.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
+#include "files/save_target.h"
 #include "toolpath/gcode_writer.h"
 #include "toolpath/internal/output_file.h"
 #include "toolpath/plan.h"
@@ -56,6 +60,17 @@ RunResult Generate(const params::Job& job, const picture::Raster& working, RunOb
     result.shortfall = SpaceShortfall{needed, *free};
     return result;
   }
+  // A file to be replaced must be one the user may write, and only a regular
+  // file: a link, a FIFO or a device node would be replaced, not written.
+  std::optional<struct stat> replaced;
+  if (existing == ExistingOutput::Replace) {
+    files::SaveTarget target = files::CheckSaveTarget(job.outputName);
+    if (target.failure) {
+      observer.Status("Saving File");
+      return SaveFailed(std::move(*target.failure));
+    }
+    replaced = target.existing;
+  }
   SaveFailure failure;
   OutputFile file = OutputFile::Create(job.outputName, calls, failure, existing);
   if (!file.open()) {
@@ -63,6 +78,13 @@ RunResult Generate(const params::Job& job, const picture::Raster& working, RunOb
     // those of a save that fails, which leaves "Saving File" in view.
     observer.Status("Saving File");
     return SaveFailed(std::move(*failure));
+  }
+  // The new program keeps the permissions of the one it replaces.
+  if (replaced) {
+    if (const std::error_code error = file.TakeModeAndOwnerOf(*replaced)) {
+      observer.Status("Saving File");
+      return SaveFailed({error.message(), {}});
+    }
   }
 
   // 4. Header, one block per machined pixel, trailer.

@@ -15,6 +15,12 @@
 //   replaced in one step once the new program is complete and on the disk,
 //   and kept as it was when the run fails), nothing partial is ever left at
 //   the output name and no temporary file outlives the run.
+// - A file replaced must be a regular file that the user may write, in a
+//   folder the user may write (files/save_target.h): a symbolic link, a FIFO,
+//   a device, a folder or a read-only file fails the run as a save that
+//   cannot create the file, with the reason, before anything is written. The
+//   new program takes the replaced file's permission bits, and its owner and
+//   group where the process may give them.
 // - Before anything is written, the program's exact size is compared with the
 //   space that the output's file system leaves the user; a program that
 //   cannot fit fails at once as a full disk would, and nothing is written.

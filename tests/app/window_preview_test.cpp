@@ -340,6 +340,10 @@ void WindowPreview::hoursAndMinutes_data() {
   QTest::newRow("3 h 25 min") << 12300.0 << "3 h 25 min";
   QTest::newRow("100 h") << 360000.0 << "100 h 00 min";
   QTest::newRow("infinite") << qInf() << "unknown";
+  // A rate of 1e-300 mm/min: a finite time that no text can state.
+  QTest::newRow("1e300 s") << 1e300 << "unknown";
+  QTest::newRow("2^63 s") << 0x1p63 << "unknown";
+  QTest::newRow("not a number") << qQNaN() << "unknown";
 }
 
 void WindowPreview::hoursAndMinutes() {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -36,6 +37,9 @@ struct Launch {
   std::vector<std::string> set;    // NAME=VALUE, replacing NAME in the environment
   std::vector<std::string> unset;  // names taken out of the environment
   bool stdoutReaderGone = false;   // stdout: a pipe whose reading end is closed
+  // stdout: this file instead of one in the folder ("/dev/full"); "-" leaves
+  // stdout closed.
+  std::string stdoutTo = {};
 };
 
 // Starts `argv` (argv[0] is the program) with LC_ALL=C, both streams going
@@ -52,6 +56,10 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::string& fold
     ::close(pipeEnds[0]);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  } else if (launch.stdoutTo == "-") {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else if (!launch.stdoutTo.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, launch.stdoutTo.c_str(), O_WRONLY, 0);
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
@@ -779,6 +787,185 @@ TEST(CommandLine, OverwriteReplacesOnlyWithACompleteProgram) {
   }
 }
 
+// "@" in a text stands for `folder`.
+std::string Expand(std::string text, const std::string& folder) {
+  for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, folder);
+  return text;
+}
+
+// --overwrite replaces only a regular file the user may write, and the new
+// program keeps the old one's permission bits.
+TEST(CommandLine, OverwriteKeepsPermissionsAndRefusesWhatItMayNotReplace) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& folder)> make;  // makes out.nc
+    int exitCode;
+    std::string err;  // "@" stands for the scratch folder
+    int mode;         // of out.nc afterwards; -1: not a regular file
+    bool bindsRoot;   // a permission that root is not held to
+  };
+  auto file = [](int mode) {
+    return [mode](const std::string& folder) {
+      WriteBytes(folder + "/out.nc", "old program");
+      ASSERT_EQ(::chmod((folder + "/out.nc").c_str(), static_cast<mode_t>(mode)), 0);
+    };
+  };
+  const Case cases[] = {
+      {"0600 stays 0600", file(0600), 0, "", 0600, false},
+      {"0664 stays 0664", file(0664), 0, "", 0664, false},
+      {"read-only file", file(0444), 1, "Cannot create file @/out.nc\nPermission denied\n", 0444,
+       true},
+      {"symbolic link",
+       [](const std::string& folder) {
+         WriteBytes(folder + "/old.nc", "old program");
+         std::filesystem::create_symlink(folder + "/old.nc", folder + "/out.nc");
+       },
+       1, "Cannot create file @/out.nc\na symbolic link, not a regular file\n", -1, false},
+      {"FIFO",
+       [](const std::string& folder) {
+         ASSERT_EQ(::mkfifo((folder + "/out.nc").c_str(), 0644), 0);
+       },
+       1, "Cannot create file @/out.nc\na FIFO, not a regular file\n", -1, false},
+  };
+  const std::string picture =
+      ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp");
+  const std::string golden =
+      ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/expected.nc");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.bindsRoot && ::geteuid() == 0) {
+      std::printf("%s not tried: permissions do not bind the superuser\n", c.name);
+      continue;
+    }
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    WriteBytes(folder / "picture.bmp", picture);
+    c.make(dir);
+    std::vector<std::string> argv{DOTRELIEF_CLI};
+    for (const std::string& a : Example({"--overwrite", dir + "/picture.bmp", dir + "/out.nc"})) {
+      argv.push_back(a);
+    }
+
+    const Outcome o = RunProgram(argv, dir);
+
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    EXPECT_EQ(o.err, Expand(c.err, dir));
+    struct stat info {};
+    ASSERT_EQ(::lstat((dir + "/out.nc").c_str(), &info), 0);
+    if (c.mode >= 0) {
+      EXPECT_TRUE(S_ISREG(info.st_mode));
+      EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(c.mode));
+      EXPECT_EQ(ReadBytes(folder / "out.nc"), c.exitCode == 0 ? golden : "old program");
+    } else {
+      EXPECT_FALSE(S_ISREG(info.st_mode));
+    }
+    if (std::filesystem::exists(folder / "old.nc")) {
+      EXPECT_EQ(ReadBytes(folder / "old.nc"), "old program");
+    }
+  }
+}
+
+// The preview never takes the place of another file of the run, whichever
+// way its name is written, nor of anything but a regular file; where it
+// cannot be saved the run says so before the program is written.
+TEST(CommandLine, PreviewTakesOnlyAFileOfItsOwn) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& folder)> make;
+    std::vector<std::string> args;  // "@" stands for the scratch folder
+    int exitCode;
+    std::string err;
+    bool programSaved;
+  };
+  auto bad = [](const std::string& problem) {
+    return "dotrelief-cli: " + problem + "\n" + std::string(kUsage);
+  };
+  const std::string notApart = "--preview must name a file other than the picture and the program";
+  auto run = [](const std::string& preview) {
+    return Example({"--preview", preview, "@/picture.bmp", "@/out.nc"});
+  };
+  auto notSaved = [](const std::string& name, const std::string& reason) {
+    return "Preview not saved\nCannot create file " + name + ": " + reason + "\n";
+  };
+  // The longest name a file may have here, and one byte less.
+  const long nameMax = ::pathconf(std::filesystem::temp_directory_path().c_str(), _PC_NAME_MAX);
+  const std::string longest(static_cast<std::size_t>(nameMax > 0 ? nameMax : 255) - 4, 'p');
+  const Case cases[] = {
+      {"the program through \"sub/..\"", nullptr, run("@/sub/../out.nc"), 2, bad(notApart), false},
+      {"the program through \"./\"", nullptr, run("@/./out.nc"), 2, bad(notApart), false},
+      {"the program through a linked folder", nullptr, run("@/via/../out.nc"), 2, bad(notApart),
+       false},
+      {"the program replaced with --overwrite, through a hard link",
+       [](const std::string& folder) {
+         WriteBytes(folder + "/out.nc", "old program");
+         std::filesystem::create_hard_link(folder + "/out.nc", folder + "/hard.png");
+       },
+       Example({"--overwrite", "--preview", "@/hard.png", "@/picture.bmp", "@/out.nc"}), 2,
+       bad(notApart), false},
+      {"the settings file",
+       [](const std::string& folder) { WriteBytes(folder + "/Data.ini", "[HalfTone]\r\n"); },
+       Example({"--settings", "@/Data.ini", "--preview", "@/sub/../Data.ini", "@/picture.bmp",
+                "@/out.nc"}),
+       2, bad("--preview must name a file other than the settings file"), false},
+      {"--overwrite of the settings file",
+       [](const std::string& folder) { WriteBytes(folder + "/Data.ini", "[HalfTone]\r\n"); },
+       {"--settings", "@/Data.ini", "--overwrite", "--width", "4.5", "@/picture.bmp", "@/Data.ini"},
+       2,
+       bad("--overwrite must not replace the settings file"),
+       false},
+      {"a symbolic link",
+       [](const std::string& folder) {
+         WriteBytes(folder + "/old.png", "old");
+         std::filesystem::create_symlink(folder + "/old.png", folder + "/link.png");
+       },
+       run("@/link.png"), 1, notSaved("@/link.png", "a symbolic link, not a regular file"), false},
+      {"a FIFO",
+       [](const std::string& folder) { ASSERT_EQ(::mkfifo((folder + "/p.png").c_str(), 0644), 0); },
+       run("@/p.png"), 1, notSaved("@/p.png", "a FIFO, not a regular file"), false},
+      {"a folder",
+       [](const std::string& folder) { std::filesystem::create_directory(folder + "/p.png"); },
+       run("@/p.png"), 1, notSaved("@/p.png", "Is a directory"), false},
+      {"a folder that is not there", nullptr, run("@/none/p.png"), 1,
+       notSaved("@/none/p.png", "No such file or directory"), false},
+      {"the longest name", nullptr, run("@/" + longest + ".png"), 0, "", true},
+      {"one byte less", nullptr, run("@/" + longest.substr(1) + ".png"), 0, "", true},
+  };
+  const std::string picture =
+      ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    WriteBytes(folder / "picture.bmp", picture);
+    std::filesystem::create_directory(folder / "sub");
+    std::filesystem::create_directory_symlink(folder / "sub", folder / "via");
+    if (c.make) c.make(dir);
+    const std::vector<std::string> before = folder.Entries();
+    std::vector<std::string> argv{DOTRELIEF_CLI};
+    for (const std::string& a : c.args) argv.push_back(Expand(a, dir));
+
+    const Outcome o = RunProgram(argv, dir);
+
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    EXPECT_EQ(o.err, Expand(c.err, dir));
+    EXPECT_EQ(ReadBytes(folder / "picture.bmp"), picture);
+    if (std::filesystem::exists(folder / "old.png")) {
+      EXPECT_EQ(ReadBytes(folder / "old.png"), "old");
+    }
+    if (std::filesystem::exists(folder / "Data.ini")) {
+      EXPECT_EQ(ReadBytes(folder / "Data.ini"), "[HalfTone]\r\n");
+    }
+    if (c.programSaved) {
+      EXPECT_EQ(ReadBytes(folder / "out.nc"), ReadBytes(GoldenPath("worked_example")));
+      const std::string preview = c.args[c.args.size() - 3].substr(2);
+      EXPECT_EQ(PngSize(ReadBytes(folder / preview)), (std::pair<int, int>{12, 8}));
+    } else {
+      // Nothing was written, and no temporary file is left.
+      EXPECT_EQ(folder.Entries(), before);
+    }
+  }
+}
+
 // The GUI application that metafile text needs is made only for a metafile,
 // and then on the offscreen platform whatever the environment asks for: a
 // metafile with text loads without a display (the width is one the check
@@ -795,12 +982,6 @@ TEST(CommandLine, MetafileWithTextLoadsWithoutADisplay) {
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(o.err, "Either image too high resolution or machined picture too small.\n");
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"text.emf"});
-}
-
-// "@" in a text stands for `folder`.
-std::string Expand(std::string text, const std::string& folder) {
-  for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, folder);
-  return text;
 }
 
 // The metafile player is a module found from the program's own path alone
@@ -846,6 +1027,76 @@ TEST(CommandLine, MetafilePlayerIsTakenFromTheProgramsPlaceOnly) {
     EXPECT_EQ(o.exitCode, c.exitCode);
     const std::string expected = Expand(c.err, modulePath);
     EXPECT_EQ(o.err.substr(0, expected.size()), expected);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.nc"));
+  }
+}
+
+// The module is loaded only when it is the file this build linked: one that
+// was truncated, changed in one byte, or replaced by a FIFO or a folder fails
+// the metafile with the reason, never crashes the run or waits.
+TEST(CommandLine, MetafilePlayerIsCheckedBeforeItIsLoaded) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& player)> make;
+    std::string reason;  // after "<path>: "; empty: loads
+  };
+  auto bytes = [](std::function<std::string(std::string)> change) {
+    return [change](const std::string& path, const std::string& player) {
+      WriteBytes(path, change(player));
+    };
+  };
+  auto flipped = [](std::size_t at) {
+    return [at](std::string player) {
+      player[at % player.size()] = static_cast<char>(player[at % player.size()] ^ 0x5A);
+      return player;
+    };
+  };
+  const std::string player = ReadBytes(DOTRELIEF_METAFILE_PLAYER);
+  const std::string size = std::to_string(player.size());
+  const Case cases[] = {
+      {"the module as built", bytes([](std::string p) { return p; }), ""},
+      {"truncated to half", bytes([](std::string p) { return p.substr(0, p.size() / 2); }),
+       std::to_string(player.size() / 2) + " bytes, not the " + size + " of this build's"},
+      {"one byte longer", bytes([](std::string p) { return p + '\0'; }),
+       std::to_string(player.size() + 1) + " bytes, not the " + size + " of this build's"},
+      {"a byte changed in the header", bytes(flipped(20)),
+       "not the module of this build (another SHA-256)"},
+      {"a byte changed in the middle", bytes(flipped(player.size() / 2)),
+       "not the module of this build (another SHA-256)"},
+      {"a byte changed at the end", bytes(flipped(player.size() - 1)),
+       "not the module of this build (another SHA-256)"},
+      {"a FIFO",
+       [](const std::string& path, const std::string&) {
+         ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+       },
+       "not a regular file"},
+      {"a folder",
+       [](const std::string& path, const std::string&) { std::filesystem::create_directory(path); },
+       "not a regular file"},
+  };
+  const std::string playerName = std::filesystem::path(DOTRELIEF_METAFILE_PLAYER).filename();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    std::filesystem::create_directories(folder / "prefix/bin");
+    std::filesystem::create_directories(folder / "prefix/lib/dotrelief");
+    std::filesystem::copy_file(DOTRELIEF_CLI, folder / "prefix/bin/dotrelief-cli");
+    const std::string modulePath =
+        std::filesystem::canonical(dir).string() + "/prefix/bin/../lib/dotrelief/" + playerName;
+    c.make(dir + "/prefix/lib/dotrelief/" + playerName, player);
+    WriteBytes(folder / "text.emf",
+               ReadBytes(std::string(DOTRELIEF_FIXTURES) + "/emf/libuemf_test_mm_text_ref.emf"));
+
+    const Outcome o = RunProgram(
+        {dir + "/prefix/bin/dotrelief-cli", "--width", "3.5", dir + "/text.emf", dir + "/out.nc"},
+        dir);
+
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, c.reason.empty()
+                         ? "Either image too high resolution or machined picture too small.\n"
+                         : "Picture did not load\ncannot load the metafile player: " + modulePath +
+                               ": " + c.reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "out.nc"));
   }
 }
@@ -964,7 +1215,9 @@ TEST(CommandLine, HostileEnvironmentKeepsTheExitContract) {
       {"run, xcb asked for without a display", xcbWithoutDisplay, example, false, 0,
        "Dotrelief = 4.50mm W", "", true},
       {"file-size limit", {}, example, true, 1, "", "File too large\n", false},
-      {"stdout reader gone after the save", Launch{{}, {}, true}, example, false, 0, "", "", true},
+      // The save stands; the report it could not give makes the run fail.
+      {"stdout reader gone after the save", Launch{{}, {}, true}, example, false, 1, "",
+       "dotrelief-cli: cannot write standard output: Broken pipe\n", true},
   };
   const std::string picture =
       ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp");
@@ -991,6 +1244,54 @@ TEST(CommandLine, HostileEnvironmentKeepsTheExitContract) {
     if (c.saved) {
       EXPECT_EQ(ReadBytes(folder / "out.nc"), ReadBytes(GoldenPath("worked_example")));
     }
+  }
+}
+
+// Output that stdout does not take is a failure of the run, said on stderr:
+// --dry-run's figures are its only result, and a script that reads a
+// saved run's report must not take silence for it.
+TEST(CommandLine, StandardOutputThatCannotBeWrittenFails) {
+  struct Case {
+    const char* name;
+    Launch launch;
+    std::vector<std::string> args;  // "@" stands for the scratch folder
+    std::string reason;
+    bool saved;
+  };
+  const Launch full{{}, {}, false, "/dev/full"};
+  const Launch closed{{}, {}, false, "-"};
+  const Launch readerGone{{}, {}, true};
+  const std::vector<std::string> run = Example({"@/picture.bmp", "@/out.nc"});
+  const std::vector<std::string> dryRun = Example({"--dry-run", "@/picture.bmp"});
+  const Case cases[] = {
+      {"--dry-run to a full device", full, dryRun, "No space left on device", false},
+      {"--dry-run to a closed stdout", closed, dryRun, "Bad file descriptor", false},
+      {"--dry-run to a pipe without reader", readerGone, dryRun, "Broken pipe", false},
+      {"run to a full device", full, run, "No space left on device", true},
+      {"run to a closed stdout", closed, run, "Bad file descriptor", true},
+      {"--help to a full device", full, {"--help"}, "No space left on device", false},
+      {"--version to a pipe without reader", readerGone, {"--version"}, "Broken pipe", false},
+  };
+  const std::string picture =
+      ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.launch.stdoutTo == "/dev/full" && !std::filesystem::exists("/dev/full")) {
+      std::printf("%s not tried: this system has no /dev/full\n", c.name);
+      continue;
+    }
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    WriteBytes(folder / "picture.bmp", picture);
+    std::vector<std::string> argv{DOTRELIEF_CLI};
+    for (const std::string& a : c.args) argv.push_back(Expand(a, dir));
+
+    const Outcome o = RunProgram(argv, dir, c.launch);
+
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, "dotrelief-cli: cannot write standard output: " + c.reason + "\n");
+    // A program that was saved stays saved.
+    EXPECT_EQ(std::filesystem::exists(folder / "out.nc"), c.saved);
   }
 }
 

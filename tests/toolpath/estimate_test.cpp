@@ -143,8 +143,29 @@ TEST(Figures, DurationText) {
   for (const Case c :
        {Case{0, "0:00:00"}, Case{4.86, "0:00:05"}, Case{59.5, "0:01:00"}, Case{3599.4, "0:59:59"},
         Case{3600, "1:00:00"}, Case{36061, "10:01:01"}, Case{400 * 3600.0, "400:00:00"},
-        Case{std::numeric_limits<double>::infinity(), "unknown"}}) {
+        Case{std::numeric_limits<double>::infinity(), "unknown"},
+        // Finite, but past every whole second a double holds: a rate of 1e-300.
+        Case{1e300, "unknown"}, Case{0x1p63, "unknown"}, Case{0x1p53, "unknown"},
+        Case{0x1p53 - 1, "2501999792983:36:31"},
+        Case{std::numeric_limits<double>::quiet_NaN(), "unknown"}}) {
     EXPECT_EQ(toolpath::DurationText(c.seconds), c.text) << c.seconds;
+  }
+}
+
+// A time that cannot be stated is "unknown" on its line, with no seconds
+// beside it.
+TEST(Figures, TimeLineOfATimeThatCannotBeStated) {
+  struct Case {
+    double seconds;
+    const char* line;
+  };
+  for (const Case c :
+       {Case{4.86, "Estimated time: 0:00:05 (4.9 s)"},
+        Case{std::numeric_limits<double>::infinity(), "Estimated time: unknown"},
+        Case{1e300, "Estimated time: unknown"}, Case{-1, "Estimated time: unknown"}}) {
+    toolpath::Figures figures;
+    figures.seconds = c.seconds;
+    EXPECT_EQ(toolpath::FigureLines(figures).back(), c.line) << c.seconds;
   }
 }
 

@@ -60,6 +60,12 @@ class OutputFile final : public ByteSink {
 
   std::error_code Write(std::string_view bytes) override { return file_.Write(bytes); }
 
+  // Gives the file the permission bits and, where this process may, the
+  // owner of the file it is to replace (files::PendingFile).
+  std::error_code TakeModeAndOwnerOf(const struct stat& replaced) {
+    return file_.TakeModeAndOwnerOf(replaced);
+  }
+
   // Syncs and closes the file and gives it its output name (replacing a file
   // of that name only with ExistingOutput::Replace). Returns the failure, if
   // any; no temporary file is left either way.
