@@ -62,6 +62,22 @@ std::string Hex(const unsigned char* bytes, std::size_t size) {
   return text;
 }
 
+// The recorded form of the module that has `size` bytes; nullptr for none.
+const MetafileModuleForm* FormOfSize(off_t size) {
+  for (const MetafileModuleForm& form : kMetafileModuleForms) {
+    if (static_cast<std::uint64_t>(size) == form.size) return &form;
+  }
+  return nullptr;
+}
+
+// Whether a module of `size` bytes with SHA-256 `digest` is one recorded.
+bool Recorded(off_t size, const std::string& digest) {
+  for (const MetafileModuleForm& form : kMetafileModuleForms) {
+    if (static_cast<std::uint64_t>(size) == form.size && digest == form.sha256) return true;
+  }
+  return false;
+}
+
 // Opens the module at `path` only if it is the one this build linked: a
 // regular file (opened without waiting, so a FIFO there is refused, not
 // waited on) of the recorded size and SHA-256. The module is then loaded
@@ -79,20 +95,22 @@ void* OpenCheckedModule(const std::string& path, std::string& why) {
   int error = 0;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digestSize = 0;
-  if (::fstat(fd, &info) != 0) {
+  const bool statted = ::fstat(fd, &info) == 0;
+  const MetafileModuleForm* form = statted ? FormOfSize(info.st_size) : nullptr;
+  if (!statted) {
     why = std::strerror(errno);
   } else if (!S_ISREG(info.st_mode)) {
     why = "not a regular file";
-  } else if (static_cast<std::uint64_t>(info.st_size) != kMetafileModuleSize) {
+  } else if (form == nullptr) {
     // A truncated module would be mapped past its end and crash when run.
-    why = std::to_string(info.st_size) + " bytes, not the " + std::to_string(kMetafileModuleSize) +
-          " of this build's";
-  } else if (!ReadAll(fd, kMetafileModuleSize, bytes, error)) {
+    why = std::to_string(info.st_size) + " bytes, not the " +
+          std::to_string(kMetafileModuleForms[0].size) + " of this build's";
+  } else if (!ReadAll(fd, form->size, bytes, error)) {
     why = std::strerror(error);
   } else if (EVP_Digest(bytes.data(), bytes.size(), digest, &digestSize, EVP_sha256(), nullptr) !=
              1) {
     why = "cannot compute its SHA-256";
-  } else if (Hex(digest, digestSize) != kMetafileModuleSha256) {
+  } else if (!Recorded(info.st_size, Hex(digest, digestSize))) {
     why = "not the module of this build (another SHA-256)";
   } else {
     // The checked file itself, through its descriptor: a file put at the

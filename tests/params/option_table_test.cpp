@@ -169,7 +169,8 @@ TEST(OptionTable, TheUnitSwitchConvertsLengthsAndFigures) {
 
 TEST(OptionTable, TheDialogListsTheJobsOptionsThenTheMachine) {
   std::string keys;
-  for (const params::OptionRow* row : params::DialogOptionRows()) keys += std::string(row->key) + " ";
+  for (const params::OptionRow* row : params::DialogOptionRows())
+    keys += std::string(row->key) + " ";
   EXPECT_EQ(keys, "Dots Spindle SpindleRPM Dwell Approach RapidXY RapidZ AccelXY AccelZ ");
 }
 
