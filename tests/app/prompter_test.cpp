@@ -3,18 +3,26 @@
 // the window's font.
 #include <memory>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/HalfToneUnit.h"
 #include "app/QtPrompter.h"
+#include "params/option_table.h"
 #include "window_test_support.h"
 
 class QtPrompterTest : public QObject, public app_test::WindowFixture {
@@ -28,6 +36,7 @@ class QtPrompterTest : public QObject, public app_test::WindowFixture {
   void openDialogListsPicturesWhateverTheirLetterCase();
   void messageBoxesBreakLinesOnlyWhereTheTextDoes_data();
   void messageBoxesBreakLinesOnlyWhereTheTextDoes();
+  void theOptionsDialogShowsEveryOptionOfTheTable();
 };
 
 void QtPrompterTest::openDialogListsPicturesWhateverTheirLetterCase_data() {
@@ -108,6 +117,82 @@ void QtPrompterTest::messageBoxesBreakLinesOnlyWhereTheTextDoes() {
   // text is as high as it is unwrapped.
   const QRect unwrapped = metrics.boundingRect(QRect(0, 0, 4000, 4000), 0, text);
   QCOMPARE(label->heightForWidth(label->contentsRect().width()), unwrapped.height());
+}
+
+// The dialog is built from the option table: each row it shows has its
+// control, caption and unit; a switch greys what it enables; OK waits for
+// the texts to be accepted; the answer carries every row's text.
+void QtPrompterTest::theOptionsDialogShowsEveryOptionOfTheTable() {
+  start();
+  app::OptionsTexts current;
+  current["Dots"] = QStringLiteral("200");
+  current["Spindle"] = QStringLiteral("0");
+  current["SpindleRPM"] = QStringLiteral("18000");
+  current["RapidXY"] = QStringLiteral("118.1102");
+  current.lengthUnit = QStringLiteral("in");
+  const auto problem = [](const app::OptionsTexts& texts) {
+    return texts.text("Dots") == QStringLiteral("70000") ? QStringLiteral("Too many.") : QString();
+  };
+  QStringList captions;
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    QVERIFY(dialog != nullptr);
+    // A check that fails returns early: the dialog is closed all the same.
+    struct CloseAnyway {
+      QWidget* dialog;
+      ~CloseAnyway() { dialog->close(); }
+    } closeAnyway{dialog};
+    const auto* form = dialog->findChild<QFormLayout*>();
+    for (const params::OptionRow* row : params::DialogOptionRows()) {
+      QWidget* control = dialog->findChild<QWidget*>(QString::fromLatin1(row->widget));
+      QVERIFY2(control != nullptr, row->widget.data());
+      if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        captions << box->text();
+      } else {
+        captions << qobject_cast<QLabel*>(form->labelForField(control))->text();
+      }
+    }
+    auto* spindle = dialog->findChild<QCheckBox*>(QStringLiteral("SpindleCheckBox"));
+    auto* rpm = dialog->findChild<QLineEdit*>(QStringLiteral("SpindleRpmEdit"));
+    auto* dots = dialog->findChild<QLineEdit*>(QStringLiteral("DotsEdit"));
+    auto* accel = dialog->findChild<QLineEdit*>(QStringLiteral("AccelZEdit"));
+    QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QVERIFY(!rpm->isEnabled());
+    QCOMPARE(accel->placeholderText(), QStringLiteral("3.9370"));
+    QCOMPARE(dots->text(), QStringLiteral("200"));
+    spindle->click();
+    QVERIFY(rpm->isEnabled());
+    dots->setText(QStringLiteral("70000"));
+    QVERIFY(!ok->isEnabled());
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("ProblemLabel"))->text(),
+             QStringLiteral("Too many."));
+    dots->setText(QStringLiteral("150"));
+    QVERIFY(ok->isEnabled());
+    checked = true;
+    ok->click();
+  });
+  app::QtPrompter prompter;
+  const std::optional<app::OptionsTexts> answer = prompter.editOptions(current, problem);
+  QVERIFY(checked);
+  QCOMPARE(captions, (QStringList{
+                         QStringLiteral("Dots along the chosen side:"),
+                         QStringLiteral("Start the spindle (M3) and stop it at the end (M5)"),
+                         QStringLiteral("Spindle speed (rpm):"),
+                         QStringLiteral("Wait after starting it (s):"),
+                         QStringLiteral("Rapid approach above the work (in):"),
+                         QStringLiteral("Rapid rate X and Y (in/min):"),
+                         QStringLiteral("Rapid rate Z (in/min):"),
+                         QStringLiteral("Acceleration X and Y (in/s\u00b2):"),
+                         QStringLiteral("Acceleration Z (in/s\u00b2):"),
+                     }));
+  QVERIFY(answer.has_value());
+  QCOMPARE(answer->text("Dots"), QStringLiteral("150"));
+  QVERIFY(answer->on("Spindle"));
+  QCOMPARE(answer->text("SpindleRPM"), QStringLiteral("18000"));
+  QCOMPARE(answer->text("RapidXY"), QStringLiteral("118.1102"));
+  QCOMPARE(answer->text("AccelZ"), QString());
+  QCOMPARE(answer->lengthUnit, QStringLiteral("in"));
 }
 
 QTEST_MAIN(QtPrompterTest)
