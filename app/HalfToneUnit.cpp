@@ -575,6 +575,17 @@ void THalfToneForm::BindEvents() {
   connect(Edit8, &QLineEdit::textChanged, this, [this] {
     if (!options_.approach.empty()) Guarded([this] { Edit12Change(); });
   });
+  // The feed, the corner, work Z and the clearance can make a program no
+  // controller runs; typing in them changes the status only when that is
+  // so, or stops being so, so that an ordinary edit leaves it as it was.
+  for (QLineEdit* field : {Edit4, Edit5, Edit6, Edit7, Edit8}) {
+    connect(field, &QLineEdit::textChanged, this, [this] {
+      Guarded([this] {
+        const params::CheckRule rule = params::CheckParameters(CurrentJob(), LoadedSize()).rule;
+        if (params::IsControllerRule(rule) || controllerRefused_) Edit12Change();
+      });
+    });
+  }
   connect(OptionsButton, &QPushButton::clicked, this,
           [this] { Guarded([this] { OptionsButtonClick(); }); });
   connect(PictureButton, &QPushButton::clicked, this,
@@ -767,6 +778,7 @@ void THalfToneForm::Edit12Change() {
   const params::CheckResult result = params::CheckParameters(CurrentJob(), LoadedSize());
   GenerateButton->setEnabled(result.generateEnabled);
   SetStatus(Latin1(result.status));
+  controllerRefused_ = params::IsControllerRule(result.rule);
 }
 
 void THalfToneForm::RadioGroup1Click() {
@@ -941,6 +953,12 @@ void THalfToneForm::GenerateButtonClick() {
   // before a rapid could go where it must not.
   if (params::ApproachRefused(job)) {
     ShowErrorBox(Latin1(params::kApproachOutOfRange));
+    SetStatus(Latin1(toolpath::kConversionAborted));
+    return;
+  }
+  if (const params::CheckResult check = params::CheckParameters(job, LoadedSize());
+      params::IsControllerRule(check.rule)) {
+    ShowErrorBox(Latin1(check.status));
     SetStatus(Latin1(toolpath::kConversionAborted));
     return;
   }

@@ -237,7 +237,9 @@ class THalfToneForm : public QWidget {
   std::vector<QWidget*> runLocked_;  // in the order a run locks them, from the control table
   QMetaObject::Connection radioGroup1Click_;
   bool formDestroyed_ = false;
-  bool running_ = false;  // a generation run is between its lock and unlock
+  bool running_ = false;
+  // The status shows a refusal of what a controller cannot run.
+  bool controllerRefused_ = false;  // a generation run is between its lock and unlock
 };
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "params/check.h"
 
+#include <cmath>
+
 #include "params/geometry.h"
 #include "params/number_text.h"
 #include "params/options.h"
@@ -50,6 +52,14 @@ std::string_view CheckMessage(CheckRule rule) {
       return "Too many dots for this picture.";
     case CheckRule::ApproachOutOfRange:
       return kApproachOutOfRange;
+    case CheckRule::ClearanceNotAbove:
+      return "Clearance from Work must be above 0.";
+    case CheckRule::FeedNotAbove:
+      return "Plunge Feedrate must be above 0.";
+    case CheckRule::NumberTooLong:
+      return "Picture position or size too large: a coordinate would need more than 8 digits.";
+    case CheckRule::StepTooFine:
+      return "Step per pixel too small: positions are written to 4 decimals.";
     case CheckRule::MaxDepthAboveThickness:
       // The opening quote is missing in the message users know; kept as it is.
       return "Max depth of Cut' larger than 'Work Thickness'.";
@@ -97,8 +107,24 @@ CheckResult CheckParameters(const Job& job, PictureSize loaded) {
   // The clearance may have changed since the approach height was accepted.
   if (ApproachRefused(job)) return Fail(CheckRule::ApproachOutOfRange);
 
+  // What the program would write, read with the run's defaults: a controller
+  // must be able to run it as written.
   const double width = picture.width * step + toolDiameter;
   const double height = picture.height * step + toolDiameter;
+  const double clearance = ParseNumber(job.clearance, 1, sep);
+  const double feed = ParseNumber(job.feedrate, 200, sep);
+  if (!(clearance > 0)) return Fail(CheckRule::ClearanceNotAbove);
+  if (!(feed > 0)) return Fail(CheckRule::FeedNotAbove);
+  const double x = ParseNumber(job.pictureX, 0, sep);
+  const double y = ParseNumber(job.pictureY, 0, sep);
+  const double workZ = ParseNumber(job.workZ, 0, sep);
+  const auto fits = [](double value) { return std::fabs(value) < kMaxWrittenPosition; };
+  if (!(fits(x) && fits(x + width) && fits(y) && fits(y + height) && fits(workZ) &&
+        fits(workZ + clearance) && fits(workZ - fullPlungeDepth) && feed < kMaxWrittenFeed)) {
+    return Fail(CheckRule::NumberTooLong);
+  }
+  if (!(step >= kMinWrittenStep)) return Fail(CheckRule::StepTooFine);
+
   return {CheckRule::Passed, true, SizeSummary(width, height, step, job.inches, sep)};
 }
 

@@ -5,7 +5,9 @@
 // picture's size in pixels (0 x 0 when no picture is loaded). It never fails:
 // a broken rule is its result, named by CheckRule, with the rule's one
 // message as the status text. The approach height is checked once the eight
-// rules hold, so a job without one is checked exactly as before.
+// rules hold, so a job without one is checked exactly as before; then what a
+// controller could not run as written (a clearance, a feed, a number or a
+// step it cannot take), which an ordinary job never meets.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +29,33 @@ enum class CheckRule {
   MaxDepthTooSmall,        // 7
   MaxDepthAboveThickness,  // 8
   TooManyDots,             // the job's dots make a grid beyond the picture cap
-  ApproachOutOfRange       // an approach height it cannot use (params::ApproachRefused)
+  ApproachOutOfRange,      // an approach height it cannot use (params::ApproachRefused)
+  // What a controller cannot run as written, checked last:
+  ClearanceNotAbove,  // the clearance does not lift the tool above the work
+  FeedNotAbove,       // a plunge feed of 0 or less
+  NumberTooLong,      // a position or feed needs more digits than a controller reads
+  StepTooFine,        // neighbouring positions print alike at four decimals
 };
+
+// The largest magnitude a position may have, in the job's units: with the
+// program's four decimals that is eight significant digits, all that GRBL's
+// number reader keeps (it drops further digits; LinuxCNC reads more). The
+// feed, written with two decimals, may go to kMaxWrittenFeed. Both stay far
+// below the size at which the number would be written with an exponent,
+// which neither controller reads.
+inline constexpr double kMaxWrittenPosition = 10000;
+inline constexpr double kMaxWrittenFeed = 1000000;
+// The smallest step the program's positions tell apart: one unit of their
+// last written decimal.
+inline constexpr double kMinWrittenStep = 0.0001;
+
+// Whether `rule` is one of those about what a controller cannot run, which
+// the fields that no field rule reads (feed, corner, work Z, clearance) can
+// break.
+constexpr bool IsControllerRule(CheckRule rule) {
+  return rule == CheckRule::ClearanceNotAbove || rule == CheckRule::FeedNotAbove ||
+         rule == CheckRule::NumberTooLong || rule == CheckRule::StepTooFine;
+}
 
 struct CheckResult {
   CheckRule rule = CheckRule::Passed;

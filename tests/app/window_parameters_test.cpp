@@ -45,6 +45,7 @@ class WindowParameters : public QObject, public app_test::WindowFixture {
   void theOptionsDialogRefusesWhatTheControllerCannotTake_data();
   void theOptionsDialogRefusesWhatTheControllerCannotTake();
   void spindleAndApproachAreKeptAndTheApproachFollowsTheUnits();
+  void whatNoControllerRunsIsRefusedAsItIsTyped();
 
   void switchingToInchesConvertsTheFieldsAndRelabels();
   void switchingBackAndForthDrifts_data();
@@ -344,6 +345,26 @@ void WindowParameters::spindleAndApproachAreKeptAndTheApproachFollowsTheUnits() 
   QCOMPARE(restored.text("SpindleRPM"), QStringLiteral("24000"));
   QCOMPARE(restored.text("Dwell"), QStringLiteral("1.25"));
   QCOMPARE(restored.text("Approach"), QStringLiteral("0.5004"));
+}
+
+void WindowParameters::whatNoControllerRunsIsRefusedAsItIsTyped() {
+  start();
+  loadExamplePicture();
+  edit("Edit8")->setText(QStringLiteral("-5"));
+  QCOMPARE(status()->text(), QStringLiteral("Clearance from Work must be above 0."));
+  QVERIFY(!generate()->isEnabled());
+  edit("Edit8")->setText(QStringLiteral("1"));
+  QCOMPARE(status()->text(), kExampleSummary);
+  QVERIFY(generate()->isEnabled());
+  edit("Edit4")->setText(QStringLiteral("0"));
+  QCOMPARE(status()->text(), QStringLiteral("Plunge Feedrate must be above 0."));
+  edit("Edit4")->setText(QStringLiteral("200"));
+  edit("Edit7")->setText(QStringLiteral("-1e300"));
+  QCOMPARE(status()->text(),
+           QStringLiteral(
+               "Picture position or size too large: a coordinate would need more than 8 digits."));
+  edit("Edit7")->setText(QStringLiteral("0"));
+  QCOMPARE(status()->text(), kExampleSummary);
 }
 
 void WindowParameters::switchingToInchesConvertsTheFieldsAndRelabels() {

@@ -198,4 +198,68 @@ TEST(ParameterCheck, AnApproachHeightMustStayBetweenTheWorkAndTheClearance) {
   EXPECT_EQ(CheckParameters(in).rule, CheckRule::VeeAngleTooSmall);
 }
 
+// Values that pass the field rules but make a program no controller runs as
+// written; the field rules still come first.
+TEST(ParameterCheck, RefusesWhatAControllerCannotRun) {
+  struct Case {
+    const char* name;
+    void (*change)(CheckInput&);
+    CheckRule rule;
+    const char* status;
+  };
+  const char* const clearance = "Clearance from Work must be above 0.";
+  const char* const feed = "Plunge Feedrate must be above 0.";
+  const char* const digits =
+      "Picture position or size too large: a coordinate would need more than 8 digits.";
+  const char* const step = "Step per pixel too small: positions are written to 4 decimals.";
+  const Case cases[] = {
+      {"clearance below the work", [](CheckInput& in) { in.clearance = "-5"; },
+       CheckRule::ClearanceNotAbove, clearance},
+      {"clearance at the work", [](CheckInput& in) { in.clearance = "0"; },
+       CheckRule::ClearanceNotAbove, clearance},
+      {"feed zero", [](CheckInput& in) { in.feedrate = "0"; }, CheckRule::FeedNotAbove, feed},
+      {"feed negative", [](CheckInput& in) { in.feedrate = "-5"; }, CheckRule::FeedNotAbove, feed},
+      {"feed with an exponent's size", [](CheckInput& in) { in.feedrate = "1e300"; },
+       CheckRule::NumberTooLong, digits},
+      {"clearance with an exponent's size", [](CheckInput& in) { in.clearance = "1e300"; },
+       CheckRule::NumberTooLong, digits},
+      {"work Z far below", [](CheckInput& in) { in.workZ = "-1e300"; }, CheckRule::NumberTooLong,
+       digits},
+      {"corner at 10 m", [](CheckInput& in) { in.pictureX = "10000"; }, CheckRule::NumberTooLong,
+       digits},
+      {"picture reaching 10 m", [](CheckInput& in) { in.pictureY = "9950"; },
+       CheckRule::NumberTooLong, digits},
+      {"step below the last decimal",
+       [](CheckInput& in) {
+         in.dimension = "0.31";
+         in.toolDiameter = "0.3";
+         in.toolEndDiameter = "1e-12";
+         in.maxDepthOfCut = "0.5";
+         in.workThickness = "1";
+       },
+       CheckRule::StepTooFine, step},
+      {"field rules first",
+       [](CheckInput& in) {
+         in.clearance = "-5";
+         in.vAngle = "0";
+       },
+       CheckRule::VeeAngleTooSmall, "Tool Vee angle too small."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckInput in = Example();
+    c.change(in);
+    const auto result = CheckParameters(in);
+    EXPECT_EQ(result.rule, c.rule);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_FALSE(result.generateEnabled);
+  }
+  // Just inside every bound.
+  CheckInput in = Example();
+  in.pictureX = "9800";
+  in.feedrate = "999999.99";
+  in.clearance = "0.0001";
+  EXPECT_EQ(CheckParameters(in).rule, CheckRule::Passed);
+}
+
 }  // namespace
