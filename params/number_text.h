@@ -35,4 +35,12 @@ std::string FormatGeneral(double value, char decimalSeparator = '.');
 // Tangent of an angle in degrees, the radians formed in extended precision.
 double TanDegrees(double degrees);
 
+// `text` without the blanks around it.
+std::string_view TrimBlanks(std::string_view text);
+
+// Digits with at most one `decimalSeparator` and at least one digit: the
+// only number form the options take, so that no exponent, sign or stray
+// letter slips through the lenient field reading.
+bool IsPlainDecimal(std::string_view text, char decimalSeparator);
+
 }  // namespace params

@@ -170,34 +170,10 @@ const std::span<const OptionRow> kOptionRows{kRows};
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-// Digits with at most one separator and at least one digit: the only number
-// form the options take, so that no exponent or stray letter slips through
-// the lenient field parsing.
-bool PlainDecimal(std::string_view text, char separator) {
-  bool digit = false;
-  bool point = false;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      digit = true;
-    } else if (c == separator && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digit;
-}
-
 // A whole number from the row's min to its max, digits only, blanks around
 // allowed, no more digits than the max has.
 std::optional<int> ReadWhole(const OptionRow& row, std::string_view text) {
-  text = Trimmed(text);
+  text = TrimBlanks(text);
   const std::size_t digits = std::to_string(static_cast<long long>(row.max)).size();
   if (text.empty() || text.size() > digits) return std::nullopt;
   long long value = 0;
@@ -212,8 +188,8 @@ std::optional<int> ReadWhole(const OptionRow& row, std::string_view text) {
 // Seconds with at most one separator, rounded to the hundredths the program
 // writes, so that a dwell that shows as 0.00 is none.
 std::optional<double> ReadSeconds(const OptionRow& row, std::string_view text, char separator) {
-  text = Trimmed(text);
-  if (!PlainDecimal(text, separator)) return std::nullopt;
+  text = TrimBlanks(text);
+  if (!IsPlainDecimal(text, separator)) return std::nullopt;
   const double seconds = std::round(ParseNumber(text, 0, separator) * 100) / 100;
   if (!(seconds >= row.min && seconds <= row.max)) return std::nullopt;
   return seconds;
@@ -328,7 +304,7 @@ bool TakeOption(const OptionRow& row, Options& options, std::string_view text, b
       return true;
     }
     case OptionKind::Count: {
-      if (Trimmed(text).empty()) {
+      if (TrimBlanks(text).empty()) {
         Value<int>(row, options) = 0;
         return true;
       }
@@ -354,13 +330,13 @@ bool TakeOption(const OptionRow& row, Options& options, std::string_view text, b
       return true;
     }
     case OptionKind::Height: {
-      const std::string_view trimmed = Trimmed(text);
+      const std::string_view trimmed = TrimBlanks(text);
       if (!trimmed.empty() && !ParseLength(trimmed, decimalSeparator)) return false;
       Value<std::string>(row, options) = std::string(trimmed);
       return true;
     }
     case OptionKind::Figure: {
-      const std::string_view trimmed = Trimmed(text);
+      const std::string_view trimmed = TrimBlanks(text);
       if (trimmed.empty()) {
         Value<std::string>(row, options) = OptionDefaultText(row, inches);
         return true;

@@ -8,34 +8,6 @@
 
 namespace params {
 
-namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-// Digits with at most one separator and at least one digit: the only number
-// form the options take, so that no exponent or stray letter slips through
-// the lenient field parsing.
-bool PlainDecimal(std::string_view text, char separator) {
-  bool digit = false;
-  bool point = false;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      digit = true;
-    } else if (c == separator && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digit;
-}
-
-}  // namespace
-
 std::optional<int> ParseDots(std::string_view text) {
   Options options;
   if (!TakeOption(*OptionKeyed("Dots"), options, text, false)) return std::nullopt;
@@ -84,16 +56,16 @@ std::string DwellText(double seconds, char decimalSeparator) {
 }
 
 std::optional<double> ParseLength(std::string_view text, char decimalSeparator) {
-  text = Trimmed(text);
+  text = TrimBlanks(text);
   const bool negative = !text.empty() && text.front() == '-';
   if (negative) text.remove_prefix(1);
-  if (!PlainDecimal(text, decimalSeparator)) return std::nullopt;
+  if (!IsPlainDecimal(text, decimalSeparator)) return std::nullopt;
   const double value = ParseNumber(text, 0, decimalSeparator);
   return negative ? -value : value;
 }
 
 bool ApproachTextValid(std::string_view text, char decimalSeparator) {
-  return Trimmed(text).empty() || ParseLength(text, decimalSeparator).has_value();
+  return TrimBlanks(text).empty() || ParseLength(text, decimalSeparator).has_value();
 }
 
 std::optional<double> ApproachHeight(const Job& job) {
@@ -105,7 +77,7 @@ std::optional<double> ApproachHeight(const Job& job) {
 }
 
 bool ApproachRefused(const Job& job) {
-  return !Trimmed(job.options.approach).empty() && !ApproachHeight(job);
+  return !TrimBlanks(job.options.approach).empty() && !ApproachHeight(job);
 }
 
 }  // namespace params
