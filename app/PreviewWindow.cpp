@@ -32,47 +32,11 @@ QString Latin1(const std::string& text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The picture as the cut aims at it: each pixel's grey from its brightness
-// after any inversion, which is what the holes' sizes follow.
-QImage AimImage(const picture::Raster& picture, bool invert) {
-  QImage image(picture.width(), picture.height(), QImage::Format_Grayscale8);
-  for (int y = 0; y < picture.height(); ++y) {
-    const std::uint8_t* p = picture.row(y);
-    uchar* out = image.scanLine(y);
-    for (int x = 0; x < picture.width(); ++x, p += 3) {
-      int b = p[0] + p[1] + p[2];
-      if (invert) b = params::kWhiteBrightness - b;
-      out[x] = static_cast<uchar>((b + 1) / 3);
-    }
-  }
-  return image;
-}
-
 QImage GreyImage(const toolpath::PreviewImage& preview) {
   QImage image(preview.width, preview.height, QImage::Format_Grayscale8);
   for (int y = 0; y < preview.height; ++y) {
     std::copy_n(preview.grey.data() + static_cast<std::size_t>(y) * preview.width, preview.width,
                 image.scanLine(y));
-  }
-  return image;
-}
-
-// `region` of the aim image scaled to `full`, each output pixel taking the
-// dot it lies on, so that dots show as the blocks the face's holes sit in.
-QImage AimRegion(const QImage& aim, QSize full, QRect region) {
-  QImage image(region.size(), QImage::Format_Grayscale8);
-  const double sx = static_cast<double>(aim.width()) / full.width();
-  const double sy = static_cast<double>(aim.height()) / full.height();
-  std::vector<int> columns(static_cast<std::size_t>(region.width()));
-  for (int x = 0; x < region.width(); ++x) {
-    columns[static_cast<std::size_t>(x)] =
-        std::min(aim.width() - 1, static_cast<int>((region.x() + x + 0.5) * sx));
-  }
-  for (int y = 0; y < region.height(); ++y) {
-    const uchar* source = aim.constScanLine(
-        std::min(aim.height() - 1, static_cast<int>((region.y() + y + 0.5) * sy)));
-    uchar* out = image.scanLine(y);
-    for (int x = 0; x < region.width(); ++x) out[x] = source[columns[static_cast<std::size_t>(x)]];
   }
   return image;
 }
@@ -351,8 +315,7 @@ void TPreviewForm::Compute(const params::Job& job, std::shared_ptr<const picture
             Qt::QueuedConnection);
         return;
       }
-      Planned planned{std::make_shared<const toolpath::Plan>(std::move(*plan)), picture,
-                      AimImage(*picture, job.invert)};
+      Planned planned{std::make_shared<const toolpath::Plan>(std::move(*plan)), picture};
       const std::shared_ptr<const toolpath::Plan> shared = planned.plan;
       if (cancel) return;
       QMetaObject::invokeMethod(
@@ -501,17 +464,19 @@ void TPreviewForm::RequestView() {
                                                 pane.width() / 2, pane.height() / 2) &
                                    bounds;
   requested_ = {plannedJob_, zoom_.scale(), region, {}, {}};
-  viewWorker_.Post([this, planned = *planned_, request = requested_,
-                    full = QSize(size.width, size.height), whole](const std::atomic<bool>& cancel) {
+  viewWorker_.Post([this, planned = *planned_,
+                    request = requested_](const std::atomic<bool>& cancel) {
+    const toolpath::PreviewRect region{request.region.x(), request.region.y(),
+                                       request.region.width(), request.region.height()};
     const std::optional<toolpath::PreviewImage> face = toolpath::RenderPreviewRegion(
-        *planned.plan, *planned.picture, request.scale,
-        {request.region.x(), request.region.y(), request.region.width(), request.region.height()},
-        &cancel);
+        *planned.plan, *planned.picture, request.scale, region, &cancel);
     if (!face || cancel) return;
+    const std::optional<toolpath::PreviewImage> aim =
+        toolpath::RenderAimRegion(*planned.plan, *planned.picture, request.scale, region, &cancel);
+    if (!aim || cancel) return;
     View view = request;
     view.face = GreyImage(*face);
-    view.aim = whole ? planned.aim.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                     : AimRegion(planned.aim, full, request.region);
+    view.aim = GreyImage(*aim);
     QMetaObject::invokeMethod(
         this, [this, view] { ViewArrived(view); }, Qt::QueuedConnection);
   });

@@ -92,7 +92,6 @@ class TPreviewForm : public QWidget {
   struct Planned {
     std::shared_ptr<const toolpath::Plan> plan;
     std::shared_ptr<const picture::Raster> picture;  // the machined picture
-    QImage aim;  // the picture as the cut aims at it: grey, after any inversion
   };
   // A rendered part of both panes at one scale.
   struct View {

@@ -78,16 +78,20 @@ bool PreviewTargetUsable(const cli::RunOptions& run) {
   return false;
 }
 
-// The plan's figures and preview, as the options ask. Returns the exit
-// status: 0, or 1 when the picture has nothing to machine or the preview
-// cannot be written.
+// The plan's figures and preview, as the options ask: of the plan a run made
+// (`planned`), else of one made here. Returns the exit status: 0, or 1 when
+// the picture has nothing to machine or the preview cannot be written.
 // `summary`, when not empty, is printed first once the plan is made.
 int PlanAndReport(const params::Job& job, const picture::Raster& working,
                   const cli::RunOptions& run, const params::Machine& machine,
-                  const std::string& summary) {
-  picture::Raster resampled;
-  const picture::Raster& picture = toolpath::MachinedPicture(job, working, resampled);
-  const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
+                  const std::string& summary, const toolpath::PlannedJob* planned = nullptr) {
+  toolpath::PlannedJob own;
+  if (planned == nullptr) {
+    own.plan = toolpath::PlanRun(job, toolpath::MachinedPicture(job, working, own.resampled));
+    planned = &own;
+  }
+  const picture::Raster& picture = planned->picture(working);
+  const std::optional<toolpath::Plan>& plan = planned->plan;
   if (!plan) {
     std::cerr << toolpath::kUniformPictureText << '\n';
     return 1;
@@ -180,12 +184,13 @@ int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput e
   }
   if (!PreviewTargetUsable(run)) return 1;
   QuietObserver observer;
-  const toolpath::RunResult result = toolpath::Generate(job, working, observer, existing);
+  toolpath::PlannedJob planned;  // reported on below: the job is planned once
+  const toolpath::RunResult result = toolpath::Generate(job, working, observer, existing, &planned);
   if (result.outcome == toolpath::Outcome::SaveFailed) std::cerr << cli::SaveFailureText(result);
   if (result.outcome != toolpath::Outcome::Saved) return 1;
   std::cout << check.status << '\n' << observer.last << '\n';
   if (!run.planned()) return 0;
-  return PlanAndReport(job, working, run, *machine, {});
+  return PlanAndReport(job, working, run, *machine, {}, &planned);
 }
 
 // Flushes stdout. A write that failed there, now or earlier (a full device,

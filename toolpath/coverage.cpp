@@ -103,10 +103,9 @@ inline int BitCount(std::uint64_t v) {
   return static_cast<int>((v * 0x0101010101010101ULL) >> 56);
 }
 
-int BrightnessOf(const std::uint8_t* p, bool invert) {
-  const int b = p[0] + p[1] + p[2];
-  return invert ? kWhite - b : b;
-}
+// Darkness the picture asks of a pixel of brightness `b` (0..765, after any
+// inversion).
+double Darkness(int b) { return 1 - b / static_cast<double>(kWhite); }
 
 // The distances, in pixels, from a neighbour's centre at (dx, dy) to the
 // nearest and the farthest point of the unit square around the origin: a
@@ -174,7 +173,7 @@ class CoverageComputer {
   };
 
   // The radius of each class's hole in pixels (0: none), its share of its own
-  // square, and which classes occur.
+  // square, and which classes occur (from the plan's survey of the picture).
   void Survey() {
     const double step = plan_.values.step;
     for (int b = 0; b <= kWhite; ++b) {
@@ -185,12 +184,9 @@ class CoverageComputer {
         ownShare_[b] = CentredDiscShare(d, step);
       }
     }
-    for (int y = 0; y < h_; ++y) {
-      const std::uint8_t* p = picture_.row(y);
-      for (int x = 0; x < w_; ++x, p += 3) present_[BrightnessOf(p, plan_.invert)] = true;
-    }
     for (int c = 0; c < kClasses; ++c) {
-      if (!present_[c]) radius_[c] = 0;
+      const bool present = c <= kWhite && plan_.brightnessCounts[static_cast<std::size_t>(c)] > 0;
+      if (!present) radius_[c] = 0;
       reaches_[c] = radius_[c] > 0.5 ? 1 : 0;
     }
   }
@@ -276,7 +272,7 @@ class CoverageComputer {
     }
     const std::uint8_t* p = picture_.row(y);
     for (int x = 0; x < w_; ++x, p += 3) {
-      out[x] = static_cast<std::uint16_t>(BrightnessOf(p, plan_.invert));
+      out[x] = static_cast<std::uint16_t>(Brightness(p, plan_.invert));
     }
   }
 
@@ -362,7 +358,6 @@ class CoverageComputer {
   // 1 when the class's hole enters some neighbour's square (radius > 1/2).
   std::uint8_t reaches_[kClasses] = {};
   double ownShare_[kClasses] = {};
-  bool present_[kClasses] = {};
   int reach_ = 0;
   int span_ = 1;
   int tableReach_ = 0;
@@ -402,15 +397,6 @@ double CentredDiscShare(double diameter, double side) {
     area -= 4 * cap;
   }
   return std::min(1.0, area / (side * side));
-}
-
-double Darkness(int b) { return 1 - b / static_cast<double>(kWhite); }
-
-bool ComputeCoverage(const Plan& plan, const picture::Raster& picture, const CoverageRowSink& sink,
-                     const std::atomic<bool>* cancel) {
-  if (picture.empty()) return true;
-  const CoverageComputer computer(plan, picture);
-  return computer.Run(0, picture.height(), sink, cancel);
 }
 
 int CoverageBandCount(const picture::Raster& picture) {
@@ -457,7 +443,7 @@ std::optional<double> ToneError(const Plan& plan, const picture::Raster& picture
         const std::uint8_t* p = picture.row(y);
         double row = 0;
         for (std::size_t x = 0; x < coverage.size(); ++x, p += 3) {
-          row += std::fabs(coverage[x] - darkness[BrightnessOf(p, plan.invert)]);
+          row += std::fabs(coverage[x] - darkness[Brightness(p, plan.invert)]);
         }
         sums[static_cast<std::size_t>(band)] += row;
       },

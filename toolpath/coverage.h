@@ -17,6 +17,8 @@
 //   overlap: a few thousandths of the square for the usual lens between two
 //   neighbours (the sum over a picture of two overlapping holes is within
 //   0.2% of two discs less their lens).
+// - Which brightnesses occur is the plan's survey (Plan::brightnessCounts);
+//   the picture itself is read only for where each brightness is.
 // - Rows are computed top to bottom and handed to the caller one at a time,
 //   so memory does not grow with the picture (tables per brightness and
 //   neighbour, at most about 12 MB of them, and a few rows per band). Large
@@ -42,22 +44,13 @@ inline constexpr int kCoverageSamples = 32;
 // centred in it covers, exactly.
 double CentredDiscShare(double diameter, double side);
 
-// Darkness the picture asks of a pixel of brightness `b` (0..765, after any
-// inversion): 1 - b / 765.
-double Darkness(int b);
-
-// Receives each row's coverage, 0 to 1 per pixel, left to right.
-using CoverageRowSink = std::function<void(int y, std::span<const float> coverage)>;
-
 // Computes the coverage of every pixel of `picture` (the picture `plan` was
-// made for), row by row into `sink`. False when cancelled.
-bool ComputeCoverage(const Plan& plan, const picture::Raster& picture, const CoverageRowSink& sink,
-                     const std::atomic<bool>* cancel = nullptr);
-
-// The same in `bands` bands of rows computed at once, one thread each: `sink`
-// is called from those threads (never twice at once for one band), each
-// band's rows in order. Nothing is shared between the calls of different
-// bands but what the caller shares. False when cancelled.
+// made for) in `bands` bands of rows computed at once, one thread each (one
+// band runs on the caller's thread alone): `sink` receives each row's
+// coverage, 0 to 1 per pixel, left to right. It is called from the bands'
+// threads (never twice at once for one band), each band's rows in order.
+// Nothing is shared between the calls of different bands but what the caller
+// shares. False when cancelled.
 inline constexpr unsigned kMaxCoverageBands = 8;
 using BandRowSink = std::function<void(int band, int y, std::span<const float> coverage)>;
 bool ComputeCoverageInBands(const Plan& plan, const picture::Raster& picture, int bands,
@@ -67,8 +60,9 @@ bool ComputeCoverageInBands(const Plan& plan, const picture::Raster& picture, in
 // most kMaxCoverageBands), one for a small picture.
 int CoverageBandCount(const picture::Raster& picture);
 
-// The tone error: the mean over all pixels of |coverage - darkness|, 0 to 1.
-// Nothing when cancelled.
+// The tone error: the mean over all pixels of |coverage - darkness|, 0 to 1,
+// a pixel's darkness being 1 - b / 765 of its brightness b after any
+// inversion. Nothing when cancelled.
 std::optional<double> ToneError(const Plan& plan, const picture::Raster& picture,
                                 const std::atomic<bool>* cancel = nullptr);
 

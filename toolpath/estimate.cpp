@@ -80,8 +80,7 @@ std::optional<double> EstimateSeconds(const Plan& plan, const picture::Raster& p
     for (int i = 0; i < w; ++i) {
       const int x = leftToRight ? i : w - 1 - i;
       const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
-      int b = p[0] + p[1] + p[2];
-      if (plan.invert) b = kWhite - b;
+      const int b = Brightness(p, plan.invert);
       if (!plan.machined[static_cast<std::size_t>(b)]) continue;
       const double toX = xs[static_cast<std::size_t>(x)];
       const double dx = toX - atX;

@@ -29,19 +29,10 @@ std::optional<Figures> ComputeFigures(const Plan& plan, const picture::Raster& p
   f.finishedHeight = v.height * v.step + v.toolDiameter;
   f.inches = v.inches;
 
-  // The brightnesses that occur, for the lowest Z that a plunge reaches.
-  std::array<bool, kWhite + 1> present{};
-  for (int y = 0; y < picture.height(); ++y) {
-    const std::uint8_t* p = picture.row(y);
-    for (int x = 0; x < picture.width(); ++x, p += 3) {
-      int b = p[0] + p[1] + p[2];
-      if (plan.invert) b = kWhite - b;
-      present[static_cast<std::size_t>(b)] = true;
-    }
-  }
+  // The lowest Z that a plunge of a brightness that occurs reaches.
   for (int b = 0; b <= kWhite; ++b) {
     const auto i = static_cast<std::size_t>(b);
-    if (!present[i] || !plan.machined[i]) continue;
+    if (plan.brightnessCounts[i] == 0 || !plan.machined[i]) continue;
     if (!f.lowestZ || plan.writtenZ[i] < *f.lowestZ) f.lowestZ = plan.writtenZ[i];
   }
 

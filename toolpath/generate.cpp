@@ -24,17 +24,10 @@ RunResult SaveFailed(files::Failure failure) {
   return {Outcome::SaveFailed, 0, std::move(failure.message), std::move(failure.reason), {}};
 }
 
-}  // namespace
-
-RunResult Generate(const params::Job& job, const picture::Raster& picture, RunObserver& observer,
-                   ExistingOutput existing) {
-  return Generate(job, picture, observer, SaveCalls::System(), existing);
-}
-
-RunResult Generate(const params::Job& job, const picture::Raster& working, RunObserver& observer,
-                   const SaveCalls& calls, ExistingOutput existing) {
-  picture::Raster resampled;
-  const picture::Raster& picture = MachinedPicture(job, working, resampled);
+RunResult Run(const params::Job& job, const picture::Raster& working, RunObserver& observer,
+              const SaveCalls& calls, ExistingOutput existing, PlannedJob& planned) {
+  planned = {};
+  const picture::Raster& picture = MachinedPicture(job, working, planned.resampled);
   // 1. Survey the brightness as stored, before any inversion.
   observer.Status("Checking image brightness values");
   const Survey survey = SurveyPicture(picture, job.invert);
@@ -49,7 +42,7 @@ RunResult Generate(const params::Job& job, const picture::Raster& working, RunOb
 
   // 3. Geometry, and the file that the text streams into.
   observer.Status("Writing toolpath");
-  const Plan plan = *PlanRun(job, picture, survey);
+  const Plan& plan = planned.plan.emplace(*PlanRun(job, picture, survey));
   // A program that cannot fit would fill the disk before failing; it fails
   // now instead, as the full disk would have made it, and writes nothing.
   const auto needed = static_cast<std::uint64_t>(plan.byteCount);
@@ -100,6 +93,20 @@ RunResult Generate(const params::Job& job, const picture::Raster& working, RunOb
   // 6. Report.
   Finish(observer, written.lineCount);
   return {Outcome::Saved, written.lineCount, {}, {}, {}};
+}
+
+}  // namespace
+
+RunResult Generate(const params::Job& job, const picture::Raster& picture, RunObserver& observer,
+                   ExistingOutput existing, PlannedJob* planned) {
+  PlannedJob own;
+  return Run(job, picture, observer, SaveCalls::System(), existing, planned ? *planned : own);
+}
+
+RunResult Generate(const params::Job& job, const picture::Raster& picture, RunObserver& observer,
+                   const SaveCalls& calls, ExistingOutput existing) {
+  PlannedJob planned;
+  return Run(job, picture, observer, calls, existing, planned);
 }
 
 }  // namespace toolpath

@@ -37,6 +37,7 @@
 #include "params/job.h"
 #include "picture/raster.h"
 #include "toolpath/before_run.h"
+#include "toolpath/plan.h"
 
 namespace toolpath {
 
@@ -75,10 +76,27 @@ struct RunResult {
   std::optional<SpaceShortfall> shortfall;
 };
 
+// What a run planned, for a caller that reports on the same job (its figures,
+// its preview) without planning it again.
+struct PlannedJob {
+  // The run's plan, also when the save then failed; nothing after the
+  // uniform-picture stop.
+  std::optional<Plan> plan;
+  // The machined picture when the job's dots resample the working bitmap;
+  // empty when the run machines the working bitmap itself.
+  picture::Raster resampled;
+
+  // The picture the plan was made for, given the working bitmap of the run.
+  const picture::Raster& picture(const picture::Raster& working) const {
+    return resampled.empty() ? working : resampled;
+  }
+};
+
 // The run after the lock: survey, plan, write, save, report. `picture` is the
 // working bitmap; a job with dots is cut from it resampled (MachinedPicture in
-// toolpath/plan.h), which the caller has checked fits the picture cap.
+// toolpath/plan.h), which the caller has checked fits the picture cap. When
+// `planned` is given, the run's plan and its picture are left there.
 RunResult Generate(const params::Job& job, const picture::Raster& picture, RunObserver& observer,
-                   ExistingOutput existing = ExistingOutput::Refuse);
+                   ExistingOutput existing = ExistingOutput::Refuse, PlannedJob* planned = nullptr);
 
 }  // namespace toolpath

@@ -1,20 +1,23 @@
 #include "toolpath/plan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
 #include "params/number_text.h"
 #include "params/options.h"
 #include "picture/resample.h"
-#include "toolpath/gcode_writer.h"
-#include "toolpath/internal/block_table.h"
+#include "toolpath/internal/plan_count.h"
+#include "toolpath/internal/program_text.h"
 
 namespace toolpath {
 
 namespace {
 
 constexpr int kWhite = params::kWhiteBrightness;
+
+std::atomic<std::int64_t> plansMade{0};
 
 // The counts per column and per row of the pixels that get a block, for the
 // rare plan in which some brightness other than white gets none (its Z came
@@ -25,8 +28,7 @@ void CountMachined(const picture::Raster& picture, const Plan& plan, Survey& cou
     const std::uint8_t* p = picture.row(y);
     std::uint32_t inRow = 0;
     for (int x = 0; x < picture.width(); ++x, p += 3) {
-      int b = p[0] + p[1] + p[2];
-      if (plan.invert) b = kWhite - b;
+      const int b = Brightness(p, plan.invert);
       const std::uint32_t cut = plan.machined[static_cast<std::size_t>(b)] ? 1 : 0;
       counts.columnCounts[static_cast<std::size_t>(x)] += cut;
       inRow += cut;
@@ -42,6 +44,8 @@ std::int64_t LineBytes(const auto& lines) {
 }
 
 }  // namespace
+
+std::int64_t PlansMade() { return plansMade.load(std::memory_order_relaxed); }
 
 double AsWritten(double value) { return params::ParseNumber(F4(value), value); }
 
@@ -66,15 +70,15 @@ Survey SurveyPicture(const picture::Raster& picture, bool invert) {
   const int h = picture.height();
   s.columnCounts.assign(static_cast<std::size_t>(w), 0);
   s.rowCounts.assign(static_cast<std::size_t>(h), 0);
-  // White after inversion, as stored.
-  const int white = invert ? 0 : kWhite;
+  // White after inversion, as stored (the inversion turns it back).
+  const int white = Brightness(kWhite, invert);
   std::int64_t* counts = s.brightnessCounts.data();
   std::uint32_t* columns = s.columnCounts.data();
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* p = picture.row(y);
     std::uint32_t inRow = 0;
     for (int x = 0; x < w; ++x, p += 3) {
-      const int b = p[0] + p[1] + p[2];
+      const int b = Brightness(p, false);
       ++counts[b];
       const std::uint32_t cut = b != white ? 1 : 0;
       columns[x] += cut;
@@ -97,6 +101,7 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
 std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& picture,
                             const Survey& survey) {
   if (survey.uniform()) return std::nullopt;
+  plansMade.fetch_add(1, std::memory_order_relaxed);
   const char sep = job.decimalSeparator;
   auto field = [sep](const std::string& text, double fallback) {
     return params::ParseNumber(text, fallback, sep);
@@ -183,9 +188,12 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
              static_cast<std::int64_t>(blocks->rowLength(y));
   }
   for (int stored = 0; stored <= kWhite; ++stored) {
-    const int b = job.invert ? kWhite - stored : stored;
+    const auto b = static_cast<std::size_t>(Brightness(stored, job.invert));
+    plan.brightnessCounts[b] = survey.brightnessCounts[static_cast<std::size_t>(stored)];
+  }
+  for (int b = 0; b <= kWhite; ++b) {
     if (!plan.machined[static_cast<std::size_t>(b)]) continue;
-    const std::int64_t n = survey.brightnessCounts[static_cast<std::size_t>(stored)];
+    const std::int64_t n = plan.brightnessCounts[static_cast<std::size_t>(b)];
     plan.machinedCount += n;
     bytes += n * static_cast<std::int64_t>(blocks->depthLength(b));
   }

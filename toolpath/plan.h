@@ -9,7 +9,8 @@
 //   or one brightness throughout): such a picture has nothing to machine.
 // - Every number of the plan is the one the program carries, computed once:
 //   per-column X, per-row Y, the Z per brightness (after inversion), heights,
-//   and the program's line and byte counts. What reads the plan for the cut's
+//   the program's line and byte counts, and the survey's pixels per
+//   brightness (after inversion). What reads the plan for the cut's
 //   geometry (a preview, an estimate) takes the Z as written and the hole
 //   diameters from here, never from the job.
 // - The plan alone decides the program's shape: the header and trailer lines
@@ -30,18 +31,32 @@
 #include "params/geometry.h"
 #include "params/job.h"
 #include "picture/raster.h"
+#include "toolpath/program_values.h"
 
 namespace toolpath {
 
 class BlockTable;
 
 using BrightnessTable = std::array<double, params::kWhiteBrightness + 1>;
+using BrightnessCounts = std::array<std::int64_t, params::kWhiteBrightness + 1>;
+
+// A brightness as stored (0 black to params::kWhiteBrightness white) after
+// the inversion when `invert`: the index of the plan's tables per brightness.
+inline int Brightness(int stored, bool invert) {
+  return invert ? params::kWhiteBrightness - stored : stored;
+}
+
+// The same for the pixel whose three bytes are at `rgb` (picture::Raster's
+// layout): the sum of the bytes, after the inversion when `invert`.
+inline int Brightness(const std::uint8_t* rgb, bool invert) {
+  return Brightness(rgb[0] + rgb[1] + rgb[2], invert);
+}
 
 struct Survey {
   int min = params::kWhiteBrightness;  // darkest brightness as stored
   int max = 0;                         // brightest brightness as stored
   // Pixels by brightness as stored.
-  std::array<std::int64_t, params::kWhiteBrightness + 1> brightnessCounts{};
+  BrightnessCounts brightnessCounts{};
   // Pixels that are not white after any inversion, per column and per row.
   std::vector<std::uint32_t> columnCounts;
   std::vector<std::uint32_t> rowCounts;
@@ -51,33 +66,6 @@ struct Survey {
 };
 
 Survey SurveyPicture(const picture::Raster& picture, bool invert);
-
-// The numbers that the program text carries.
-struct ProgramValues {
-  double workZ = 0;
-  double toolDiameter = 0;
-  int width = 0;   // W, pixels
-  int height = 0;  // H, pixels
-  double step = 0;
-  double xOrigin = 0;  // X of the left column
-  double topRowY = 0;  // Y of the top row
-  double fullPlungeDepth = 0;
-  double lowestZ = 0;  // Z of a black pixel
-  double clearanceZ = 0;
-  double retractZ = 0;
-  double feed = 0;
-  bool inches = false;
-  double toolEndDiameter = 0;  // flat tip of the V tool
-  double vAngle = 0;           // included angle of the V, degrees
-  // The controller options, as the program carries them; a machining-time
-  // estimate reads the last two besides the moves.
-  bool spindle = false;     // M3 after the tool line, M5 before M30
-  int spindleRpm = 1000;    // S of the tool line; 1000 while the user starts the spindle
-  double dwellSeconds = 0;  // G4 after M3, in hundredths; 0 when nothing waits
-  // Where each plunge starts feeding, reached by a rapid from clearanceZ;
-  // nothing: the plunge feeds all the way from clearanceZ.
-  std::optional<double> approachZ;
-};
 
 struct Plan {
   ProgramValues values;
@@ -94,6 +82,10 @@ struct Plan {
   // at or above the work surface).
   BrightnessTable writtenZ{};
   BrightnessTable holeDiameter{};
+  // The picture's pixels per brightness after inversion, from its survey: what
+  // reads the plan learns from here which brightnesses occur and how often,
+  // without looking at the picture again.
+  BrightnessCounts brightnessCounts{};
   std::int64_t machinedCount = 0;            // pixels that get a block
   int blockLineCount = 3;                    // lines of one block
   std::int64_t lineCount = 0;                // header + trailer + blockLineCount x machined pixels

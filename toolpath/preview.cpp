@@ -13,6 +13,7 @@ namespace toolpath {
 namespace {
 
 constexpr int kWhite = params::kWhiteBrightness;
+constexpr std::uint8_t kAimWhite = 255;  // the aim image's grey of a white dot
 
 int Side(int dots, double pixelsPerDot) {
   const double side = std::round(dots * pixelsPerDot);
@@ -205,8 +206,7 @@ class DiscPainter {
     const auto width = static_cast<std::size_t>(image_.width);
     const double left = region_.x * 16.0;
     for (int x = firstColumn_; x <= lastColumn_; ++x, p += 3) {
-      int b = p[0] + p[1] + p[2];
-      if (plan_.invert) b = kWhite - b;
+      const int b = Brightness(p, plan_.invert);
       const double r = radius_[static_cast<std::size_t>(b)];
       if (r <= 0) continue;
       // Sub-row k lies at oy + (k + 0.5) / n in output rows.
@@ -260,25 +260,156 @@ class DiscPainter {
   double sy_ = 1;
 };
 
-std::optional<PreviewImage> Discs(const Plan& plan, const picture::Raster& picture,
-                                  PreviewSize size, PreviewRect region, PreviewImage image,
-                                  const std::atomic<bool>* cancel) {
-  const DiscPainter painter(plan, picture, size, region, image);
+// Runs paint(from, to) on the output rows [0, rows) in bands, one thread each
+// (at most one per processor and kMaxCoverageBands); false when a band was
+// cancelled.
+template <typename Paint>
+bool PaintInBands(int rows, const Paint& paint) {
   const unsigned cores = std::thread::hardware_concurrency();
   const int bands = static_cast<int>(std::clamp<unsigned>(
-      cores, 1, std::min<unsigned>(kMaxCoverageBands, static_cast<unsigned>(image.height))));
+      cores, 1, std::min<unsigned>(kMaxCoverageBands, static_cast<unsigned>(rows))));
   std::vector<char> finished(static_cast<std::size_t>(bands), 0);
   auto band = [&](int i) {
-    const int from = static_cast<int>(static_cast<std::int64_t>(image.height) * i / bands);
-    const int to = static_cast<int>(static_cast<std::int64_t>(image.height) * (i + 1) / bands);
-    finished[static_cast<std::size_t>(i)] = painter.Paint(region.y + from, region.y + to, cancel);
+    const int from = static_cast<int>(static_cast<std::int64_t>(rows) * i / bands);
+    const int to = static_cast<int>(static_cast<std::int64_t>(rows) * (i + 1) / bands);
+    finished[static_cast<std::size_t>(i)] = paint(from, to);
   };
   std::vector<std::thread> threads;
   for (int i = 1; i < bands; ++i) threads.emplace_back(band, i);
   band(0);
   for (std::thread& t : threads) t.join();
-  if (!std::all_of(finished.begin(), finished.end(), [](char f) { return f != 0; })) {
-    return std::nullopt;
+  return std::all_of(finished.begin(), finished.end(), [](char f) { return f != 0; });
+}
+
+std::optional<PreviewImage> Discs(const Plan& plan, const picture::Raster& picture,
+                                  PreviewSize size, PreviewRect region, PreviewImage image,
+                                  const std::atomic<bool>* cancel) {
+  const DiscPainter painter(plan, picture, size, region, image);
+  const bool done = PaintInBands(image.height, [&](int from, int to) {
+    return painter.Paint(region.y + from, region.y + to, cancel);
+  });
+  if (!done) return std::nullopt;
+  return image;
+}
+
+// A dot's grey in the aim image: its brightness after any inversion over 3,
+// rounded, so that 0 is black and 255 white.
+std::uint8_t AimGrey(double brightness) {
+  return static_cast<std::uint8_t>(
+      std::clamp(std::lround(brightness / 3), 0L, static_cast<long>(kAimWhite)));
+}
+
+// The aim image at one output pixel per dot or fewer: each output pixel of
+// `region` is the area-weighted mean of the brightness of the dots it spans.
+// Only the dots that reach the region are read.
+std::optional<PreviewImage> AimBoxAverage(const Plan& plan, const picture::Raster& picture,
+                                          PreviewSize size, PreviewRect region, PreviewImage image,
+                                          const std::atomic<bool>* cancel) {
+  const auto columns = Pieces(picture.width(), size.width);
+  // The dot rows of each output row of the region, with the share of the
+  // output row each one covers.
+  struct DotRow {
+    int y;
+    double weight;
+  };
+  std::vector<std::vector<DotRow>> dotRows(static_cast<std::size_t>(region.height));
+  const auto rows = Pieces(picture.height(), size.height);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (const Piece& r : rows[static_cast<std::size_t>(y)]) {
+      if (r.out < region.y || r.out >= region.y + region.height) continue;
+      dotRows[static_cast<std::size_t>(r.out - region.y)].push_back({y, r.weight});
+    }
+  }
+  // The dot columns that reach the region's columns, with a dot to spare on
+  // either side.
+  const double dotsPerPixel = static_cast<double>(picture.width()) / size.width;
+  const int firstColumn = std::max(0, static_cast<int>(std::floor(region.x * dotsPerPixel)) - 1);
+  const int lastColumn =
+      std::min(picture.width() - 1,
+               static_cast<int>(std::ceil((region.x + region.width) * dotsPerPixel)) + 1);
+  const auto width = static_cast<std::size_t>(region.width);
+  const bool done = PaintInBands(region.height, [&](int from, int to) {
+    std::vector<double> across(width);
+    std::vector<double> sum(width);
+    for (int row = from; row < to; ++row) {
+      if (cancel && (row - from) % 16 == 0 && cancel->load(std::memory_order_relaxed)) {
+        return false;
+      }
+      std::fill(sum.begin(), sum.end(), 0.0);
+      for (const DotRow& dotRow : dotRows[static_cast<std::size_t>(row)]) {
+        std::fill(across.begin(), across.end(), 0.0);
+        const std::uint8_t* p = picture.row(dotRow.y) + 3 * static_cast<std::size_t>(firstColumn);
+        for (int x = firstColumn; x <= lastColumn; ++x, p += 3) {
+          const double b = Brightness(p, plan.invert);
+          for (const Piece& c : columns[static_cast<std::size_t>(x)]) {
+            const int i = c.out - region.x;
+            if (i >= 0 && i < region.width) across[static_cast<std::size_t>(i)] += b * c.weight;
+          }
+        }
+        for (std::size_t i = 0; i < width; ++i) sum[i] += dotRow.weight * across[i];
+      }
+      std::uint8_t* out = image.grey.data() + static_cast<std::size_t>(row) * width;
+      for (std::size_t i = 0; i < width; ++i) out[i] = AimGrey(sum[i]);
+    }
+    return true;
+  });
+  if (!done) return std::nullopt;
+  return image;
+}
+
+// The aim image above one output pixel per dot: each output pixel of `region`
+// takes the dot it lies on, so that dots show as the blocks the face's holes
+// sit in.
+PreviewImage AimDots(const Plan& plan, const picture::Raster& picture, PreviewSize size,
+                     PreviewRect region, PreviewImage image) {
+  const double sx = static_cast<double>(picture.width()) / size.width;
+  const double sy = static_cast<double>(picture.height()) / size.height;
+  std::vector<int> columns(static_cast<std::size_t>(region.width));
+  for (int x = 0; x < region.width; ++x) {
+    columns[static_cast<std::size_t>(x)] =
+        std::min(picture.width() - 1, static_cast<int>((region.x + x + 0.5) * sx));
+  }
+  for (int y = 0; y < region.height; ++y) {
+    const std::uint8_t* dots =
+        picture.row(std::min(picture.height() - 1, static_cast<int>((region.y + y + 0.5) * sy)));
+    std::uint8_t* out = image.grey.data() + static_cast<std::size_t>(y) * region.width;
+    for (int x = 0; x < region.width; ++x) {
+      const std::uint8_t* p = dots + 3 * static_cast<std::size_t>(columns[x]);
+      out[x] = AimGrey(Brightness(p, plan.invert));
+    }
+  }
+  return image;
+}
+
+// `region` clipped to a preview of `size`; an empty region is 0 x 0,
+// whichever side is empty.
+PreviewRect ClipRegion(PreviewSize size, PreviewRect region) {
+  const int x0 = std::clamp(region.x, 0, size.width);
+  const int y0 = std::clamp(region.y, 0, size.height);
+  const int x1 = std::clamp(region.x + std::max(0, region.width), x0, size.width);
+  const int y1 = std::clamp(region.y + std::max(0, region.height), y0, size.height);
+  region = {x0, y0, x1 - x0, y1 - y0};
+  if (region.width == 0 || region.height == 0) region.width = region.height = 0;
+  return region;
+}
+
+PreviewImage Blank(int width, int height, std::uint8_t grey) {
+  PreviewImage image;
+  image.width = width;
+  image.height = height;
+  image.grey.assign(static_cast<std::size_t>(width) * height, grey);
+  return image;
+}
+
+// `region` of `whole`.
+PreviewImage Cut(PreviewImage whole, PreviewRect region) {
+  if (region.width == whole.width && region.height == whole.height) return whole;
+  PreviewImage image = Blank(region.width, region.height, 0);
+  for (int y = 0; y < region.height; ++y) {
+    const std::uint8_t* from =
+        whole.grey.data() + static_cast<std::size_t>(y + region.y) * whole.width + region.x;
+    std::copy(from, from + region.width,
+              image.grey.data() + static_cast<std::size_t>(y) * region.width);
   }
   return image;
 }
@@ -309,36 +440,30 @@ std::optional<PreviewImage> RenderPreviewRegion(const Plan& plan, const picture:
                                                 double pixelsPerDot, PreviewRect region,
                                                 const std::atomic<bool>* cancel) {
   const PreviewSize size = PreviewSizeAt(plan, pixelsPerDot);
-  const int x0 = std::clamp(region.x, 0, size.width);
-  const int y0 = std::clamp(region.y, 0, size.height);
-  const int x1 = std::clamp(region.x + std::max(0, region.width), x0, size.width);
-  const int y1 = std::clamp(region.y + std::max(0, region.height), y0, size.height);
-  region = {x0, y0, x1 - x0, y1 - y0};
-  // An empty region is an empty image, 0 x 0 whichever side is empty.
-  if (region.width == 0 || region.height == 0) region.width = region.height = 0;
-  PreviewImage image;
-  image.width = region.width;
-  image.height = region.height;
-  image.grey.assign(static_cast<std::size_t>(region.width) * region.height, kSurfaceGrey);
+  region = ClipRegion(size, region);
+  PreviewImage image = Blank(region.width, region.height, kSurfaceGrey);
   if (picture.empty() || image.grey.empty()) return image;
   if (size.width <= picture.width() && size.height <= picture.height()) {
     // No larger than the picture: drawn whole and cut out.
-    PreviewImage whole;
-    whole.width = size.width;
-    whole.height = size.height;
-    whole.grey.assign(static_cast<std::size_t>(size.width) * size.height, kSurfaceGrey);
-    std::optional<PreviewImage> drawn = BoxAverage(plan, picture, std::move(whole), cancel);
+    std::optional<PreviewImage> drawn =
+        BoxAverage(plan, picture, Blank(size.width, size.height, kSurfaceGrey), cancel);
     if (!drawn) return std::nullopt;
-    if (region.width == size.width && region.height == size.height) return drawn;
-    for (int y = 0; y < region.height; ++y) {
-      const std::uint8_t* from =
-          drawn->grey.data() + static_cast<std::size_t>(y + region.y) * size.width + region.x;
-      std::copy(from, from + region.width,
-                image.grey.data() + static_cast<std::size_t>(y) * region.width);
-    }
-    return image;
+    return Cut(std::move(*drawn), region);
   }
   return Discs(plan, picture, size, region, std::move(image), cancel);
+}
+
+std::optional<PreviewImage> RenderAimRegion(const Plan& plan, const picture::Raster& picture,
+                                            double pixelsPerDot, PreviewRect region,
+                                            const std::atomic<bool>* cancel) {
+  const PreviewSize size = PreviewSizeAt(plan, pixelsPerDot);
+  region = ClipRegion(size, region);
+  PreviewImage image = Blank(region.width, region.height, kAimWhite);
+  if (picture.empty() || image.grey.empty()) return image;
+  if (size.width <= picture.width() && size.height <= picture.height()) {
+    return AimBoxAverage(plan, picture, size, region, std::move(image), cancel);
+  }
+  return AimDots(plan, picture, size, region, std::move(image));
 }
 
 }  // namespace toolpath

@@ -1,4 +1,5 @@
-// The preview: the face of the work as the cut leaves it, drawn from the plan.
+// The preview: the face of the work as the cut leaves it, drawn from the plan,
+// and the picture it aims at on the same grid.
 //
 // Contract:
 // - Each plunged pixel is the round hole of toolpath/coverage.h (top diameter
@@ -13,9 +14,15 @@
 //   holes are drawn as discs, each output pixel's share counted on
 //   kPreviewSubRows rows of it with the discs' exact spans along each row
 //   (to 1/16 of a pixel).
+// - The aim image (RenderAimRegion) is the picture the cut aims at on the
+//   same grid: each dot's grey is its brightness after any inversion over 3,
+//   rounded (0 black, 255 white), which is the darkness the holes' sizes
+//   follow. At one output pixel per dot or fewer, an output pixel is the
+//   area-weighted mean of the dots it spans; above, it takes the dot it lies
+//   on, so that dots show as the blocks the holes sit in.
 // - Memory: the output image and a few rows.
 // - `cancel`, when given, is read between bands of rows; once it is true
-//   RenderPreview stops and gives nothing.
+//   the rendering stops and gives nothing.
 #pragma once
 
 #include <atomic>
@@ -80,5 +87,12 @@ struct PreviewRect {
 std::optional<PreviewImage> RenderPreviewRegion(const Plan& plan, const picture::Raster& picture,
                                                 double pixelsPerDot, PreviewRect region,
                                                 const std::atomic<bool>* cancel = nullptr);
+
+// The part `region` of the aim image at `pixelsPerDot`, beside the preview's
+// part of the same region (clipped alike): the picture the preview aims at.
+// Its cost follows the region at every scale. Nothing when cancelled.
+std::optional<PreviewImage> RenderAimRegion(const Plan& plan, const picture::Raster& picture,
+                                            double pixelsPerDot, PreviewRect region,
+                                            const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace toolpath

@@ -553,6 +553,15 @@ TEST(CommandLine, DryRunFiguresAndPreview) {
        "",
        {"out.nc"},
        {30, 20}},
+      // Every pixel of the worked example doubled, cut at 3 dots across: the
+      // figures and the preview are those of the worked example's plan.
+      {"figures and preview of the resampled picture, after a normal run",
+       Example({"--figures", "--dots", "3", "--preview", "@/old.png", "@/doubled.bmp", "@/out.nc"}),
+       0,
+       saved + figures + time,
+       "",
+       {"doubled.bmp", "out.nc"},
+       {12, 8}},
       {"preview scale not a number",
        Example({"--preview", "@/old.png", "--preview-scale", "big", "@/picture.bmp", "@/out.nc"}),
        2,
@@ -594,6 +603,11 @@ TEST(CommandLine, DryRunFiguresAndPreview) {
     }
     if (c.name == std::string("bad machine figure in the settings file")) {
       WriteBytes(folder / "slow.ini", "[Options]\r\nRapidZ=-5\r\n");
+    }
+    if (std::string(c.name).starts_with("figures and preview of the resampled picture")) {
+      const picture::Raster example = WorkedExamplePicture();
+      WriteBytes(folder / "doubled.bmp",
+                 Bmp24(6, 4, [&example](int x, int y) { return example.pixel(x / 2, y / 2); }));
     }
     auto expand = [&dir](std::string s) {
       for (std::size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, dir);

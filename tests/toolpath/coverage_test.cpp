@@ -71,13 +71,27 @@ picture::Raster WhiteWith(int width, int height, const std::vector<std::pair<int
   return r;
 }
 
+// A hand-made plan given the survey of `picture` that PlanRun would give it:
+// the coverage learns from it which brightnesses occur.
+toolpath::Plan Surveyed(toolpath::Plan plan, const picture::Raster& picture) {
+  const toolpath::Survey survey = toolpath::SurveyPicture(picture, plan.invert);
+  for (int stored = 0; stored <= params::kWhiteBrightness; ++stored) {
+    plan.brightnessCounts[static_cast<std::size_t>(toolpath::Brightness(stored, plan.invert))] =
+        survey.brightnessCounts[static_cast<std::size_t>(stored)];
+  }
+  return plan;
+}
+
+// The coverage in one band, row by row.
 std::vector<std::vector<float>> CoverageOf(const toolpath::Plan& plan,
                                            const picture::Raster& picture) {
   std::vector<std::vector<float>> rows;
-  EXPECT_TRUE(toolpath::ComputeCoverage(plan, picture, [&](int y, std::span<const float> row) {
-    EXPECT_EQ(y, static_cast<int>(rows.size()));
-    rows.emplace_back(row.begin(), row.end());
-  }));
+  EXPECT_TRUE(toolpath::ComputeCoverageInBands(Surveyed(plan, picture), picture, 1,
+                                               [&](int band, int y, std::span<const float> row) {
+                                                 EXPECT_EQ(band, 0);
+                                                 EXPECT_EQ(y, static_cast<int>(rows.size()));
+                                                 rows.emplace_back(row.begin(), row.end());
+                                               }));
   return rows;
 }
 
@@ -163,7 +177,7 @@ TEST(Coverage, BandsGiveTheSameRowsAsOnePass) {
   const auto whole = CoverageOf(plan, picture);
   std::vector<std::vector<float>> banded(29);
   ASSERT_TRUE(toolpath::ComputeCoverageInBands(
-      plan, picture, 3, [&](int, int y, std::span<const float> row) {
+      Surveyed(plan, picture), picture, 3, [&](int, int y, std::span<const float> row) {
         banded[static_cast<std::size_t>(y)].assign(row.begin(), row.end());
       }));
   EXPECT_EQ(banded, whole);
@@ -171,9 +185,11 @@ TEST(Coverage, BandsGiveTheSameRowsAsOnePass) {
 
 TEST(Coverage, CancelStopsIt) {
   const std::atomic<bool> cancel{true};
-  EXPECT_FALSE(toolpath::ComputeCoverage(
-      BlackHoles(1), WhiteWith(4, 4, {{1, 1}}), [](int, std::span<const float>) {}, &cancel));
-  EXPECT_FALSE(toolpath::ToneError(BlackHoles(1), WhiteWith(4, 4, {{1, 1}}), &cancel));
+  const picture::Raster picture = WhiteWith(4, 4, {{1, 1}});
+  const toolpath::Plan plan = Surveyed(BlackHoles(1), picture);
+  EXPECT_FALSE(toolpath::ComputeCoverageInBands(
+      plan, picture, 1, [](int, int, std::span<const float>) {}, &cancel));
+  EXPECT_FALSE(toolpath::ToneError(plan, picture, &cancel));
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include <set>
 
 #include "tests/toolpath/test_support.h"
+#include "toolpath/figures.h"
+#include "toolpath/internal/plan_count.h"
+#include "toolpath/preview.h"
 
 namespace {
 
@@ -170,6 +173,51 @@ TEST(GenerationRun, StopsOnPictureWithoutDetail) {
                                             "Finished, 0 Lines of G Code saved."}));
     EXPECT_TRUE(folder.Entries().empty());
   }
+}
+
+// A caller that reports on the run (the command line's --figures and
+// --preview) takes the run's own plan with the picture it was made for: the
+// job is planned once.
+TEST(GenerationRun, HandsItsPlanToTheCallerAndPlansOnce) {
+  ScratchFolder folder;
+  params::Job texts = WorkedExampleTexts();
+  texts.outputName = folder / "out.nc";
+  const picture::Raster working = WorkedExamplePicture();
+  RecordingObserver observer;
+  const std::int64_t plansBefore = toolpath::PlansMade();
+
+  toolpath::PlannedJob planned;
+  const toolpath::RunResult result =
+      toolpath::Generate(texts, working, observer, toolpath::ExistingOutput::Refuse, &planned);
+  ASSERT_EQ(result.outcome, toolpath::Outcome::Saved);
+  ASSERT_TRUE(planned.plan);
+  const picture::Raster& picture = planned.picture(working);
+  const auto figures = toolpath::ComputeFigures(*planned.plan, picture, {});
+  const auto preview = toolpath::RenderPreview(*planned.plan, picture, 4);
+
+  EXPECT_EQ(toolpath::PlansMade() - plansBefore, 1);
+  EXPECT_EQ(&picture, &working);  // no dots: the working bitmap itself
+  EXPECT_EQ(planned.plan->lineCount, result.lineCount);
+  EXPECT_EQ(planned.plan->byteCount, static_cast<std::int64_t>(ReadBytes(texts.outputName).size()));
+  ASSERT_TRUE(figures && preview);
+  EXPECT_EQ(toolpath::FigureLines(*figures)[0], "Plunges: 4");
+  EXPECT_EQ(preview->width, 12);
+  EXPECT_EQ(preview->height, 8);
+
+  // Nothing is planned for a picture without detail, and nothing is handed
+  // over; a failed save still hands over the plan it made.
+  const picture::Raster white = Picture({{kWhite, kWhite}});
+  texts.outputName = folder / "white.nc";
+  EXPECT_EQ(toolpath::Generate(texts, white, observer, toolpath::ExistingOutput::Refuse, &planned)
+                .outcome,
+            toolpath::Outcome::UniformPicture);
+  EXPECT_FALSE(planned.plan);
+  texts.outputName = folder / "out.nc";  // exists
+  EXPECT_EQ(toolpath::Generate(texts, working, observer, toolpath::ExistingOutput::Refuse, &planned)
+                .outcome,
+            toolpath::Outcome::SaveFailed);
+  EXPECT_TRUE(planned.plan);
+  EXPECT_EQ(toolpath::PlansMade() - plansBefore, 2);
 }
 
 TEST(GenerationRun, LineCountIs29PlusThreePerMachinedPixel) {

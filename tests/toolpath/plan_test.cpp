@@ -163,6 +163,26 @@ TEST(RunPlan, HoldsTheApproachHeightAndTheDwell) {
   }
 }
 
+// The worked example holds black and white twice, grey 128 (brightness 384)
+// and grey 64 (192) once; inverted, brightness b counts as 765 - b.
+TEST(RunPlan, KeepsTheSurveysCountsPerBrightnessAfterInversion) {
+  struct Case {
+    bool invert;
+    std::vector<std::pair<int, std::int64_t>> counts;  // brightness, pixels
+  };
+  for (const Case& c : {Case{false, {{0, 2}, {192, 1}, {384, 1}, {765, 2}}},
+                        Case{true, {{0, 2}, {381, 1}, {573, 1}, {765, 2}}}}) {
+    SCOPED_TRACE(c.invert ? "inverted" : "as stored");
+    params::Job job = WorkedExampleTexts();
+    job.invert = c.invert;
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, WorkedExamplePicture());
+    ASSERT_TRUE(plan);
+    toolpath::BrightnessCounts expected{};
+    for (const auto& [b, n] : c.counts) expected[static_cast<std::size_t>(b)] = n;
+    EXPECT_EQ(plan->brightnessCounts, expected);
+  }
+}
+
 TEST(RunPlan, APictureWithoutDetailHasNoPlan) {
   const params::Job job = WorkedExampleTexts();
   EXPECT_FALSE(toolpath::PlanRun(job, Picture({{kWhite, kWhite}})));

@@ -1,5 +1,5 @@
 // A region of the preview against the whole preview it is a part of, and the
-// discs it draws against the circle's area.
+// discs it draws against the circle's area; the aim image beside it.
 #include "toolpath/preview.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +140,88 @@ TEST(PreviewRegion, StopsWhenCancelled) {
   for (const double scale : {0.5, 16.0}) {
     EXPECT_FALSE(toolpath::RenderPreviewRegion(plan, picture, scale, {0, 0, 100, 100}, &cancel));
   }
+}
+
+// The aim image: a dot's grey is its brightness after any inversion over 3,
+// rounded; (10, 20, 31) is 61, a grey of 20.33.
+TEST(AimRegion, IsEachDotsBrightnessAfterInversionOverThree) {
+  const picture::Raster picture =
+      Picture({{kBlack, kWhite, Grey(128)}, {Grey(64), {10, 20, 31}, kBlack}});
+  params::Job job = WorkedExampleTexts();
+  struct Case {
+    bool invert;
+    std::vector<std::uint8_t> grey;
+  };
+  for (const Case& c : {Case{false, {0, 255, 128, 64, 20, 0}},  //
+                        Case{true, {255, 0, 127, 191, 235, 255}}}) {
+    SCOPED_TRACE(c.invert ? "inverted" : "as stored");
+    job.invert = c.invert;
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
+    ASSERT_TRUE(plan);
+    const auto aim = toolpath::RenderAimRegion(*plan, picture, 1, {0, 0, 3, 2});
+    ASSERT_TRUE(aim);
+    EXPECT_EQ(aim->width, 3);
+    EXPECT_EQ(aim->height, 2);
+    EXPECT_EQ(aim->grey, c.grey);
+    // Above one pixel per dot each dot is a block of its grey.
+    const auto zoomed = toolpath::RenderAimRegion(*plan, picture, 2, {2, 1, 3, 2});
+    ASSERT_TRUE(zoomed);
+    EXPECT_EQ(zoomed->grey, (std::vector<std::uint8_t>{c.grey[1], c.grey[1], c.grey[2], c.grey[4],
+                                                       c.grey[4], c.grey[5]}));
+  }
+}
+
+// At one pixel per dot or fewer an output pixel is the mean of the dots it
+// spans: greys 0, 255, 255, 0 give 127.5, rounded up; 60, 60, 90, 30 give 60.
+TEST(AimRegion, BelowOnePixelPerDotIsTheMeanOfTheDotsSpanned) {
+  const picture::Raster picture =
+      Picture({{Grey(0), Grey(255), Grey(60), Grey(60)}, {Grey(255), Grey(0), Grey(90), Grey(30)}});
+  const std::optional<toolpath::Plan> plan = toolpath::PlanRun(WorkedExampleTexts(), picture);
+  ASSERT_TRUE(plan);
+  const auto aim = toolpath::RenderAimRegion(*plan, picture, 0.5, {0, 0, 2, 1});
+  ASSERT_TRUE(aim);
+  EXPECT_EQ(aim->width, 2);
+  EXPECT_EQ(aim->height, 1);
+  EXPECT_EQ(aim->grey, (std::vector<std::uint8_t>{128, 60}));
+}
+
+// A region of the aim image is clipped and cut as the preview's region is.
+TEST(AimRegion, IsTheSameCropOfTheWholeAimImage) {
+  const picture::Raster picture = PhotoLike(23, 17);
+  const toolpath::Plan plan = PlanFor(picture);
+  struct Case {
+    double pixelsPerDot;
+    int x, y, width, height;
+  };
+  const Case cases[] = {
+      {0.5, 2, 1, 6, 5},     {1, 5, 4, 9, 7},        {2.5, 13, 7, 20, 11}, {2.5, 50, 35, 40, 40},
+      {16, 100, 60, 64, 48}, {16, -10, -10, 30, 30}, {16, 300, 200, 0, 5}, {16, 400, 300, 10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pixelsPerDot << " px/dot at " << c.x << "," << c.y << " "
+                                    << c.width << "x" << c.height);
+    const toolpath::PreviewSize size = toolpath::PreviewSizeAt(plan, c.pixelsPerDot);
+    const auto whole =
+        toolpath::RenderAimRegion(plan, picture, c.pixelsPerDot, {0, 0, size.width, size.height});
+    const auto region =
+        toolpath::RenderAimRegion(plan, picture, c.pixelsPerDot, {c.x, c.y, c.width, c.height});
+    const auto face =
+        toolpath::RenderPreviewRegion(plan, picture, c.pixelsPerDot, {c.x, c.y, c.width, c.height});
+    ASSERT_TRUE(whole && region && face);
+    EXPECT_EQ(whole->width, size.width);
+    EXPECT_EQ(whole->height, size.height);
+    const toolpath::PreviewImage expected = Crop(*whole, c.x, c.y, c.width, c.height);
+    EXPECT_EQ(region->width, face->width);
+    EXPECT_EQ(region->height, face->height);
+    EXPECT_EQ(region->grey, expected.grey);
+  }
+}
+
+TEST(AimRegion, StopsWhenCancelled) {
+  const picture::Raster picture = PhotoLike(23, 17);
+  const toolpath::Plan plan = PlanFor(picture);
+  const std::atomic<bool> cancel{true};
+  EXPECT_FALSE(toolpath::RenderAimRegion(plan, picture, 0.5, {0, 0, 100, 100}, &cancel));
 }
 
 }  // namespace

@@ -87,9 +87,10 @@ TEST(Preview, AtOnePixelPerDotOrFewerItIsTheMeanCoverage) {
   const auto plan = toolpath::PlanRun(texts, picture);
   ASSERT_TRUE(plan);
   std::vector<std::vector<double>> coverage;
-  ASSERT_TRUE(toolpath::ComputeCoverage(*plan, picture, [&](int, std::span<const float> row) {
-    coverage.emplace_back(row.begin(), row.end());
-  }));
+  ASSERT_TRUE(toolpath::ComputeCoverageInBands(*plan, picture, 1,
+                                               [&](int, int, std::span<const float> row) {
+                                                 coverage.emplace_back(row.begin(), row.end());
+                                               }));
   struct Case {
     double scale;
     int width;
@@ -131,9 +132,10 @@ TEST(Preview, DiscsAgreeWithTheCoverage) {
   const picture::Raster picture = Ramp(12, 10);
   const auto plan = toolpath::PlanRun(texts, picture);
   std::vector<std::vector<double>> coverage;
-  ASSERT_TRUE(toolpath::ComputeCoverage(*plan, picture, [&](int, std::span<const float> row) {
-    coverage.emplace_back(row.begin(), row.end());
-  }));
+  ASSERT_TRUE(toolpath::ComputeCoverageInBands(*plan, picture, 1,
+                                               [&](int, int, std::span<const float> row) {
+                                                 coverage.emplace_back(row.begin(), row.end());
+                                               }));
   const auto image = toolpath::RenderPreview(*plan, picture, 20);
   ASSERT_EQ(image->width, 240);
   for (int y = 0; y < 10; ++y) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "toolpath/internal/block_table.h"
+#include "toolpath/internal/program_text.h"
 
 namespace toolpath {
 

@@ -1,13 +1,28 @@
-// The text of a pixel's block, and a table that writes it fast.
+// The G-code program's text: the opening lines, the block of a machined pixel
+// and the closing lines, byte for byte. The run plan (toolpath/plan.h) takes
+// the lines and the block table from here and sizes the program with them; the
+// writer (toolpath/gcode_writer.h) lays them out. Internal to toolpath/.
 //
-// Contract: a block is
-//   "G0 X" x " Y" y CR LF "G1 Z" z CR LF "G0 Z" clearance CR LF
-// or, with an approach height, the same with the rapid approach before the
-// plunge:
-//   "G0 X" x " Y" y CR LF "G0 Z" approach CR LF "G1 Z" z CR LF "G0 Z" clearance CR LF
-// with every number in F4 form (params::FormatFixed, 4 decimals, full stop).
-// BlockTable::Put writes exactly those bytes. Internal to toolpath/: the plan
-// sizes the program with it and the writer copies blocks out of it.
+// Contract:
+// - Without the controller options there are 24 opening lines, three lines a
+//   block and five closing lines; the spindle start adds "M3" (and "G4 P"
+//   with its dwell) after the tool line and "M5" before "M30", the approach
+//   height a comment after the clearance's and a rapid before each plunge.
+// - The text is single-byte: ASCII literals, the diameter sign of line 11 as
+//   the one byte 0xD8 (Latin-1), and the field texts of lines 4 to 8 as
+//   CommentText gives them.
+// - Every formatted number uses a full stop: F4 and F2 through
+//   params::FormatFixed, the work Z of line 3 through params::FormatGeneral.
+// - No value is converted between units; the unit words are the only thing
+//   that millimetres or inches change.
+// - A block is
+//     "G0 X" x " Y" y CR LF "G1 Z" z CR LF "G0 Z" clearance CR LF
+//   or, with an approach height, the same with the rapid approach before the
+//   plunge:
+//     "G0 X" x " Y" y CR LF "G0 Z" approach CR LF "G1 Z" z CR LF "G0 Z" clearance CR LF
+//   with every number in F4 form (4 decimals). BlockTable::Put writes exactly
+//   those bytes.
+// - Lines are given without their line ends, blocks with them.
 #pragma once
 
 #include <array>
@@ -20,6 +35,8 @@
 #include <vector>
 
 #include "params/geometry.h"
+#include "params/job.h"
+#include "toolpath/program_values.h"
 
 namespace toolpath {
 
@@ -28,6 +45,9 @@ inline constexpr std::string_view kRapidX = "G0 X";  // a rapid move, also to th
 inline constexpr std::string_view kAndY = " Y";
 inline constexpr std::string_view kPlungeZ = "G1 Z";
 inline constexpr std::string_view kRapidZ = "G0 Z";  // retract and clearance moves
+
+// Credit text of header line 2.
+inline constexpr std::string_view kCreditText = "Dotrelief halftone generator";
 
 // Longest text of a number in F4 form: 15 significant digits with sign, point
 // and four decimals, or the general form that FormatFixed falls back to
@@ -41,6 +61,21 @@ std::string F2(double v);
 // "G0 X" x " Y" y: the start position of the header and trailer, and the first
 // line of a block.
 std::string RapidTo(double x, double y);
+
+// A field text as it may stand inside a "( ... )" comment: "(" becomes "[",
+// ")" becomes "]" and every control byte (below 0x20, and 0x7F) a blank, so
+// that no text ends the comment early, nests one (which LinuxCNC refuses) or
+// breaks the line into a block of its own. Every other byte, Latin-1 letters
+// included, stays as it is.
+std::string CommentText(std::string_view fieldText);
+
+// The opening lines. The field texts echoed in lines 4 to 8 pass through
+// CommentText; the numbers are parsed from the texts as typed, not from what
+// the comments show, and the spindle's and the approach's come from `values`.
+std::vector<std::string> HeaderLines(const params::Job& job, const ProgramValues& values);
+
+// The closing lines.
+std::vector<std::string> TrailerLines(const ProgramValues& values);
 
 // The pixel blocks of one run. A pixel's X depends only on its column, its Y
 // only on its row and its Z only on its brightness (after any inversion), so
