@@ -114,10 +114,6 @@ class PendingFile {
                             std::optional<Failure>& failure, Existing existing);
 
   bool open() const { return fd_ >= 0; }
-  // Whether the file has no name until Commit() (false: a named temporary
-  // file is used).
-  bool unnamed() const { return unnamed_; }
-
   std::error_code Write(std::string_view bytes);
 
   // Gives the file the permission bits of `existing` and, where this process

@@ -54,10 +54,6 @@ class OutputFile final : public ByteSink {
                            SaveFailure& failure, ExistingOutput existing = ExistingOutput::Refuse);
 
   bool open() const { return file_.open(); }
-  // Whether the file has no name until Commit() (false: a named temporary
-  // file is used).
-  bool unnamed() const { return file_.unnamed(); }
-
   std::error_code Write(std::string_view bytes) override { return file_.Write(bytes); }
 
   // Gives the file the permission bits and, where this process may, the
