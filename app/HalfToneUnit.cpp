@@ -35,6 +35,7 @@
 
 #include "app/PreviewScheduler.h"
 #include "app/RadioGroup.h"
+#include "params/advice.h"
 #include "params/check.h"
 #include "params/machine.h"
 #include "params/option_table.h"
@@ -500,6 +501,8 @@ void THalfToneForm::BuildControls() {
        ToText,
        &F::OptionsButton,
        24},
+      // Shown beside the refusal when the picture has too many pixels.
+      {K::Button, "DotsButton", false, "Use dots", {480, 110, 97, 23}, ToText, &F::DotsButton, 25},
   };
   std::vector<std::pair<int, QWidget*>> locked;
   std::vector<QWidget*> tabStops;
@@ -519,6 +522,10 @@ void THalfToneForm::BuildControls() {
   RadioGroup1->arrangeItems();
   RadioGroup1->setItemIndex(0);
   // The caption must show whole in the fonts present.
+  DotsButton->hide();
+  // Two lines: what the check says, and what helps next.
+  Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label3->resize(Label3->width(), 2 * statusHeight);
   for (QCheckBox* box : {CheckBox1, CheckBox2}) {
     box->resize(std::max(97, box->sizeHint().width()), 17);
   }
@@ -585,6 +592,14 @@ void THalfToneForm::BindEvents() {
         if (params::IsControllerRule(rule) || controllerRefused_) Edit12Change();
       });
     });
+  }
+  connect(Edit1, &QLineEdit::editingFinished, this,
+          [this] { Guarded([this] { Edit1EditingFinished(); }); });
+  connect(DotsButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { DotsButtonClick(); }); });
+  for (const params::ParameterField& field : params::kParameterFields) {
+    connect(FieldEdit(field), &QLineEdit::textChanged, this,
+            [this] { (void)MarkFieldReadings(CurrentJob()); });
   }
   connect(OptionsButton, &QPushButton::clicked, this,
           [this] { Guarded([this] { OptionsButtonClick(); }); });
@@ -775,10 +790,60 @@ void THalfToneForm::CloseButtonClick() { close(); }
 // Parameter check and units
 
 void THalfToneForm::Edit12Change() {
-  const params::CheckResult result = params::CheckParameters(CurrentJob(), LoadedSize());
+  const params::Job job = CurrentJob();
+  const params::CheckResult result = params::CheckParameters(job, LoadedSize());
   GenerateButton->setEnabled(result.generateEnabled);
-  SetStatus(Latin1(result.status));
   controllerRefused_ = params::IsControllerRule(result.rule);
+  // The check's own text first, as it has always read; what helps goes on a
+  // second line, and all of it in the tooltip when it does not fit.
+  QStringList extra;
+  const std::optional<params::TooManyPixelsAdvice> advice =
+      params::AdviseTooManyPixels(job, LoadedSize());
+  dotsOffered_ = advice ? advice->largestDots : 0;
+  if (advice) {
+    extra << Latin1(params::AdviceText(*advice, job));
+    DotsButton->setText(QStringLiteral("Use %1 dots").arg(advice->largestDots));
+  }
+  DotsButton->setVisible(advice.has_value());
+  if (pictureLoaded_ && !loadWarning_.isEmpty()) extra << loadWarning_;
+  extra << MarkFieldReadings(job);
+  QString text = Latin1(result.status);
+  if (!extra.isEmpty()) text += QLatin1Char('\n') + extra.front();
+  SetStatus(text);
+  Label3->setToolTip(extra.size() > 1
+                         ? Qt::convertFromPlainText(Latin1(result.status) + QLatin1Char('\n') +
+                                                    extra.join(QLatin1Char('\n')))
+                         : QString());
+}
+
+QStringList THalfToneForm::MarkFieldReadings(const params::Job& job) {
+  QStringList notes;
+  for (const params::ParameterField& field : params::kParameterFields) {
+    const QString note =
+        Latin1(params::FieldReadingNote(field, job.*field.text, job.decimalSeparator));
+    QLineEdit* edit = FieldEdit(field);
+    edit->setToolTip(note);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, note.isEmpty()
+                                         ? QApplication::palette(edit).color(QPalette::Base)
+                                         : QColor(255, 236, 179));
+    edit->setPalette(palette);
+    if (!note.isEmpty()) notes << note;
+  }
+  return notes;
+}
+
+void THalfToneForm::DotsButtonClick() {
+  if (dotsOffered_ < 1) return;
+  options_.dots = dotsOffered_;
+  Edit12Change();
+  SchedulePreview();
+}
+
+void THalfToneForm::Edit1EditingFinished() {
+  const QString typed = Edit1->text();
+  if (running_ || typed.isEmpty() || typed == loadedName_) return;
+  OpenPicture(typed);
 }
 
 void THalfToneForm::RadioGroup1Click() {
@@ -824,6 +889,8 @@ void THalfToneForm::OpenPicture(const QString& name) {
 
 // What choosing a name in the open dialog does; a dropped file does the same.
 void THalfToneForm::PictureChosen(const QString& chosen) {
+  loadedName_ = chosen;
+  loadWarning_.clear();
   OpenDialog1.fileName = chosen;
   Edit1->setText(chosen);
   OpenDialog1.initialFolder = FolderOf(Edit1->text());
@@ -834,7 +901,10 @@ void THalfToneForm::PictureChosen(const QString& chosen) {
   // line alone; the reason waits in its tooltip for whoever wants it, as
   // plain text whatever the file's name holds.
   const auto failed = [this](const QString& reason) {
-    SetStatus(Latin1(picture::kNotLoadedText));
+    // The reason in sight on the second line, and whole in the tooltip.
+    SetStatus(Latin1(picture::kNotLoadedText) +
+              (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
+    DotsButton->hide();
     Label3->setToolTip(reason.isEmpty() ? QString() : Qt::convertFromPlainText(reason));
     pictureLoaded_ = false;
   };
@@ -850,6 +920,7 @@ void THalfToneForm::PictureChosen(const QString& chosen) {
         picture::LoadPictureFile(QFile::encodeName(chosen).toStdString(), *workingBitmap_);
     if (!loaded.ok) throw std::runtime_error(loaded.error);
     pictureLoaded_ = true;
+    loadWarning_ = Latin1(loaded.warning);
     Label3->setToolTip(QString());
     Edit12Change();
   } catch (const std::exception& failure) {
@@ -890,6 +961,7 @@ void THalfToneForm::OptionsButtonClick() {
     return {};
   };
   OptionsTexts current;
+  current.notes["Dots"] = Latin1(params::DotsRangeText(CurrentJob(), LoadedSize()));
   for (const params::OptionRow* row : params::DialogOptionRows()) {
     current[row->key] = Latin1(params::OptionText(*row, options_, sep));
   }
@@ -943,7 +1015,20 @@ void THalfToneForm::SetLocked(bool locked) {
 
 void THalfToneForm::GenerateButtonClick() {
   const params::Job job = CurrentJob();
-  if (const auto refusal = toolpath::CheckBeforeRun(job, pictureLoaded_)) {
+  toolpath::ExistingOutput existing = toolpath::ExistingOutput::Refuse;
+  auto refusal = toolpath::CheckBeforeRun(job, pictureLoaded_);
+  if (refusal && refusal->refusal == toolpath::Refusal::OutputExists) {
+    // Asked rather than refused; Yes replaces the file only once the new
+    // program is complete, so a failed run keeps it.
+    if (!prompter_.askYesNo(QStringLiteral("Warning"),
+                            QStringLiteral("Replace %1?").arg(Edit2->text()))) {
+      SetStatus(Latin1(toolpath::kConversionAborted));
+      return;
+    }
+    existing = toolpath::ExistingOutput::Replace;
+    refusal = toolpath::CheckBeforeRun(job, pictureLoaded_, existing);
+  }
+  if (refusal) {
     prompter_.showMessage(Latin1(refusal->message.caption), Latin1(refusal->message.text),
                           MessageIcon::Error);
     SetStatus(Latin1(toolpath::kConversionAborted));
@@ -992,9 +1077,20 @@ void THalfToneForm::GenerateButtonClick() {
 
   static const picture::Raster kEmpty;
   StatusLineObserver observer(Label3, prompter_);
-  const toolpath::RunResult result =
-      toolpath::Generate(job, workingBitmap_ ? *workingBitmap_ : kEmpty, observer);
-  if (result.outcome == toolpath::Outcome::SaveFailed) throw std::runtime_error(result.error);
+  toolpath::RunResult result;
+  try {
+    result = toolpath::Generate(job, workingBitmap_ ? *workingBitmap_ : kEmpty, observer, existing);
+  } catch (const std::exception& failure) {
+    SetStatus(QStringLiteral("Program not saved: ") + QString::fromUtf8(failure.what()));
+    throw;
+  }
+  if (result.outcome == toolpath::Outcome::SaveFailed) {
+    // What failed and why, in the status line and in the error box.
+    const QString error = QFile::decodeName(result.error.c_str());
+    const QString reason = QFile::decodeName(result.reason.c_str());
+    SetStatus(reason.isEmpty() ? error : error + QStringLiteral(": ") + reason);
+    throw std::runtime_error(reason.isEmpty() ? result.error : result.error + "\n" + result.reason);
+  }
 }
 
 }  // namespace app

@@ -23,6 +23,17 @@
 //   does; one picture file dropped anywhere on the window is taken as if
 //   chosen in the open dialog (not during a run); a run gives the focus back
 //   to the control that had it and sets the busy cursor on this window only.
+// - Beside what the check says, the status line's second line tells what to
+//   do or what is amiss: the dot count that fits when the picture has too
+//   many pixels for the tool at this size (and "Use N dots" sets it), a
+//   picture that loaded only in part, and how a field that is not a plain
+//   number is read (that field is also marked, its reading in its tooltip).
+// - Picture Filename takes a name typed or pasted into it, on Enter or on
+//   leaving it changed, as the open dialog's choice; after a failed load the
+//   status line gives the reason and no picture may be machined.
+// - Generate on an existing output asks "Replace <name>?": Yes replaces it
+//   once the new program is complete, No aborts. A failed save leaves its
+//   failure and the system's reason in the status line.
 // - A run disables, until it ends, every control the user acts on except
 //   "Invert Colours", which the classic run leaves enabled; the control
 //   table says which and in what order, and gives the tab order too.
@@ -151,6 +162,11 @@ class THalfToneForm : public QWidget {
   void GenerateButtonClick();
   void RadioGroup1Click();
   void Edit12Change();
+  void Edit1EditingFinished();
+  void DotsButtonClick();
+  // Marks the fields whose text is not a plain number, the reading in the
+  // tooltip; gives the notes, in the table's order.
+  QStringList MarkFieldReadings(const params::Job& job);
   void UpdateUnitCaptions(bool inches);
 
   void RestoreSettings();
@@ -221,8 +237,12 @@ class THalfToneForm : public QWidget {
   QCheckBox* CheckBox2 = nullptr;  // "True tone": the depth law
   QPushButton* OptionsButton = nullptr;
   QPushButton* PreviewButton = nullptr;
+  QPushButton* DotsButton = nullptr;  // "Use N dots", while the picture has too many pixels
 
   bool pictureLoaded_ = false;
+  QString loadedName_;   // the name last taken as the picture, loaded or not
+  QString loadWarning_;  // what the reader said of a picture it decoded in part
+  int dotsOffered_ = 0;  // the count "Use N dots" sets
   // Shared with the preview's computations, which only read it; a load
   // copies it first while they hold it.
   std::shared_ptr<picture::Raster> workingBitmap_;

@@ -26,19 +26,63 @@ PreviewScheduler::PreviewScheduler(QWidget& owner, Subject subject, Guard guard)
 void PreviewScheduler::Open() {
   if (!form_) {
     form_ = new TPreviewForm(&owner_);
-    // Beside the main window, top edges level, as far as the screen allows.
-    const QRect main = owner_.frameGeometry();
-    QPoint at(main.right() + 8, main.top());
-    if (const QScreen* display = owner_.screen()) {
-      const QRect area = display->availableGeometry();
-      at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - form_->width())));
-    }
-    form_->move(at);
+    Place();
   }
   form_->show();
   form_->raise();
   form_->activateWindow();
   Refresh();
+}
+
+QRect PreviewPlace(const QRect& main, QSize preview, const QRect& area, QPoint* mainMovedTo,
+                   int minWidth) {
+  constexpr int kGap = 8;
+  const int top = std::clamp(main.top(), area.top(),
+                             std::max(area.top(), area.bottom() + 1 - preview.height()));
+  if (mainMovedTo) *mainMovedTo = main.topLeft();
+  // Right of the main window, else left of it.
+  if (main.right() + kGap + preview.width() <= area.right() + 1) {
+    return {QPoint(main.right() + 1 + kGap, top), preview};
+  }
+  if (main.left() - kGap - preview.width() >= area.left()) {
+    return {QPoint(main.left() - kGap - preview.width(), top), preview};
+  }
+  // Too narrow for both where they are: the main window moves to the left
+  // edge, as far as that makes room, and the preview takes what is left,
+  // narrower if it must; it covers the main window only where even its
+  // narrowest has no room beside it.
+  const int mainLeft = std::max(
+      area.left(), std::min(main.left(), area.right() + 1 - main.width() - kGap - preview.width()));
+  if (mainMovedTo) *mainMovedTo = QPoint(mainLeft, main.top());
+  const int room = area.right() + 1 - (mainLeft + main.width() + kGap);
+  const int narrow = std::min(preview.width(), std::max(minWidth, kMinPreviewWidth));
+  if (room >= narrow) {
+    return {QPoint(mainLeft + main.width() + kGap, top),
+            QSize(std::min(room, preview.width()), preview.height())};
+  }
+  // No room even so: at its narrowest at the right edge, over as little of
+  // the main window as may be.
+  return {QPoint(std::max(area.left(), area.right() + 1 - narrow), top),
+          QSize(narrow, preview.height())};
+}
+
+void PreviewScheduler::Place() {
+  const QRect main = owner_.frameGeometry();
+  const QScreen* display = owner_.screen();
+  if (!display) {
+    form_->move(main.right() + 9, main.top());
+    return;
+  }
+  // The preview's frame is as much wider than its client area as the main
+  // window's is.
+  const QSize frame = main.size() - owner_.size();
+  QPoint mainAt;
+  // The preview keeps the size it has: a view narrower than its first
+  // showing would not refit the picture it was fitted to.
+  const QRect place = PreviewPlace(main, form_->size() + frame, display->availableGeometry(),
+                                   &mainAt, form_->width() + frame.width());
+  if (mainAt != main.topLeft()) owner_.move(owner_.pos() + (mainAt - main.topLeft()));
+  form_->move(place.topLeft());
 }
 
 void PreviewScheduler::Schedule() {

@@ -4,9 +4,9 @@
 //
 // Contract:
 // - Open() makes the preview window on first use (a window of its own, a
-//   child of `owner`, placed beside it with the top edges level, as far as
-//   the screen allows), then shows, raises and activates it and refreshes it
-//   at once.
+//   child of `owner`, placed by PreviewPlace: beside it, top edges level,
+//   never over it while the screen has room for both), then shows, raises and activates it and
+//   refreshes it at once.
 // - Schedule() asks for a refresh kPreviewDelayMs later, on a single-shot
 //   timer that each newer ask restarts, so a burst of typing costs one
 //   computation. It does nothing while the preview window is not made or
@@ -25,6 +25,9 @@
 #include <functional>
 #include <memory>
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QTimer>
 
 #include "params/job.h"
@@ -91,11 +94,24 @@ class PreviewScheduler {
   };
 
  private:
+  void Place();
   QWidget& owner_;
   Subject subject_;
   Guard guard_;
   TPreviewForm* form_ = nullptr;  // made on first use; the owner's child
   QTimer timer_;
 };
+
+// Where the preview window goes, frames included: right of the main window,
+// else left of it, inside `area`; when neither fits, the main window is to
+// move to `*mainMovedTo` (its frame's top-left) so that both do as far as the
+// area allows, the preview right of it, made narrower if need be but not
+// below kMinPreviewWidth or `minWidth` (without room for that it goes, that
+// narrow, to the area's right edge, over the main window). `*mainMovedTo` is the main window's
+// place when it need not move.
+inline constexpr int kMinPreviewWidth = 320;
+// `minWidth`: the narrowest the preview window can be, when it is wider.
+QRect PreviewPlace(const QRect& main, QSize preview, const QRect& area, QPoint* mainMovedTo,
+                   int minWidth = kMinPreviewWidth);
 
 }  // namespace app

@@ -33,6 +33,9 @@ enum class MessageIcon { Error, Information };
 struct OptionsTexts {
   std::map<std::string, QString, std::less<>> texts;
   QString lengthUnit{};  // "mm" or "in": the unit of lengths and machine figures
+  // A line shown under a row, by its key: what the job allows there ("Dots
+  // that fit this job: 130 to 390."). Not edited.
+  std::map<std::string, QString, std::less<>> notes{};
 
   QString& operator[](std::string_view key) { return texts[std::string(key)]; }
   QString text(std::string_view key) const {
@@ -40,6 +43,10 @@ struct OptionsTexts {
     return it == texts.end() ? QString() : it->second;
   }
   bool on(std::string_view key) const { return text(key) == QStringLiteral("1"); }
+  QString note(std::string_view key) const {
+    const auto it = notes.find(key);
+    return it == notes.end() ? QString() : it->second;
+  }
 };
 
 // Why the dialog may not accept these texts, shown under its fields; empty
@@ -54,7 +61,7 @@ class Prompter {
   // the chosen full path, or nothing when the user cancels.
   virtual std::optional<QString> chooseOpenFile(const FileDialogState& dialog) = 0;
 
-  // A file-save dialog that does not ask before an existing file is chosen.
+  // A file-save dialog that asks before an existing file is chosen.
   virtual std::optional<QString> chooseSaveFile(const FileDialogState& dialog) = 0;
 
   // The modal Options dialog, opened on `current`. Its OK button is refused
@@ -65,6 +72,10 @@ class Prompter {
 
   // A modal message box with one OK button; returns when it is dismissed.
   virtual void showMessage(const QString& caption, const QString& text, MessageIcon icon) = 0;
+
+  // A modal question with the buttons Yes and No (No the default); true for
+  // Yes.
+  virtual bool askYesNo(const QString& caption, const QString& text) = 0;
 };
 
 }  // namespace app

@@ -51,7 +51,10 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogState& state,
   dialog.setFileMode(QFileDialog::AnyFile);
   // The filter names already spell out their patterns where they want to.
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  // The save dialog asks before it takes a file that exists: regenerating
+  // under the same name is common, and the run then asks once more only if
+  // the user went past this question.
+  if (mode == QFileDialog::AcceptOpen) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setNameFilters(state.filters);
   if (!state.filters.isEmpty()) dialog.selectNameFilter(state.filters.front());
   if (!state.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(state.defaultSuffix);
@@ -149,6 +152,12 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
                                   ? QStringLiteral("%1:").arg(Latin1(row->caption))
                                   : QStringLiteral("%1 (%2):").arg(Latin1(row->caption), unit);
       form->addRow(caption, control.edit);
+      // What the job allows of this row, under it.
+      if (const QString note = current.note(row->key); !note.isEmpty()) {
+        auto* hint = new QLabel(note, &dialog);
+        hint->setObjectName(name + QStringLiteral("Note"));
+        form->addRow(QString(), hint);
+      }
     }
     controls.push_back(control);
   }
@@ -183,11 +192,21 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
     if (control.box) QObject::connect(control.box, &QCheckBox::toggled, &dialog, refresh);
     if (control.edit) QObject::connect(control.edit, &QLineEdit::textChanged, &dialog, refresh);
   }
+
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   refresh();
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return texts();
+}
+
+bool QtPrompter::askYesNo(const QString& caption, const QString& text) {
+  const std::unique_ptr<QMessageBox> box =
+      MakeMessageBox(caption, text, MessageIcon::Error, QApplication::activeWindow());
+  box->setIcon(QMessageBox::Question);
+  box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  box->setDefaultButton(QMessageBox::No);
+  return box->exec() == QMessageBox::Yes;
 }
 
 void QtPrompter::showMessage(const QString& caption, const QString& text, MessageIcon icon) {

@@ -18,6 +18,7 @@ class QtPrompter final : public Prompter {
   std::optional<OptionsTexts> editOptions(const OptionsTexts& current,
                                           const OptionsProblem& problem) override;
   void showMessage(const QString& caption, const QString& text, MessageIcon icon) override;
+  bool askYesNo(const QString& caption, const QString& text) override;
 };
 
 // The file dialog as the prompter opens it on `state`: Qt's own, in its

@@ -19,6 +19,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "files/save_target.h"
+#include "params/advice.h"
 #include "params/check.h"
 #include "params/machine.h"
 #include "params/option_table.h"
@@ -164,8 +165,14 @@ int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput e
     std::cerr << picture::kNotLoadedText << '\n' << cli::Printable(loaded.error) << '\n';
     return 1;
   }
-  const params::CheckResult check =
-      params::CheckParameters(job, {working.width(), working.height()});
+  if (!loaded.warning.empty()) std::cerr << cli::Printable(loaded.warning) << '\n';
+  // A field that is not a plain number is read as the window reads it; the
+  // user is told how.
+  for (const std::string& note : params::FieldReadingNotes(job)) {
+    std::cerr << cli::Printable(note) << '\n';
+  }
+  const params::PictureSize size{working.width(), working.height()};
+  const params::CheckResult check = params::CheckParameters(job, size);
   if (check.rule == params::CheckRule::TooManyDots) {
     std::cerr << "dotrelief-cli: --dots " << job.options.dots
               << " makes too many dots for this picture\n"
@@ -174,12 +181,20 @@ int Run(params::Job& job, const cli::RunOptions& run, toolpath::ExistingOutput e
   }
   if (check.rule != params::CheckRule::Passed) {
     std::cerr << check.status << '\n';
+    if (const auto advice = params::AdviseTooManyPixels(job, size)) {
+      std::cerr << "Try --dots " << advice->largestDots << ", or --"
+                << (job.widthSpecified ? "width " : "height ") << advice->smallestDimension
+                << ".\n";
+    }
     return 1;
   }
   // A dry run writes no program: its figures come first, then the preview.
   if (run.dryRun) return PlanAndReport(job, working, run, *machine, check.status);
   if (const auto refusal = toolpath::CheckBeforeRun(job, /*pictureLoaded=*/true, existing)) {
     std::cerr << refusal->message.text << '\n';
+    if (refusal->refusal == toolpath::Refusal::OutputExists) {
+      std::cerr << "Give --overwrite to replace it once the new program is complete.\n";
+    }
     return 1;
   }
   if (!PreviewTargetUsable(run)) return 1;

@@ -9,6 +9,7 @@
 #include "params/machine.h"
 #include "params/option_table.h"
 #include "params/parameters.h"
+#include "params/units.h"
 #include "picture/loader.h"
 #include "settings/job_settings.h"
 #include "toolpath/text_encoding.h"
@@ -104,12 +105,17 @@ ParseResult BadUsage(std::string problem) {
 
 }  // namespace
 
-params::Job DefaultJob() {
-  // The texts that the window shows on a first start: the settings defaults.
+params::Job DefaultJob(bool inches) {
+  // The texts that the window shows on a first start: the settings defaults,
+  // converted as the window's unit switch converts them.
   params::Job job;
   for (const params::ParameterField& f : params::kParameterFields) {
     job.*f.text = std::string(f.settingsDefault);
+    if (inches && f.unitClass != params::UnitClass::Angle) {
+      job.*f.text = params::ConvertUnitText(f.settingsDefault, /*toInches=*/true);
+    }
   }
+  job.inches = inches;
   return job;
 }
 
@@ -207,7 +213,7 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
   ParseResult result;
   result.run = given.run;
   params::Job& o = result.job;
-  o = DefaultJob();
+  o = DefaultJob(given.inches.value_or(false));
   if (given.settings) {
     std::string problem;
     if (!ApplySettingsFile(*given.settings, o, problem)) return BadUsage(problem);
@@ -306,7 +312,9 @@ std::string HelpText() {
     if (f.name != "--height") line += " (default " + std::string(FieldOf(f).settingsDefault) + ")";
     text += line + "\n";
   }
-  text += "  --units mm|inches      units of every length and feed (default mm)\n";
+  text +=
+      "  --units mm|inches      units of every length and feed (default mm); with\n"
+      "                         inches the defaults above are converted to inches\n";
   text += OptionHelp(params::OptionGroup::Job);
   text +=
       "  --invert               invert the colours before the depths are set\n"

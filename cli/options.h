@@ -31,8 +31,9 @@ namespace cli {
 // The window's texts on a first start: tool diameter "3.0", feedrate "200",
 // x, y and work Z "0", clearance "1", width "100", thickness "3.0", max depth
 // "2.5", V angle "30", tip diameter "0.2"; millimetres, width specified, not
-// inverted.
-params::Job DefaultJob();
+// inverted. In inches: the same texts as the window's unit switch converts
+// them ("0.1181", "7.8740", ...), the angle as it is.
+params::Job DefaultJob(bool inches = false);
 
 enum class ParseStatus { Run, Help, Version, BadUsage };
 

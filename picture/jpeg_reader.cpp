@@ -11,6 +11,8 @@
 
 // jpeglib.h uses FILE and size_t without including their headers.
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace picture {
 
@@ -26,6 +28,10 @@ struct ErrorManager {
   jpeg_error_mgr pub;  // first, so libjpeg's pointer to it is a pointer to us
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];  // why the decode failed
+  // The first warning: whether the data ended early, and the first output
+  // row not yet written then (the rows from there on carry no data).
+  bool endedEarly = false;
+  unsigned rowAtWarning = 0;
 };
 
 void ExitOnError(j_common_ptr cinfo) {
@@ -52,7 +58,12 @@ void LimitScans(j_common_ptr cinfo) {
 // Warnings (corrupt but recoverable data) are counted, not printed and not
 // fatal: the picture shows what could be decoded.
 void CountWarning(j_common_ptr cinfo, int msg_level) {
-  if (msg_level < 0) ++cinfo->err->num_warnings;
+  if (msg_level >= 0) return;
+  auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+  if (errors->pub.num_warnings++ == 0 && cinfo->is_decompressor) {
+    errors->endedEarly = errors->pub.msg_code == JWRN_JPEG_EOF;
+    errors->rowAtWarning = reinterpret_cast<j_decompress_ptr>(cinfo)->output_scanline;
+  }
 }
 
 void PrintNothing(j_common_ptr) {}
@@ -258,12 +269,31 @@ void FillUnreachedRows(Target& target, int firstRow) {
   }
 }
 
+// What the user is told of a picture that decoded with warnings. A file cut
+// short decodes the rows after its end as flat grey, which would otherwise
+// be cut as a field of plunges that show nothing.
+std::string DamageWarning(const Decompression& state) {
+  const unsigned height = state.cinfo.output_height;
+  const unsigned row = state.errors.rowAtWarning;
+  if (state.errors.endedEarly && row > 0 && row < height) {
+    const unsigned percent = ((height - row) * 100 + height / 2) / height;
+    return "Picture incomplete: the file ends early; the lower " + std::to_string(percent) +
+           " % is filled grey.";
+  }
+  if (state.errors.endedEarly) {
+    return "Picture incomplete: the file ends early; what it lacks is filled grey.";
+  }
+  return "Picture damaged: some of its data could not be read and may show wrongly.";
+}
+
 }  // namespace
 
 LoadResult LoadJpeg(std::span<const std::uint8_t> file, Raster& working) {
   Decompression state;
   Target target{working, {}, false};
-  if (DecodeJpeg(state, file.data(), file.size(), &PrepareWorking, &target)) return {};
+  if (DecodeJpeg(state, file.data(), file.size(), &PrepareWorking, &target)) {
+    return {true, {}, state.errors.pub.num_warnings > 0 ? DamageWarning(state) : std::string()};
+  }
   // Rows before output_scanline are complete; a failure inside a read may
   // have left the next ones half written.
   if (target.resized) FillUnreachedRows(target, static_cast<int>(state.cinfo.output_scanline));

@@ -18,7 +18,8 @@
 //   - Files of more than 500 scans fail (every scan costs a pass over the
 //     picture, data or not), as `djpeg -maxscans 500` does.
 // - Recoverable damage (libjpeg warnings) does not fail: what could be decoded
-//   is shown.
+//   is shown, and the result's warning says so (for a file cut short, how
+//   much of the picture's bottom is filled grey).
 // - Once the header is accepted the working bitmap takes the picture's size
 //   (size change rule) and libjpeg writes the rows straight into it; a
 //   successful load covers every pixel.

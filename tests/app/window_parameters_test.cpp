@@ -129,7 +129,9 @@ void WindowParameters::statusAndButtonFollowTheFirstBrokenRule_data() {
       << "Tool End Larger Diameter than Tool Diameter" << false;
   QTest::newRow("no V angle") << "Edit12"
                               << "x"
-                              << "Tool Vee angle too small." << false;
+                              << "Tool Vee angle too small.\nV Tool included angle \"x\" holds no "
+                                 "number: read as 30."
+                              << false;
   QTest::newRow("picture too large for the tool")
       << "Edit9"
       << "1000"

@@ -299,10 +299,11 @@ void WindowRun::aFailedLoadReportsOnlyInTheStatusLine() {
   if (!content.isEmpty()) app_test::WriteBytes(bad, content);
   choosePicture(bad);
 
-  QCOMPARE(status()->text(), QStringLiteral("Picture did not load"));
-  // The reason, shown as the plain text it is.
-  QCOMPARE(status()->toolTip(),
-           Qt::convertFromPlainText(reason.replace(QLatin1Char('@'), folder_->path())));
+  // The reason in sight on a second line, and in the tooltip as the plain
+  // text it is.
+  reason.replace(QLatin1Char('@'), folder_->path());
+  QCOMPARE(status()->text(), QStringLiteral("Picture did not load\n") + reason);
+  QCOMPARE(status()->toolTip(), Qt::convertFromPlainText(reason));
   QVERIFY(!status()->toolTip().contains(QStringLiteral("<b>")));
   QCOMPARE(edit("Edit1")->text(), bad);
   QCOMPARE(edit("Edit2")->text(), folder_->filePath(QString(name).replace(".bmp", ".nc")));
@@ -402,6 +403,16 @@ void WindowRun::refusedRunsShowTheirBoxAndLockNothing() {
 
   clickGenerate();
 
+  if (situation == "output exists") {
+    // Asked instead; No (the scripted default) aborts without a box.
+    QCOMPARE(prompter_.questions.size(), std::size_t{1});
+    QCOMPARE(prompter_.questions[0].text, QStringLiteral("Replace %1?").arg(inFolder("rose.nc")));
+    QCOMPARE(prompter_.messages.size(), std::size_t{0});
+    QCOMPARE(status()->text(), QStringLiteral("Conversion Aborted"));
+    QCOMPARE(recorder.enabledChanges, QStringList());
+    QCOMPARE(ReadBytes(inFolder("rose.nc")), existing);
+    return;
+  }
   QCOMPARE(prompter_.messages.size(), std::size_t{1});
   QCOMPARE(prompter_.messages[0].caption, QStringLiteral("Warning"));
   QCOMPARE(prompter_.messages[0].text, message);
@@ -569,12 +580,14 @@ void WindowRun::aFailedSaveUnlocksBeforeTheErrorBox() {
 
   QCOMPARE(prompter_.messages.size(), std::size_t{1});
   QCOMPARE(prompter_.messages[0].caption, QStringLiteral("Dotrelief Generator"));
-  QCOMPARE(prompter_.messages[0].text,
-           QStringLiteral("Cannot create file ") + output + QLatin1Char('.'));
+  // The system's reason under the Part's text, in the box and the status.
+  QCOMPARE(prompter_.messages[0].text, QStringLiteral("Cannot create file ") + output +
+                                           QStringLiteral("\nNo such file or directory."));
   QCOMPARE(prompter_.messages[0].icon, app::MessageIcon::Error);
   QCOMPARE(lockedDuringBox, QStringList());
   QVERIFY(cursorRestoredDuringBox);
-  QCOMPARE(status()->text(), QStringLiteral("Saving File"));
+  QCOMPARE(status()->text(), QStringLiteral("Cannot create file ") + output +
+                                 QStringLiteral(": No such file or directory"));
   QVERIFY(!QDir(inFolder("no such folder")).exists());
 }
 
@@ -617,9 +630,9 @@ void WindowRun::aRunGivesTheFocusBackHoweverItEnds() {
   QCOMPARE(QApplication::focusWidget(), generate);
   QVERIFY(WindowHasItsOwnCursorBack(form_.get()));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-  // The second run ends in a box of its own: refused (the program exists),
-  // the uniform picture again, or the failed save again.
-  QCOMPARE(prompter_.messages.size(), boxesOfTheFirstRun + 1);
+  // The second run ends in a box of its own: the question whether to replace
+  // the program, the uniform picture again, or the failed save again.
+  QCOMPARE(prompter_.messages.size() + prompter_.questions.size(), boxesOfTheFirstRun + 1);
   QVERIFY(!Control<QCheckBox>(form_.get(), "CheckBox1")->isChecked());
   QCOMPARE(QApplication::focusWidget(), generate);
 }
@@ -728,7 +741,7 @@ void WindowRun::thePictureGivenAtStartIsTakenAsIfChosen() {
   QCOMPARE(prompter_.openDialogs.back().fileName, QDir::toNativeSeparators(inFolder("Rose.bmp")));
 
   form_->OpenPicture(inFolder("missing.bmp"));
-  QCOMPARE(status()->text(), QStringLiteral("Picture did not load"));
+  QVERIFY(status()->text().startsWith(QStringLiteral("Picture did not load\ncannot open ")));
 }
 
 QTEST_MAIN(WindowRun)

@@ -370,7 +370,8 @@ void WindowStartup::restoresTheStoredSettings_data() {
                                                    << "3" << true << false << 0 << mm << "" << true;
   QTest::newRow("a text that is no number")
       << QByteArray("[HalfTone]\r\ntoolD=abc\r\nWorkThickness=2.5\r\nMaxDepthofCut=2\r\n") << "abc"
-      << true << false << 0 << mm << load << false;
+      << true << false << 0 << mm
+      << load + QStringLiteral("\nTool Diameter \"abc\" holds no number: read as 0.") << false;
   QTest::newRow("names in any case")
       << QByteArray("[halftone]\r\nTOOLD=3\r\nworkthickness=2.5\r\nMAXDEPTHOFCUT=2\r\nunits=1\r\n")
       << "3" << true << false << 1 << in << "" << true;

@@ -43,6 +43,14 @@ std::optional<QString> FakePrompter::chooseSaveFile(const app::FileDialogState& 
   return NextAnswer(saveAnswers);
 }
 
+bool FakePrompter::askYesNo(const QString& caption, const QString& text) {
+  questions.push_back({caption, text, app::MessageIcon::Information});
+  if (yesNoAnswers.empty()) return false;
+  const bool yes = yesNoAnswers.front();
+  yesNoAnswers.pop_front();
+  return yes;
+}
+
 void FakePrompter::showMessage(const QString& caption, const QString& text, app::MessageIcon icon) {
   messages.push_back({caption, text, icon});
   if (onMessage) onMessage(messages.back());

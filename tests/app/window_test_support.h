@@ -48,6 +48,7 @@ class FakePrompter final : public app::Prompter {
   std::optional<app::OptionsTexts> editOptions(const app::OptionsTexts& current,
                                                const app::OptionsProblem& problem) override;
   void showMessage(const QString& caption, const QString& text, app::MessageIcon icon) override;
+  bool askYesNo(const QString& caption, const QString& text) override;
 
   std::deque<std::optional<QString>> openAnswers;
   std::deque<std::optional<QString>> saveAnswers;
@@ -60,6 +61,9 @@ class FakePrompter final : public app::Prompter {
   std::deque<std::optional<app::OptionsTexts>> optionsAnswers;
   std::vector<app::OptionsTexts> optionsOpened;
   app::OptionsProblem optionsProblem;
+  // The questions asked, and the scripted answers (an empty queue is No).
+  std::vector<ShownMessage> questions;
+  std::deque<bool> yesNoAnswers;
   // Runs while a message box would be on screen.
   std::function<void(const ShownMessage&)> onMessage;
 };

@@ -275,6 +275,7 @@ TEST(CommandLine, ExitCodesMessagesAndFilesLeft) {
        Example({"--v-angle", "--5", "@/picture.bmp", "@/out.nc"}),
        1,
        "",
+       "V Tool included angle \"--5\" holds no number: read as 30.\n"
        "Tool Vee angle too small.\n",
        {}},
       {"broken rule 2",
@@ -300,7 +301,8 @@ TEST(CommandLine, ExitCodesMessagesAndFilesLeft) {
        1,
        "",
        "An existing converted file will get overwritten.\n\nPlease delete file or change "
-       "converted file name\n",
+       "converted file name\n"
+       "Give --overwrite to replace it once the new program is complete.\n",
        {}},
       {"uniform picture",
        Example({"@/white.bmp", "@/out.nc"}),
@@ -994,8 +996,60 @@ TEST(CommandLine, MetafileWithTextLoadsWithoutADisplay) {
       RunProgram({DOTRELIEF_CLI, "--width", "3.5", dir + "/text.emf", dir + "/out.nc"}, dir,
                  xcbWithoutDisplay);
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_EQ(o.err, "Either image too high resolution or machined picture too small.\n");
+  EXPECT_EQ(o.err,
+            "Either image too high resolution or machined picture too small.\n"
+            "Try --dots 1, or --width 4212.31.\n");
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"text.emf"});
+}
+
+// What helps the user next is said on stderr beside what the run says, and
+// changes no exit status.
+TEST(CommandLine, TellsWhatToDoNext) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the scratch folder
+    int exitCode;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a JPEG cut short",
+       {"--width", "100", "@/cut.jpg", "@/cut.nc"},
+       0,
+       "Picture incomplete: the file ends early; the lower 58 % is filled grey.\n"},
+      {"a photo too fine for the tool",
+       {"--width", "120", "--tool-diameter", "6.35", "--v-angle", "60", "@/photo.bmp",
+        "@/photo.nc"},
+       1,
+       "Either image too high resolution or machined picture too small.\n"
+       "Try --dots 378, or --width 150.36.\n"},
+      {"the same with the count offered",
+       {"--width", "120", "--tool-diameter", "6.35", "--v-angle", "60", "--dots", "378",
+        "@/photo.bmp", "@/photo.nc"},
+       0,
+       ""},
+      {"a tool diameter as a fraction",
+       {"--width", "100", "--tool-diameter", "1/4", "@/photo.bmp", "@/photo.nc"},
+       1,
+       "Tool Diameter \"1/4\" is read as 14.\n"
+       "Either image too high resolution or machined picture too small.\n"
+       "Try --dots 286, or --width 158.01.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    WriteBytes(folder / "cut.jpg", ReadBytes(std::string(DOTRELIEF_FIXTURES) +
+                                             "/jpeg/damaged_selfmade/testorig_truncated_half.jpg"));
+    WriteBytes(folder / "photo.bmp", NoiseBmp(480, 360));
+    std::vector<std::string> argv{DOTRELIEF_CLI};
+    for (std::string arg : c.args) {
+      if (!arg.empty() && arg[0] == '@') arg.replace(0, 1, dir);
+      argv.push_back(arg);
+    }
+    const Outcome o = RunProgram(argv, dir);
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    EXPECT_EQ(o.err, c.err);
+  }
 }
 
 // The metafile player is a module found from the program's own path alone
@@ -1107,8 +1161,11 @@ TEST(CommandLine, MetafilePlayerIsCheckedBeforeItIsLoaded) {
         dir);
 
     EXPECT_EQ(o.exitCode, 1);
+    // The module as built plays the picture, which is then too fine for
+    // the width.
     EXPECT_EQ(o.err, c.reason.empty()
                          ? "Either image too high resolution or machined picture too small.\n"
+                           "Try --dots 1, or --width 4212.31.\n"
                          : "Picture did not load\ncannot load the metafile player: " + modulePath +
                                ": " + c.reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "out.nc"));

@@ -40,6 +40,42 @@ TEST(ParseArguments, UnsetFieldsShowTheFirstStartTexts) {
   EXPECT_FALSE(j.invert);
 }
 
+// The starting texts in both units: in inches, those the window shows after
+// switching a first start's millimetre texts to inches; the angle stays.
+TEST(ParseArguments, DefaultsFollowTheUnitsChosen) {
+  struct Case {
+    std::string params::Job::*text;
+    const char* mm;
+    const char* inches;
+  };
+  const Case cases[] = {
+      {&params::Job::toolDiameter, "3.0", "0.1181"},
+      {&params::Job::feedrate, "200", "7.8740"},
+      {&params::Job::pictureX, "0", "0.0000"},
+      {&params::Job::pictureY, "0", "0.0000"},
+      {&params::Job::workZ, "0", "0.0000"},
+      {&params::Job::clearance, "1", "0.0394"},
+      {&params::Job::dimension, "100", "3.9370"},
+      {&params::Job::workThickness, "3.0", "0.1181"},
+      {&params::Job::maxDepthOfCut, "2.5", "0.0984"},
+      {&params::Job::vAngle, "30", "30"},
+      {&params::Job::toolEndDiameter, "0.2", "0.0079"},
+  };
+  const cli::ParseResult mm = Parse({"--units", "mm", "rose.bmp", "rose.nc"});
+  const cli::ParseResult inches = Parse({"rose.bmp", "rose.nc", "--units", "inches"});
+  // A field given keeps its text whatever the units.
+  const cli::ParseResult given = Parse({"--units", "inches", "--feedrate", "20", "r.bmp", "r.nc"});
+  ASSERT_EQ(inches.status, ParseStatus::Run);
+  for (const Case& c : cases) {
+    EXPECT_EQ(mm.job.*c.text, c.mm);
+    EXPECT_EQ(inches.job.*c.text, c.inches);
+    EXPECT_EQ(cli::DefaultJob(true).*c.text, c.inches);
+  }
+  EXPECT_TRUE(inches.job.inches);
+  EXPECT_EQ(given.job.feedrate, "20");
+  EXPECT_EQ(given.job.clearance, "0.0394");
+}
+
 TEST(ParseArguments, ValuesAreTakenAsGiven) {
   struct Case {
     const char* name;
@@ -132,7 +168,8 @@ TEST(ParseArguments, ChoicesSetWidthOrHeightUnitsAndInvert) {
   const Case cases[] = {
       {"width", {"--width", "80", "p.bmp", "o.nc"}, "80", true, false, false},
       {"height", {"--height=60", "p.bmp", "o.nc"}, "60", false, false, false},
-      {"inches", {"--units", "inches", "p.bmp", "o.nc"}, "100", true, true, false},
+      // The default width converted, as the window's unit switch gives it.
+      {"inches", {"--units", "inches", "p.bmp", "o.nc"}, "3.9370", true, true, false},
       {"mm", {"--units=mm", "p.bmp", "o.nc"}, "100", true, false, false},
       {"invert", {"p.bmp", "--invert", "o.nc"}, "100", true, false, true},
       {"overwrite", {"--overwrite", "p.bmp", "o.nc"}, "100", true, false, false, true},

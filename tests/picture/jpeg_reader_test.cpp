@@ -211,4 +211,27 @@ TEST(LoadJpeg, EmptyInputFailsWithoutTouchingAnEmptyBitmap) {
 }
 
 }  // namespace
+// A picture decoded in part says so; a whole one says nothing.
+TEST(LoadJpeg, DamageThatLoadsIsReportedAsAWarning) {
+  struct Case {
+    const char* file;
+    const char* warning;  // "" for none
+  };
+  const Case cases[] = {
+      {"ljt_testorig.jpg", ""},
+      {"ljt_testimgp.jpg", ""},
+      {"damaged_selfmade/testorig_truncated_half.jpg",
+       "Picture incomplete: the file ends early; the lower 58 % is filled grey."},
+      {"damaged_selfmade/testorig_garbled_entropy.jpg",
+       "Picture damaged: some of its data could not be read and may show wrongly."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Raster working;
+    const LoadResult result = LoadJpeg(ReadFixture(c.file), working);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.warning, c.warning);
+  }
+}
+
 }  // namespace picture
