@@ -479,7 +479,8 @@ void WindowRun::theSpindleAndTheApproachShowInTheLineCount() {
   QCOMPARE(status()->text(), QStringLiteral("Finished, 49 Lines of G Code saved."));
   const QByteArray program = ReadBytes(inFolder("example.nc"));
   QCOMPARE(program.count("\r\n"), 49);
-  QVERIFY(program.contains("T0 S24000\r\nM3\r\nG4 P0.50\r\n"));
+  QVERIFY(
+      program.contains("T0 S24000\r\n(Move to retract plane)\r\nG0 Z3.0000\r\nM3\r\nG4 P0.50\r\n"));
   QVERIFY(program.contains("G0 X1.5000 Y2.5000\r\nG0 Z0.2500\r\nG1 Z-1.3585\r\nG0 Z1.0000\r\n"));
   QVERIFY(program.endsWith("M5\r\nM30\r\n"));
 }

@@ -95,13 +95,15 @@ std::vector<std::string> HeaderLines(const params::Job& t, const ProgramValues& 
       Join({"T0 S", rpm}),
   };
   lines.insert(lines.end(), middle);
+  lines.emplace_back("(Move to retract plane)");
+  lines.push_back(Join({kRapidZ, F4(v.retractZ)}));
   if (v.spindle) {
+    // Started only once the tool is clear of the work, wherever it stood,
+    // and up to speed before the first plunge.
     lines.emplace_back("M3");
-    // The spindle comes up to speed before the first plunge.
     if (v.dwellSeconds > 0) lines.push_back(Join({"G4 P", F2(v.dwellSeconds)}));
   }
   const std::initializer_list<std::string> moves{
-      "(Move to retract plane)",         Join({kRapidZ, F4(v.retractZ)}),
       "(Move to start position)",        RapidTo(v.xOrigin, v.topRowY),
       Join({"F", F2(v.feed)}),           "(Move to standard clearance height)",
       Join({kRapidZ, F4(v.clearanceZ)}),

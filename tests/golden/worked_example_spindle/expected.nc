@@ -15,10 +15,10 @@
 G17 G21 G90 G94
 (Tool 0, Spindle 18000 rpm. Edit if needed.)
 T0 S18000
-M3
-G4 P3.00
 (Move to retract plane)
 G0 Z3.0000
+M3
+G4 P3.00
 (Move to start position)
 G0 X1.5000 Y2.5000
 F200.00

@@ -16,10 +16,10 @@
 G17 G21 G90 G94
 (Tool 0, Spindle 24000 rpm. Edit if needed.)
 T0 S24000
-M3
-G4 P0.50
 (Move to retract plane)
 G0 Z3.0000
+M3
+G4 P0.50
 (Move to start position)
 G0 X1.5000 Y2.5000
 F200.00
