@@ -348,8 +348,15 @@ TEST(GenerationRun, EchoedTextsCannotLeaveTheirComments) {
          t.pictureY = "0(";
        },
        7, "(Picture Bottom Left Corner = X]0 Y0[ mm )"},
-      {"Latin-1 letters, brackets and ; kept", [](auto& t) { t.toolDiameter = "3\xBD [;\xFF]"; }, 4,
-       "(Cutter Diameter = 3\xBD [;\xFF] mm )"},
+      {"brackets and ; kept", [](auto& t) { t.toolDiameter = "3 [;]"; }, 4,
+       "(Cutter Diameter = 3 [;] mm )"},
+      // GRBL acts on these wherever they stand: a feed hold, a cycle start,
+      // a status report, a reset, and the bytes from 0x80 (safety door,
+      // overrides), Latin-1 letters among them.
+      {"real-time commands", [](auto& t) { t.toolDiameter = "3!~?\x18"; }, 4,
+       "(Cutter Diameter = 3     mm )"},
+      {"bytes from 0x80", [](auto& t) { t.feedrate = "200\x80\x84\x91\xA4\xBD\xFF"; }, 6,
+       "(Feedrate = 200       mm/min )"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

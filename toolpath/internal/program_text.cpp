@@ -53,7 +53,7 @@ std::string CommentText(std::string_view fieldText) {
       c = '[';
     } else if (c == ')') {
       c = ']';
-    } else if (byte < 0x20 || byte == 0x7F) {
+    } else if (byte < 0x20 || byte >= 0x7F || c == '!' || c == '~' || c == '?') {
       c = ' ';
     }
   }

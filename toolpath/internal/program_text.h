@@ -10,7 +10,7 @@
 //   height a comment after the clearance's and a rapid before each plunge.
 // - The text is single-byte: ASCII literals, the diameter sign of line 11 as
 //   the one byte 0xD8 (Latin-1), and the field texts of lines 4 to 8 as
-//   CommentText gives them.
+//   CommentText gives them (printable ASCII only).
 // - Every formatted number uses a full stop: F4 and F2 through
 //   params::FormatFixed, the work Z of line 3 through params::FormatGeneral.
 // - No value is converted between units; the unit words are the only thing
@@ -65,8 +65,13 @@ std::string RapidTo(double x, double y);
 // A field text as it may stand inside a "( ... )" comment: "(" becomes "[",
 // ")" becomes "]" and every control byte (below 0x20, and 0x7F) a blank, so
 // that no text ends the comment early, nests one (which LinuxCNC refuses) or
-// breaks the line into a block of its own. Every other byte, Latin-1 letters
-// included, stays as it is.
+// breaks the line into a block of its own. So does every byte that GRBL acts
+// on wherever it stands in the stream, comments included, as a real-time
+// command: "!" (feed hold), "~" (cycle start), "?" (status), 0x18 (reset)
+// and every byte from 0x80 up (safety door, overrides and those GRBL keeps
+// for later), Latin-1 letters among them. Other printable ASCII stays as it
+// is. The header's own texts (the diameter sign 0xD8 of line 11) are not
+// field texts and keep their bytes.
 std::string CommentText(std::string_view fieldText);
 
 // The opening lines. The field texts echoed in lines 4 to 8 pass through
