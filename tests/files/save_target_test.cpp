@@ -13,28 +13,13 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "dotrelief-target-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;  // a leftover folder only costs space
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using Scratch = testing_support::ScratchFolder;
 
 void Write(const std::string& path, const std::string& bytes) { std::ofstream(path) << bytes; }
 
@@ -86,9 +71,9 @@ TEST(SaveTarget, WhatStandsAtTheName) {
       continue;
     }
     Scratch scratch;
-    if (c.make) c.make(scratch.path());
+    if (c.make) c.make(scratch.path().string());
     std::string target = c.target;
-    if (target[0] == '@') target.replace(0, 1, scratch.path());
+    if (target[0] == '@') target.replace(0, 1, scratch.path().string());
 
     const files::SaveTarget answer = files::CheckSaveTarget(target);
 
@@ -105,7 +90,7 @@ TEST(SaveTarget, WhatStandsAtTheName) {
 
 TEST(SaveTarget, SameFile) {
   Scratch scratch;
-  const std::string dir = scratch.path();
+  const std::string dir = scratch.path().string();
   fs::create_directory(dir + "/sub");
   Write(dir + "/a.nc", "a");
   Write(dir + "/b.nc", "b");

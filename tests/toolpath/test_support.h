@@ -20,42 +20,14 @@
 #include <vector>
 
 #include "picture/raster.h"
+#include "tests/support/scratch_folder.h"
 #include "toolpath/generate.h"
 
 namespace testing_support {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed with its content.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "dotrelief-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;  // best effort: a leftover folder only costs space
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  // Names of the entries in the folder, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
+using ScratchFolder = testing_support::ScratchFolder;
 
 // Whether the file system of `folder` can hold files without a name
 // (O_TMPFILE); the save falls back to a named temporary file where it cannot.
@@ -113,14 +85,8 @@ inline picture::Raster WorkedExamplePicture() {
   return Picture({{kBlack, kWhite, Grey(128)}, {Grey(64), kWhite, kBlack}});
 }
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
 
 // The lines of a program, split at CR LF; a missing final CR LF shows as a
 // last line "<no CR LF>".
