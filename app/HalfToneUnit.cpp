@@ -750,7 +750,8 @@ void THalfToneForm::FormCreate() {
 }
 
 void THalfToneForm::RestoreSettings() {
-  const settings::StoredJob stored = settings::ReadJob(LocalPath(settingsPath_));
+  restored_ = settings::ReadJob(LocalPath(settingsPath_));
+  const settings::StoredJob& stored = restored_;
   // Restoring a text that differs from the field's runs the check, as typing
   // it would.
   for (const params::ParameterField& field : params::kParameterFields) {
@@ -765,6 +766,20 @@ void THalfToneForm::RestoreSettings() {
   DetachRadioGroup1Click();
   RadioGroup1->setItemIndex(stored.unitsIndex);
   AttachRadioGroup1Click();
+  ReportSettingsProblems();
+}
+
+void THalfToneForm::ReportSettingsProblems() {
+  // Said once, before the window is used: a job that silently differs from
+  // what the file says would be machined as the user never chose.
+  if (restored_.unreadOptions.empty()) return;
+  QStringList lines;
+  lines << QStringLiteral("In the settings file %1:").arg(settingsPath_);
+  for (const settings::UnreadOption& unread : restored_.unreadOptions) {
+    lines << Latin1(settings::UnreadOptionMessage(unread, restored_.job.inches) + ".");
+  }
+  prompter_.showMessage(QStringLiteral("Warning"), lines.join(QLatin1Char('\n')),
+                        MessageIcon::Error);
 }
 
 void THalfToneForm::FormDestroy() {
@@ -775,7 +790,9 @@ void THalfToneForm::FormDestroy() {
 }
 
 void THalfToneForm::SaveSettings() {
-  if (!settings::WriteJob(LocalPath(settingsPath_), CurrentJob(), RadioGroup1->itemIndex())) {
+  const params::Job job = CurrentJob();
+  const std::vector<settings::UnreadOption> kept = settings::KeptOptions(restored_, job.options);
+  if (!settings::WriteJob(LocalPath(settingsPath_), job, RadioGroup1->itemIndex(), kept)) {
     throw std::runtime_error(settings::UnableToWriteMessage(settingsPath_.toStdString()));
   }
 }

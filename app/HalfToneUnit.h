@@ -14,6 +14,10 @@
 //   settings file at `settingsPath`); closing the window hides it and runs
 //   FormDestroy (which writes that file). A window destroyed without being
 //   closed runs FormDestroy in its destructor.
+// - [Options] values of the settings file that are not taken are said at
+//   start-up in one "Warning" message with the file's path and each key and
+//   value; such a value is written back as it was unless the user changed
+//   that option.
 // - A failure that escapes a handler is shown in the error box (caption
 //   kApplicationTitle, error icon, WithFullStop of its message) and the
 //   window goes on.
@@ -60,6 +64,7 @@
 #include "params/machine.h"
 #include "params/parameters.h"
 #include "picture/raster.h"
+#include "settings/job_settings.h"
 
 class QCheckBox;
 class QDragEnterEvent;
@@ -170,6 +175,7 @@ class THalfToneForm : public QWidget {
   void UpdateUnitCaptions(bool inches);
 
   void RestoreSettings();
+  void ReportSettingsProblems();
   void SaveSettings();
   void SetLocked(bool locked);
 
@@ -250,6 +256,9 @@ class THalfToneForm : public QWidget {
   // The options beyond the fields, as the Options dialog and the "True
   // tone" box set them (params/option_table.h), in the job's units.
   params::Options options_ = params::DefaultOptions(false);
+  // The settings as read at start-up: the values of [Options] that were not
+  // taken are written back as they were unless their option was changed.
+  settings::StoredJob restored_;
 
   std::unique_ptr<PreviewScheduler> preview_;
 

@@ -226,6 +226,10 @@ int FinishStandardOutput(int status) {
 
 int Main(const std::vector<std::string_view>& args) {
   cli::ParseResult parsed = cli::ParseArguments(args);
+  // Said, not fatal: the exit status is the run's.
+  for (const std::string& warning : parsed.warnings) {
+    std::cerr << "dotrelief-cli: " << cli::Printable(warning) << '\n';
+  }
   switch (parsed.status) {
     case cli::ParseStatus::Help:
       std::cout << cli::HelpText();

@@ -140,12 +140,12 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
 
     if (name == "--version") {
       if (value) return BadUsage("--version takes no value");
-      return {ParseStatus::Version, DefaultJob(), {}, {}};
+      return {ParseStatus::Version, DefaultJob(), {}, {}, false, {}};
     }
     if (name == "--help" || name == "--invert" || name == "--overwrite" || name == "--dry-run" ||
         name == "--figures") {
       if (value) return BadUsage(std::string(name) + " takes no value");
-      if (name == "--help") return {ParseStatus::Help, DefaultJob(), {}, {}};
+      if (name == "--help") return {ParseStatus::Help, DefaultJob(), {}, {}, false, {}};
       given.invert = given.invert || name == "--invert";
       given.overwrite = given.overwrite || name == "--overwrite";
       given.run.dryRun = given.run.dryRun || name == "--dry-run";
@@ -216,7 +216,9 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
   o = DefaultJob(given.inches.value_or(false));
   if (given.settings) {
     std::string problem;
-    if (!ApplySettingsFile(*given.settings, o, problem)) return BadUsage(problem);
+    if (!ApplySettingsFile(*given.settings, o, problem, &result.warnings)) {
+      return BadUsage(problem);
+    }
   }
   for (std::size_t k = 0; k < kFieldOptions.size(); ++k) {
     if (given.fields[k]) TextOf(kFieldOptions[k], o) = *given.fields[k];
@@ -234,7 +236,8 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
   return result;
 }
 
-bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& problem) {
+bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& problem,
+                       std::vector<std::string>* warnings) {
   // Unlike the window, which starts from its defaults when Data.ini is
   // missing, a file named on the command line must be there. It must be a
   // file, too: a FIFO or a device would hold the run up forever.
@@ -259,6 +262,14 @@ bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& p
   job.invert = stored.job.invert;
   job.inches = stored.job.inches;
   job.options = stored.job.options;
+  // The same value as an option would be refused; from the file it is the
+  // default, so the user is told which value was not used.
+  if (warnings != nullptr) {
+    for (const settings::UnreadOption& unread : stored.unreadOptions) {
+      warnings->push_back("warning: settings file " + path + ": " +
+                          settings::UnreadOptionMessage(unread, stored.job.inches));
+    }
+  }
   return true;
 }
 

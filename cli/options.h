@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "params/job.h"
 
@@ -57,6 +58,9 @@ struct ParseResult {
   // "--overwrite": an existing OUTPUT is replaced once the new program is
   // complete, instead of refusing the run.
   bool overwrite = false;
+  // What the settings file held that was not taken, one line each, for
+  // stderr; the run goes on with the defaults in their place.
+  std::vector<std::string> warnings;
 };
 
 // Reads the arguments after the program name. A settings file that cannot be
@@ -67,7 +71,11 @@ ParseResult ParseArguments(std::span<const std::string_view> args);
 // Fills `options` from a settings file written by the window
 // (settings/job_settings.h). False, with `problem` set, when the file cannot
 // be read or is refused; a FIFO or a device is refused without waiting on it.
-bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& problem);
+// A value of [Options] that its option does not take gives the option's
+// default and a line in `warnings`, which names the file, the key and the
+// value.
+bool ApplySettingsFile(const std::string& path, params::Job& job, std::string& problem,
+                       std::vector<std::string>* warnings = nullptr);
 
 // The full help text ("--help"), and the short one shown after bad usage.
 std::string HelpText();

@@ -349,41 +349,48 @@ bool TakeOption(const OptionRow& row, Options& options, std::string_view text, b
   return false;
 }
 
-void LoadOption(const OptionRow& row, Options& options, std::string_view text,
+bool LoadOption(const OptionRow& row, Options& options, std::string_view text,
                 std::optional<int> number, bool inches) {
   switch (row.kind) {
     case OptionKind::Law: {
       // An unknown number is the first law, as the file has always meant.
       DepthLawKind kind = kDepthLaws.front().kind;
+      bool known = false;
       for (const DepthLawRow& law : kDepthLaws) {
-        if (law.number == number.value_or(0)) kind = law.kind;
+        if (number && law.number == *number) {
+          kind = law.kind;
+          known = true;
+        }
       }
       Value<DepthLawKind>(row, options) = kind;
-      return;
+      return known;
     }
     case OptionKind::Switch:
+      // Any whole number is a switch's reading, as for the fields' choices;
+      // an empty text is off, as the dialog writes none.
       Value<bool>(row, options) = number.value_or(0) != 0;
-      return;
-    case OptionKind::Height:
+      return number.has_value() || TrimBlanks(text).empty();
+    case OptionKind::Height: {
       // Whatever separator the window that wrote it used; any other text is
       // off rather than a height nobody chose.
-      Value<std::string>(row, options) =
-          ParseLength(text, '.') || ParseLength(text, ',') ? std::string(text) : std::string();
-      return;
+      const bool length = ParseLength(text, '.') || ParseLength(text, ',');
+      Value<std::string>(row, options) = length ? std::string(text) : std::string();
+      return length || TrimBlanks(text).empty();
+    }
     case OptionKind::Figure:
       // Whether a text is a valid figure is for the reader of the job to
       // decide, with the user's decimal separator.
       Value<std::string>(row, options) =
           text.empty() ? OptionDefaultText(row, inches) : std::string(text);
-      return;
+      return true;
     case OptionKind::Count:
     case OptionKind::Whole:
     case OptionKind::Seconds:
-      if (!TakeOption(row, options, text, inches)) {
-        (void)TakeOption(row, options, OptionDefaultText(row, inches), inches);
-      }
-      return;
+      if (TakeOption(row, options, text, inches)) return true;
+      (void)TakeOption(row, options, OptionDefaultText(row, inches), inches);
+      return false;
   }
+  return false;
 }
 
 bool OptionIsDefault(const OptionRow& row, const Options& options, bool inches,

@@ -113,8 +113,11 @@ bool TakeOption(const OptionRow& row, Options& options, std::string_view text, b
 // edited (`number`: the file's integer reading of it, which a Law and a
 // Switch go by): a text the row does not take is the default, except that a
 // Figure keeps any text (the run reports it) and a Height accepts either
-// separator.
-void LoadOption(const OptionRow& row, Options& options, std::string_view text,
+// separator. False when the row did not take the text and the option got its
+// default instead (a Law's unknown number, a Switch's word, a Height that is
+// no length, a Count, Whole or Seconds out of its range), so that the reader
+// can say so and keep the text as the person wrote it.
+bool LoadOption(const OptionRow& row, Options& options, std::string_view text,
                 std::optional<int> number, bool inches);
 
 // Whether the option needs no storing: it is the default in those units (a

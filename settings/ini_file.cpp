@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -133,9 +134,12 @@ Location Find(const std::vector<Line>& lines, std::string_view section, std::str
 
 // Reads the file at `path` whole, if it is a regular file within the limit
 // (files/whole_file.h: a FIFO, a folder or a device is never opened).
-bool ReadWholeFile(const std::string& path, std::string& content) {
+bool ReadWholeFile(const std::string& path, std::string& content,
+                   files::ReadResult* result = nullptr) {
   files::FileBytes bytes;
-  if (!files::ReadWholeFile(path, kIniMaxFileSize, bytes).ok()) return false;
+  const files::ReadResult read = files::ReadWholeFile(path, kIniMaxFileSize, bytes);
+  if (result != nullptr) *result = read;
+  if (!read.ok()) return false;
   content.assign(reinterpret_cast<const char*>(bytes.data.get()), bytes.size);
   return true;
 }
@@ -284,13 +288,41 @@ std::string ReadString(const std::string& path, std::string_view section, std::s
   return ReadStrings(path, section, std::span(&entry, 1)).front();
 }
 
+namespace {
+
+// Why a settings file was not read, in words a person can act on.
+std::string ReadFailureText(const files::ReadResult& result) {
+  switch (result.status) {
+    case files::ReadStatus::Ok:
+      return {};
+    case files::ReadStatus::CannotOpen:
+    case files::ReadStatus::CannotRead:
+      // A missing file is the first run's: nothing to say.
+      if (result.status == files::ReadStatus::CannotOpen && result.error == ENOENT) return {};
+      return result.error != 0 ? std::strerror(result.error) : "it cannot be read";
+    case files::ReadStatus::NotRegular:
+      return result.error == EISDIR ? "it is a folder" : "it is not a regular file";
+    case files::ReadStatus::TooLarge:
+      return "it is larger than 1 MB";
+    case files::ReadStatus::OutOfMemory:
+      return "out of memory";
+  }
+  return {};
+}
+
+}  // namespace
+
 std::vector<std::string> ReadStrings(const std::string& path, std::string_view section,
-                                     std::span<const KeyValue> keys) {
+                                     std::span<const KeyValue> keys, std::string* failure) {
   std::vector<std::string> values;
   values.reserve(keys.size());
+  if (failure != nullptr) failure->clear();
   try {
     std::string content;
-    if (ReadWholeFile(path, content)) {
+    files::ReadResult read;
+    const bool whole = ReadWholeFile(path, content, &read);
+    if (failure != nullptr) *failure = ReadFailureText(read);
+    if (whole) {
       const std::vector<Line> lines = Parse(content).lines;
       for (const KeyValue& entry : keys) {
         const Location where = Find(lines, section, entry.key);
@@ -300,6 +332,7 @@ std::vector<std::string> ReadStrings(const std::string& path, std::string_view s
     }
   } catch (const std::exception&) {
     // Out of memory while reading: the fallbacks, as for an unreadable file.
+    if (failure != nullptr) *failure = "out of memory";
   }
   values.clear();
   for (const KeyValue& entry : keys) values.emplace_back(entry.value);

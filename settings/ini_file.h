@@ -73,9 +73,14 @@ struct KeyValue {
 
 // The values of several keys in `section`, in the order of `keys`, each
 // entry's value being the key's fallback. All come from one read of the file,
-// so they belong to the same version of it.
+// so they belong to the same version of it. `failure`, when given, is set to
+// why the file could not be read ("it is a folder", "it is not a regular
+// file", "it is larger than 1 MB", the system's reason such as "Permission
+// denied"), or emptied when it was read or is missing: a missing file is a
+// first run's, with nothing to report.
 std::vector<std::string> ReadStrings(const std::string& path, std::string_view section,
-                                     std::span<const KeyValue> keys);
+                                     std::span<const KeyValue> keys,
+                                     std::string* failure = nullptr);
 
 // An integer value: optional leading blanks, an optional sign, then decimal
 // digits, or hexadecimal digits after "0x", "0X" or "$". Anything else, an

@@ -42,9 +42,10 @@ StoredJob ReadJob(const std::string& path) {
     keys.push_back({field.settingsKey, field.settingsDefault});
   }
   for (const ChoiceKey& choice : kChoiceKeys) keys.push_back({choice.key, ""});
-  const std::vector<std::string> values = ini::ReadStrings(path, kSection, keys);
-
   StoredJob stored;
+  const std::vector<std::string> values =
+      ini::ReadStrings(path, kSection, keys, &stored.readFailure);
+
   std::size_t next = 0;
   for (const params::ParameterField& field : params::kParameterFields) {
     stored.job.*field.text = values[next++];
@@ -64,20 +65,72 @@ StoredJob ReadJob(const std::string& path) {
   for (std::size_t i = 0; i < params::kOptionRows.size(); ++i) {
     optionKeys.push_back({params::kOptionRows[i].key, fallbacks[i]});
   }
-  const std::vector<std::string> options = ini::ReadStrings(path, kOptionsSection, optionKeys);
+  std::string optionsFailure;
+  const std::vector<std::string> options =
+      ini::ReadStrings(path, kOptionsSection, optionKeys, &optionsFailure);
+  if (stored.readFailure.empty()) stored.readFailure = optionsFailure;
   for (std::size_t i = 0; i < params::kOptionRows.size(); ++i) {
-    params::LoadOption(params::kOptionRows[i], stored.job.options, options[i],
-                       ini::ParseInteger(options[i]), stored.job.inches);
+    const params::OptionRow& row = params::kOptionRows[i];
+    if (!params::LoadOption(row, stored.job.options, options[i], ini::ParseInteger(options[i]),
+                            stored.job.inches)) {
+      stored.unreadOptions.push_back({std::string(row.key), options[i]});
+    }
   }
   return stored;
 }
 
-bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex) {
+std::string UnreadOptionMessage(const UnreadOption& unread, bool inches) {
+  std::string message = unread.key + "=" + unread.text + " is not ";
+  const params::OptionRow* row = params::OptionKeyed(unread.key);
+  if (row == nullptr) return message + "a setting of this program";
+  // The file's own forms, where they differ from what a person types.
+  std::string fallback = params::OptionDefaultText(*row, inches);
+  switch (row->kind) {
+    case params::OptionKind::Law:
+      for (std::size_t i = 0; i < params::kDepthLaws.size(); ++i) {
+        if (i > 0) message += i + 1 == params::kDepthLaws.size() ? " or " : ", ";
+        message += std::to_string(params::kDepthLaws[i].number) + " (" +
+                   std::string(params::kDepthLaws[i].name) + ")";
+      }
+      break;
+    case params::OptionKind::Switch:
+      message += "0 or 1";
+      fallback = fallback == "1" ? "1 (on)" : "0 (off)";
+      break;
+    case params::OptionKind::Count:
+      message += params::OptionRange(*row) + ", or empty";
+      break;
+    case params::OptionKind::Height:
+      message += params::OptionRange(*row) + ", or empty for none";
+      break;
+    default:
+      message += params::OptionRange(*row);
+      break;
+  }
+  if (fallback.empty())
+    fallback = row->placeholder.empty() ? "none" : std::string(row->placeholder);
+  return message + "; the default " + fallback + " is used instead";
+}
+
+std::vector<UnreadOption> KeptOptions(const StoredJob& stored, const params::Options& options) {
+  std::vector<UnreadOption> kept;
+  for (const UnreadOption& unread : stored.unreadOptions) {
+    const params::OptionRow* row = params::OptionKeyed(unread.key);
+    if (row != nullptr &&
+        params::OptionText(*row, options) == params::OptionText(*row, stored.job.options)) {
+      kept.push_back(unread);
+    }
+  }
+  return kept;
+}
+
+bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex,
+              std::span<const UnreadOption> keptTexts) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code ignored;  // a folder that cannot be made fails the write below
   if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
 
-  const StoredJob stored{job, unitsIndex};
+  const StoredJob stored{job, unitsIndex, {}, {}};
   std::vector<std::string> choiceTexts;
   for (const ChoiceKey& choice : kChoiceKeys) {
     choiceTexts.push_back(std::to_string(choice.read(stored)));
@@ -95,10 +148,15 @@ bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex) {
   // A key marked always-written is written whenever the section is; any
   // other only once it leaves its default or where the file has it already,
   // so that an option nobody used adds nothing to the file.
+  // A text the file held that its option did not take stays as it was
+  // while the option is unchanged: it is the person's, not a value we read.
   std::vector<std::string> optionTexts;
   bool allDefault = true;
   for (const params::OptionRow& row : params::kOptionRows) {
     optionTexts.push_back(params::OptionText(row, job.options));
+    for (const UnreadOption& unread : keptTexts) {
+      if (unread.key == row.key) optionTexts.back() = unread.text;
+    }
     allDefault =
         allDefault && params::OptionIsDefault(row, job.options, job.inches, job.decimalSeparator);
   }

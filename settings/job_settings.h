@@ -9,20 +9,26 @@
 // - Reading never fails: a missing file, key or unreadable value gives the
 //   key's default (the field's settings default, Width 1, InvertColours 0,
 //   Units 0); any non-zero integer is true. So does a file that is not read
-//   at all (not a regular file, or larger than ini::kIniMaxFileSize). All the
-//   keys come from one read of the file, so they belong to one saved job.
+//   at all (not a regular file, or larger than ini::kIniMaxFileSize); then
+//   StoredJob::readFailure says why, for the reader to tell the user (a
+//   missing file says nothing: it is a first run's). All the keys come from
+//   one read of the file, so they belong to one saved job.
 // - Section "Options" keeps what goes beyond the window's fields: a key per
 //   row of params::kOptionRows, in its order, as params::OptionText gives it
 //   (a depth law as its number, the dot count empty for one per pixel, a
 //   switch 0 or 1, a dwell with a full stop, lengths and machine figures as
 //   the window shows them); a missing key, or a value its row does not take,
 //   is the row's default in the units that "Units" names (params::LoadOption
-//   has the details). It is read in a second read, and written in the same
-//   replacement as the fourteen keys, but only once an option differs from
-//   its default or the section is already there: a job without options
-//   leaves the file exactly as it always was. A row not marked always
-//   written is written only once it differs from its default or stands in
-//   the file already.
+//   has the details). A value its row does not take is listed in
+//   StoredJob::unreadOptions with its text as the file holds it, for the
+//   reader to report (UnreadOptionMessage); a window that saves the job
+//   passes back those whose option it has not changed since (KeptOptions),
+//   and WriteJob writes their texts as they were, so a person's mistake is
+//   said, not silently overwritten with a value they never chose. It is read in a second read, and
+//   written in the same replacement as the fourteen keys, but only once an option differs from its
+//   default or the section is already there: a job without options leaves the file exactly as it
+//   always was. A row not marked always written is written only once it differs from its default or
+//   stands in the file already.
 // - Units keeps the units choice's index as the window holds it, so that an
 //   out-of-range index (-1, 7) reads back as it was; any index but 0 means
 //   inches.
@@ -35,8 +41,10 @@
 //   configuration folder).
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "params/job.h"
 
@@ -46,14 +54,35 @@ inline constexpr std::string_view kSettingsFileName = "Data.ini";
 inline constexpr std::string_view kSection = "HalfTone";
 inline constexpr std::string_view kOptionsSection = "Options";
 
+// An [Options] value that its row did not take: the option has its default
+// instead.
+struct UnreadOption {
+  std::string key;   // as the table spells it
+  std::string text;  // as the file holds it
+};
+
 struct StoredJob {
   params::Job job;  // no file names; inches follows unitsIndex
   int unitsIndex = 0;
+  std::vector<UnreadOption> unreadOptions;  // in the table's order
+  std::string readFailure;                  // why the file was not read; empty: read or missing
 };
 
 StoredJob ReadJob(const std::string& path);
 
-bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex);
+// "SpindleRPM=abc is not a whole number from 1 to 100000; the default 18000
+// is used instead": what the window and the command-line tool say of a
+// value the file holds that its option did not take.
+std::string UnreadOptionMessage(const UnreadOption& unread, bool inches);
+
+// The values of `stored` that were not taken and whose option `options`
+// still holds as read: the texts a save keeps as the file has them.
+std::vector<UnreadOption> KeptOptions(const StoredJob& stored, const params::Options& options);
+
+// `keptTexts`: texts written for their keys in place of the options' own
+// (KeptOptions).
+bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex,
+              std::span<const UnreadOption> keptTexts = {});
 
 // "Unable to write to <path>": what the window reports when WriteJob fails.
 std::string UnableToWriteMessage(std::string_view path);

@@ -68,6 +68,7 @@ class WindowStartup : public QObject, public app_test::WindowFixture {
   void closingSavesTheFourteenKeysInOrder_data();
   void closingSavesTheFourteenKeysInOrder();
   void otherSectionsAndKeysSurviveARun();
+  void optionValuesNotTakenAreSaidAndKeptUnlessChanged();
   void aReadOnlySettingsFileIsReportedAndKept();
   void aSettingsFileThatIsNotReadStartsWithTheDefaultsAndIsReportedAtClose_data();
   void aSettingsFileThatIsNotReadStartsWithTheDefaultsAndIsReportedAtClose();
@@ -421,6 +422,27 @@ void WindowStartup::closingSavesTheFourteenKeysInOrder() {
 
   form_.reset();  // destroying a closed window saves nothing more
   QCOMPARE(ReadBytes(settingsPath_), kFirstRunFile);
+}
+
+// A value of [Options] that its option does not take is said once at
+// start-up, and the file keeps it as the person wrote it after a run that
+// left the option alone.
+void WindowStartup::optionValuesNotTakenAreSaidAndKeptUnlessChanged() {
+  WriteBytes(settingsPath_, "[Options]\r\nSpindleRPM=abc\r\nDwell=61\r\n");
+  start();
+  QCOMPARE(prompter_.messages.size(), std::size_t{1});
+  QCOMPARE(prompter_.messages[0].caption, QStringLiteral("Warning"));
+  QCOMPARE(prompter_.messages[0].icon, app::MessageIcon::Error);
+  QCOMPARE(prompter_.messages[0].text,
+           QStringLiteral("In the settings file ") + settingsPath_ +
+               QStringLiteral(":\nSpindleRPM=abc is not a whole number from 1 to 100000; the "
+                              "default 18000 is used instead.\nDwell=61 is not seconds from 0 "
+                              "to 60; the default 3 is used instead."));
+  form_->close();
+  QCOMPARE(prompter_.messages.size(), std::size_t{1});
+  const QByteArray saved = ReadBytes(settingsPath_);
+  QVERIFY2(saved.contains("\r\nSpindleRPM=abc\r\n"), saved.constData());
+  QVERIFY2(saved.contains("\r\nDwell=61\r\n"), saved.constData());
 }
 
 void WindowStartup::otherSectionsAndKeysSurviveARun() {

@@ -636,6 +636,61 @@ TEST(CommandLine, DryRunFiguresAndPreview) {
   }
 }
 
+// A value of the settings file's [Options] that its option does not take is
+// said on stderr with its key and value; the run goes on with the default,
+// with the exit status and the output it has without the value.
+TEST(CommandLine, SettingsValuesNotTakenAreWarnedOf) {
+  struct Case {
+    const char* options;  // after "[Options]"
+    std::string err;
+  };
+  const std::string prefix = "dotrelief-cli: warning: settings file @/Data.ini: ";
+  const Case cases[] = {
+      {"SpindleRPM=abc\r\n",
+       prefix + "SpindleRPM=abc is not a whole number from 1 to 100000; the default 18000 is used "
+                "instead\n"},
+      {"Dwell=61\r\nDots=-1\r\n",
+       prefix +
+           "Dots=-1 is not a whole number from 0 to 65535, or empty; the default one per pixel "
+           "is used instead\n" +
+           prefix + "Dwell=61 is not seconds from 0 to 60; the default 3 is used instead\n"},
+      {"Approach=abc\r\n",
+       prefix + "Approach=abc is not a length, or empty for none; the default off is used "
+                "instead\n"},
+      {"ToneLaw=7\r\n",
+       prefix + "ToneLaw=7 is not 0 (classic) or 1 (true); the default classic is used instead\n"},
+      {"SpindleRPM=12000\r\nDwell=2.5\r\n", ""},
+  };
+  const std::string picture =
+      ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    WriteBytes(folder / "picture.bmp", picture);
+    WriteBytes(folder / "Plain.ini", "[Options]\r\n");
+    WriteBytes(folder / "Data.ini", std::string("[Options]\r\n") + c.options);
+    auto expand = [&dir](std::string s) {
+      for (std::size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, dir);
+      return s;
+    };
+    auto run = [&](const std::string& settings) {
+      std::vector<std::string> argv{DOTRELIEF_CLI};
+      for (const std::string& a :
+           Example({"--settings", "@/" + settings, "--dry-run", "@/picture.bmp"})) {
+        argv.push_back(expand(a));
+      }
+      return RunProgram(argv, dir);
+    };
+    const Outcome plain = run("Plain.ini");
+    const Outcome o = run("Data.ini");
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.exitCode, plain.exitCode);
+    EXPECT_EQ(o.out, plain.out);
+    EXPECT_EQ(o.err, expand(c.err));
+  }
+}
+
 // Every kind of picture the tool reads gives its figures and its preview.
 TEST(CommandLine, DryRunAndPreviewOnEveryPictureFormat) {
   const std::string fixtures = std::string(DOTRELIEF_GOLDEN_DIR) + "/../fixtures/";

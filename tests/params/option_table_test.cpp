@@ -149,6 +149,49 @@ TEST(OptionTable, LoadingToleratesAnEditedFile) {
   }
 }
 
+// Whether the row took the file's text, or put its default in its place:
+// what the reader reports and keeps as the person wrote it.
+TEST(OptionTable, LoadingSaysWhetherTheTextWasTaken) {
+  struct Case {
+    std::string_view key;
+    std::string_view text;
+    std::optional<int> number;  // the file's integer reading of the text
+    bool taken;
+  };
+  const Case cases[] = {
+      {"ToneLaw", "0", 0, true},
+      {"ToneLaw", "1", 1, true},
+      {"ToneLaw", "7", 7, false},
+      {"ToneLaw", "true", std::nullopt, false},
+      {"Dots", "", std::nullopt, true},
+      {"Dots", "400", 400, true},
+      {"Dots", "-1", -1, false},
+      {"Dots", "x", std::nullopt, false},
+      {"Spindle", "0", 0, true},
+      {"Spindle", "$1", 1, true},
+      {"Spindle", "2", 2, true},  // any non-zero number is on
+      {"Spindle", "", std::nullopt, true},
+      {"Spindle", "yes", std::nullopt, false},
+      {"SpindleRPM", "12000", 12000, true},
+      {"SpindleRPM", "0", 0, false},
+      {"SpindleRPM", "abc", std::nullopt, false},
+      {"Dwell", "2.5", std::nullopt, true},
+      {"Dwell", "61", 61, false},
+      {"Dwell", "2,5", std::nullopt, false},
+      {"Approach", "", std::nullopt, true},
+      {"Approach", "0,4", std::nullopt, true},
+      {"Approach", "abc", std::nullopt, false},
+      {"Approach", "1e-1", std::nullopt, false},
+      {"RapidXY", "fast", std::nullopt, true},  // kept as it is; the run reports it
+      {"RapidXY", "", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " \"" + std::string(c.text) + "\"");
+    params::Options options = params::DefaultOptions(false);
+    EXPECT_EQ(params::LoadOption(Row(c.key), options, c.text, c.number, false), c.taken);
+  }
+}
+
 TEST(OptionTable, TheUnitSwitchConvertsLengthsAndFigures) {
   params::Options options = params::DefaultOptions(false);
   options.approach = "0.5";

@@ -1,6 +1,8 @@
 #include "settings/job_settings.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -297,6 +299,120 @@ TEST_F(JobOptions, UnreadableSpindleAndApproachValuesAreTheDefaults) {
     // A length out of range is kept: the check refuses it with its message.
     EXPECT_EQ(job.options.approach, c.approach);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class UnreadSettings : public settings_test::SettingsFolder {};
+
+// A value its option does not take is listed with the text the file holds,
+// and a save that leaves the option alone writes that text back as it was.
+TEST_F(UnreadSettings, ValuesNotTakenAreListedAndKeptAsWritten) {
+  struct Case {
+    std::string_view line;  // in [Options]
+    std::string_view key;
+    std::string_view text;     // as listed
+    std::string_view message;  // UnreadOptionMessage
+  };
+  const Case cases[] = {
+      {"SpindleRPM=abc", "SpindleRPM", "abc",
+       "SpindleRPM=abc is not a whole number from 1 to 100000; the default 18000 is used instead"},
+      {"SpindleRPM=0", "SpindleRPM", "0",
+       "SpindleRPM=0 is not a whole number from 1 to 100000; the default 18000 is used instead"},
+      {"Dwell=61", "Dwell", "61",
+       "Dwell=61 is not seconds from 0 to 60; the default 3 is used instead"},
+      {"Dots=-1", "Dots", "-1",
+       "Dots=-1 is not a whole number from 0 to 65535, or empty; the default one per pixel is "
+       "used instead"},
+      {"Approach=abc", "Approach", "abc",
+       "Approach=abc is not a length, or empty for none; the default off is used instead"},
+      {"ToneLaw=7", "ToneLaw", "7",
+       "ToneLaw=7 is not 0 (classic) or 1 (true); the default classic is used instead"},
+      {"Spindle=yes", "Spindle", "yes",
+       "Spindle=yes is not 0 or 1; the default 0 (off) is used instead"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    const std::string content =
+        "[HalfTone]\r\ntoolD=3.0\r\n[Options]\r\n" + std::string(c.line) + "\r\nOther=x\r\n";
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << content;
+    const settings::StoredJob stored = settings::ReadJob(path_);
+    EXPECT_EQ(stored.readFailure, "");
+    ASSERT_EQ(stored.unreadOptions.size(), 1U);
+    EXPECT_EQ(stored.unreadOptions[0].key, c.key);
+    EXPECT_EQ(stored.unreadOptions[0].text, c.text);
+    EXPECT_EQ(settings::UnreadOptionMessage(stored.unreadOptions[0], false), c.message);
+
+    // Unchanged: the text stays as the person wrote it.
+    const std::vector<settings::UnreadOption> kept =
+        settings::KeptOptions(stored, stored.job.options);
+    ASSERT_TRUE(settings::WriteJob(path_, stored.job, stored.unitsIndex, kept));
+    EXPECT_NE(Read().find("\r\n" + std::string(c.line) + "\r\n"), std::string::npos) << Read();
+    EXPECT_EQ(settings::ReadJob(path_).unreadOptions.size(), 1U);
+  }
+}
+
+TEST_F(UnreadSettings, AnOptionTheUserChangedIsWrittenAsChanged) {
+  std::ofstream(path_, std::ios::binary) << "[Options]\r\nSpindleRPM=abc\r\nDots=x\r\n";
+  const settings::StoredJob stored = settings::ReadJob(path_);
+  ASSERT_EQ(stored.unreadOptions.size(), 2U);
+  params::Job job = stored.job;
+  job.options.spindleRpm = 12000;  // the user set a speed; Dots left alone
+  const std::vector<settings::UnreadOption> kept = settings::KeptOptions(stored, job.options);
+  ASSERT_EQ(kept.size(), 1U);
+  EXPECT_EQ(kept[0].key, "Dots");
+  ASSERT_TRUE(settings::WriteJob(path_, job, 0, kept));
+  const std::string written = Read();
+  EXPECT_NE(written.find("SpindleRPM=12000\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("Dots=x\r\n"), std::string::npos) << written;
+}
+
+TEST_F(UnreadSettings, AFileOfValidValuesIsWrittenBackByteForByte) {
+  const std::string content =
+      "[HalfTone]\r\ntoolD=3.0\r\nfeedrate=200\r\nPicX=0\r\nPicY=0\r\nWorkZ=0\r\n"
+      "FullBrightnessClearance=1\r\nSize=100\r\nWorkThickness=3.0\r\nMaxDepthofCut=2.5\r\n"
+      "VAngle=30\r\ntoolendD=0.2\r\nWidth=1\r\nInvertColours=0\r\nUnits=0\r\n"
+      "[Options]\r\nToneLaw=1\r\nDots=\r\nSpindle=1\r\nSpindleRPM=12000\r\nDwell=2.5\r\n"
+      "Approach=0.5\r\n";
+  std::ofstream(path_, std::ios::binary) << content;
+  const settings::StoredJob stored = settings::ReadJob(path_);
+  EXPECT_TRUE(stored.unreadOptions.empty());
+  EXPECT_EQ(stored.readFailure, "");
+  ASSERT_TRUE(settings::WriteJob(path_, stored.job, stored.unitsIndex,
+                                 settings::KeptOptions(stored, stored.job.options)));
+  EXPECT_EQ(Read(), content);
+}
+
+// Why a file was not read, for the start-up message; a missing file is a
+// first run's and says nothing.
+TEST_F(UnreadSettings, AFileThatCannotBeReadSaysWhy) {
+  struct Case {
+    std::string_view name;
+    std::string_view reason;
+  };
+  fs::create_directory(folder_ / "folder");
+  ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+  std::ofstream(folder_ / "large", std::ios::binary) << "[HalfTone]\r\n"
+                                                     << std::string(1024 * 1024, ';');
+  const Case cases[] = {
+      {"missing", ""},
+      {"folder", "it is a folder"},
+      {"fifo", "it is not a regular file"},
+      {"large", "it is larger than 1 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    EXPECT_EQ(settings::ReadJob((folder_ / c.name).string()).readFailure, c.reason);
+  }
+}
+
+TEST_F(UnreadSettings, AFileWithoutReadPermissionSaysSo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads a file without read permission";
+  std::ofstream(path_, std::ios::binary) << "[HalfTone]\r\ntoolD=4\r\n";
+  fs::permissions(path_, fs::perms::owner_write);
+  EXPECT_EQ(settings::ReadJob(path_).readFailure, "Permission denied");
 }
 
 }  // namespace
