@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -38,12 +39,18 @@ struct PngDecode {
   std::uint32_t rowsDone = 0;  // rows written, counting every pass's rows
 
   char message[200] = {};  // why the decode failed
+  bool tooLarge = false;   // refused for its row buffers' size
 
   PngDecode() = default;
   ~PngDecode() { png_destroy_read_struct(&png, &info, nullptr); }
   PngDecode(const PngDecode&) = delete;
   PngDecode& operator=(const PngDecode&) = delete;
 };
+
+// Bytes libpng adds to each row buffer (filter byte, alignment), at most.
+constexpr std::uint64_t kRowSlack = 64;
+// What the row buffers may cost beyond the bitmap itself.
+constexpr std::uint64_t kRowBufferAllowance = std::uint64_t{64} << 20;
 
 PngDecode& StateOf(png_structp png) { return *static_cast<PngDecode*>(png_get_error_ptr(png)); }
 
@@ -82,6 +89,18 @@ void OnInfo(png_structp png, png_infop info) {
   png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
   if (!SizeWithinLimit(width, height)) {
     Fail(png, "PNG of %ux%u pixels is over the size limit", width, height);
+  }
+  // libpng keeps two rows (the row and the one before, which the filters
+  // read) at the widest pixel its conversions pass through: 64 bits from
+  // 16-bit samples, else 32. They may cost no more than the bitmap the rows
+  // fill, plus a fixed allowance, so a picture one pixel high and very wide
+  // is refused before they are allocated.
+  const std::uint64_t pixelBytes = bitDepth == 16 ? 8 : 4;
+  const std::uint64_t rowBuffers = 2 * (std::uint64_t{width} * pixelBytes + kRowSlack);
+  const std::uint64_t bitmap = std::uint64_t{3} * width * height;
+  if (rowBuffers > bitmap + kRowBufferAllowance) {
+    state.tooLarge = true;
+    Fail(png, "PNG rows of %u pixels need more memory than the %u rows' bitmap", width, height);
   }
 
   if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -239,6 +258,8 @@ LoadResult LoadPng(std::span<const std::uint8_t> file, Raster& working) {
                 stride * (state.height - state.rowsDone));
   }
   if (decoded) return {};
+  // The loader's words for any picture beyond what may be held.
+  if (state.tooLarge) return {false, "picture too large"};
   return {false, std::string("PNG: ") + state.message};
 }
 

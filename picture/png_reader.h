@@ -21,7 +21,10 @@
 // - The natural size is IHDR's width and height. libpng itself refuses a
 //   width or height over kMaxPixels while it reads IHDR; the size is checked
 //   against SizeWithinLimit when the image data begin, before anything of
-//   the picture's size is allocated.
+//   the picture's size is allocated. libpng's row buffers may cost no more
+//   than the bitmap plus 64 MiB: a wider picture (one a few pixels high and
+//   many wide) fails with "picture too large", the loader's words for any
+//   picture beyond what may be held, and the working bitmap is untouched.
 // - libpng's warnings, and the damage it reports as benign (a bad CRC in an
 //   ancillary chunk, compressed data beyond the last row, an IDAT chunk after
 //   a later chunk), do not fail the load.

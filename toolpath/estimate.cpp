@@ -1,7 +1,9 @@
 #include "toolpath/estimate.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace toolpath {
@@ -24,11 +26,23 @@ struct Axis {
   }
 };
 
-std::vector<double> Written(const std::vector<double>& values) {
-  std::vector<double> written(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) written[i] = AsWritten(values[i]);
-  return written;
-}
+// The written positions along one axis: a table where the plan keeps one,
+// else each computed when asked (a long and thin picture's long side).
+class WrittenPositions {
+ public:
+  WrittenPositions(const std::vector<double>& table, std::function<double(int)> position)
+      : position_(std::move(position)) {
+    written_.reserve(table.size());
+    for (double value : table) written_.push_back(AsWritten(value));
+  }
+  double operator[](int i) const {
+    return written_.empty() ? AsWritten(position_(i)) : written_[static_cast<std::size_t>(i)];
+  }
+
+ private:
+  std::vector<double> written_;
+  std::function<double(int)> position_;
+};
 
 }  // namespace
 
@@ -45,8 +59,8 @@ std::optional<double> EstimateSeconds(const Plan& plan, const picture::Raster& p
   const Axis feedZ{FeedAsWritten(v.feed) / 60, machine.accelZ};
   const double clearance = AsWritten(v.clearanceZ);
   const double retract = AsWritten(v.retractZ);
-  const std::vector<double> xs = Written(plan.columnX);
-  const std::vector<double> ys = Written(plan.rowY);
+  const WrittenPositions xs(plan.columnX, [&plan](int x) { return plan.X(x); });
+  const WrittenPositions ys(plan.rowY, [&plan](int y) { return plan.Y(y); });
 
   // The Z moves of a pixel's block, per brightness: the plunge (from the
   // clearance height, or after a rapid down to the approach height from
@@ -74,7 +88,7 @@ std::optional<double> EstimateSeconds(const Plan& plan, const picture::Raster& p
   for (int y = 0; y < picture.height(); ++y) {
     if (cancel && y % 64 == 0 && cancel->load(std::memory_order_relaxed)) return std::nullopt;
     const std::uint8_t* row = picture.row(y);
-    const double rowY = ys[static_cast<std::size_t>(y)];
+    const double rowY = ys[y];
     const bool leftToRight = y % 2 == 0;
     long double rowTotal = 0;
     for (int i = 0; i < w; ++i) {
@@ -82,7 +96,7 @@ std::optional<double> EstimateSeconds(const Plan& plan, const picture::Raster& p
       const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
       const int b = Brightness(p, plan.invert);
       if (!plan.machined[static_cast<std::size_t>(b)]) continue;
-      const double toX = xs[static_cast<std::size_t>(x)];
+      const double toX = xs[x];
       const double dx = toX - atX;
       const double dy = rowY - atY;
       rowTotal +=

@@ -19,22 +19,68 @@ constexpr int kWhite = params::kWhiteBrightness;
 
 std::atomic<std::int64_t> plansMade{0};
 
-// The counts per column and per row of the pixels that get a block, for the
-// rare plan in which some brightness other than white gets none (its Z came
-// out equal to the clearance height, or not a number).
-void CountMachined(const picture::Raster& picture, const Plan& plan, Survey& counts) {
-  std::fill(counts.columnCounts.begin(), counts.columnCounts.end(), 0);
+// Allowance for the tables of any picture, however small its raster.
+constexpr std::int64_t kTableAllowance = std::int64_t{1} << 20;
+
+// Bytes one column's (row's) tables take: its position, its count and its
+// slot in the block table.
+constexpr std::int64_t kColumnEntryBytes =
+    sizeof(double) + sizeof(std::uint32_t) + BlockTable::kColumnEntryBytes;
+constexpr std::int64_t kRowEntryBytes =
+    sizeof(double) + sizeof(std::uint32_t) + BlockTable::kRowEntryBytes;
+
+bool TableFits(std::int64_t entries, std::int64_t entryBytes, int width, int height) {
+  const std::int64_t raster = std::int64_t{3} * width * height;
+  return entries * entryBytes <= std::max(raster, kTableAllowance);
+}
+
+template <bool kColumns, bool kRows>
+void SurveyPixels(const picture::Raster& picture, int white, Survey& s) {
+  std::int64_t* counts = s.brightnessCounts.data();
+  std::uint32_t* columns = s.columnCounts.data();
+  const int w = picture.width();
   for (int y = 0; y < picture.height(); ++y) {
     const std::uint8_t* p = picture.row(y);
     std::uint32_t inRow = 0;
-    for (int x = 0; x < picture.width(); ++x, p += 3) {
-      const int b = Brightness(p, plan.invert);
-      const std::uint32_t cut = plan.machined[static_cast<std::size_t>(b)] ? 1 : 0;
-      counts.columnCounts[static_cast<std::size_t>(x)] += cut;
+    for (int x = 0; x < w; ++x, p += 3) {
+      const int b = Brightness(p, false);
+      ++counts[b];
+      const std::uint32_t cut = b != white ? 1 : 0;
+      if constexpr (kColumns) columns[x] += cut;
       inRow += cut;
     }
-    counts.rowCounts[static_cast<std::size_t>(y)] = inRow;
+    if constexpr (kRows) s.rowCounts[static_cast<std::size_t>(y)] = inRow;
   }
+}
+
+// The bytes of the blocks' column and row pieces, counted from the picture:
+// for a plan in which some brightness other than white gets no block (its Z
+// came out equal to the clearance height, or not a number), or an axis
+// without counts in the survey.
+std::int64_t PositionBytes(const picture::Raster& picture, const Plan& plan,
+                           const BlockTable& blocks) {
+  const int w = picture.width();
+  std::vector<std::uint32_t> columnCounts(blocks.columnsTabled() ? static_cast<std::size_t>(w) : 0);
+  std::int64_t bytes = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    const std::uint8_t* p = picture.row(y);
+    std::int64_t inRow = 0;
+    for (int x = 0; x < w; ++x, p += 3) {
+      if (!plan.machined[static_cast<std::size_t>(Brightness(p, plan.invert))]) continue;
+      ++inRow;
+      if (columnCounts.empty()) {
+        bytes += static_cast<std::int64_t>(blocks.columnLength(x));
+      } else {
+        ++columnCounts[static_cast<std::size_t>(x)];
+      }
+    }
+    if (inRow > 0) bytes += inRow * static_cast<std::int64_t>(blocks.rowLength(y));
+  }
+  for (std::size_t x = 0; x < columnCounts.size(); ++x) {
+    bytes += std::int64_t{columnCounts[x]} *
+             static_cast<std::int64_t>(blocks.columnLength(static_cast<int>(x)));
+  }
+  return bytes;
 }
 
 std::int64_t LineBytes(const auto& lines) {
@@ -50,6 +96,14 @@ std::int64_t PlansMade() { return plansMade.load(std::memory_order_relaxed); }
 double AsWritten(double value) { return params::ParseNumber(F4(value), value); }
 
 double FeedAsWritten(double feed) { return params::ParseNumber(F2(feed), feed); }
+
+bool KeepsColumnTables(int width, int height) {
+  return TableFits(width, kColumnEntryBytes, width, height);
+}
+
+bool KeepsRowTables(int width, int height) {
+  return TableFits(height, kRowEntryBytes, width, height);
+}
 
 const picture::Raster& MachinedPicture(const params::Job& job, const picture::Raster& working,
                                        picture::Raster& storage) {
@@ -68,24 +122,22 @@ Survey SurveyPicture(const picture::Raster& picture, bool invert) {
   Survey s;
   const int w = picture.width();
   const int h = picture.height();
-  s.columnCounts.assign(static_cast<std::size_t>(w), 0);
-  s.rowCounts.assign(static_cast<std::size_t>(h), 0);
+  const bool columns = KeepsColumnTables(w, h);
+  const bool rows = KeepsRowTables(w, h);
+  if (columns) s.columnCounts.assign(static_cast<std::size_t>(w), 0);
+  if (rows) s.rowCounts.assign(static_cast<std::size_t>(h), 0);
   // White after inversion, as stored (the inversion turns it back).
   const int white = Brightness(kWhite, invert);
-  std::int64_t* counts = s.brightnessCounts.data();
-  std::uint32_t* columns = s.columnCounts.data();
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* p = picture.row(y);
-    std::uint32_t inRow = 0;
-    for (int x = 0; x < w; ++x, p += 3) {
-      const int b = Brightness(p, false);
-      ++counts[b];
-      const std::uint32_t cut = b != white ? 1 : 0;
-      columns[x] += cut;
-      inRow += cut;
-    }
-    s.rowCounts[static_cast<std::size_t>(y)] = inRow;
+  if (columns && rows) {
+    SurveyPixels<true, true>(picture, white, s);
+  } else if (columns) {
+    SurveyPixels<true, false>(picture, white, s);
+  } else if (rows) {
+    SurveyPixels<false, true>(picture, white, s);
+  } else {
+    SurveyPixels<false, false>(picture, white, s);
   }
+  const std::int64_t* counts = s.brightnessCounts.data();
   for (int b = 0; b <= kWhite; ++b) {
     if (counts[b] == 0) continue;
     s.min = std::min(s.min, b);
@@ -141,10 +193,15 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
   // come here anyway, the plunges feed from the clearance as without one.
   if (const std::optional<double> h = params::ApproachHeight(job)) v.approachZ = v.workZ + *h;
 
-  plan.columnX.resize(static_cast<std::size_t>(w));
-  for (int x = 0; x < w; ++x) plan.columnX[static_cast<std::size_t>(x)] = x * v.step + v.xOrigin;
-  plan.rowY.resize(static_cast<std::size_t>(h));
-  for (int y = 0; y < h; ++y) plan.rowY[static_cast<std::size_t>(y)] = v.topRowY - y * v.step;
+  // Plan::X and Plan::Y compute the same numbers for an axis without a table.
+  if (KeepsColumnTables(w, h)) {
+    plan.columnX.resize(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) plan.columnX[static_cast<std::size_t>(x)] = x * v.step + v.xOrigin;
+  }
+  if (KeepsRowTables(w, h)) {
+    plan.rowY.resize(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) plan.rowY[static_cast<std::size_t>(y)] = v.topRowY - y * v.step;
+  }
   const params::DepthFrame frame{v.workZ, v.clearanceZ, survey.max};
   bool onlyWhiteUncut = true;
   for (int b = 0; b <= kWhite; ++b) {
@@ -164,28 +221,28 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
 
   plan.header = HeaderLines(job, v);
   plan.trailer = TrailerLines(v);
-  auto blocks =
-      std::make_shared<BlockTable>(plan.columnX, plan.rowY, plan.depthZ, v.clearanceZ, v.approachZ);
+  const Positions xs{plan.columnX.empty() ? nullptr : &plan.columnX, v.xOrigin, v.step};
+  const Positions ys{plan.rowY.empty() ? nullptr : &plan.rowY, v.topRowY, -v.step};
+  auto blocks = std::make_shared<BlockTable>(xs, w, ys, h, plan.depthZ, v.clearanceZ, v.approachZ);
   plan.blockLineCount = blocks->lineCount();
 
   // Size the program from the survey's counts: each block is its column's,
   // its row's and its brightness's piece.
-  const Survey* counts = &survey;
-  Survey recounted;
-  if (!onlyWhiteUncut) {
-    recounted.columnCounts.assign(static_cast<std::size_t>(w), 0);
-    recounted.rowCounts.assign(static_cast<std::size_t>(h), 0);
-    CountMachined(picture, plan, recounted);
-    counts = &recounted;
-  }
   std::int64_t bytes = LineBytes(plan.header) + LineBytes(plan.trailer);
-  for (int x = 0; x < w; ++x) {
-    bytes += std::int64_t{counts->columnCounts[static_cast<std::size_t>(x)]} *
-             static_cast<std::int64_t>(blocks->columnLength(x));
-  }
-  for (int y = 0; y < h; ++y) {
-    bytes += std::int64_t{counts->rowCounts[static_cast<std::size_t>(y)]} *
-             static_cast<std::int64_t>(blocks->rowLength(y));
+  const bool counted = onlyWhiteUncut && blocks->columnsTabled() &&
+                       survey.columnCounts.size() == static_cast<std::size_t>(w) &&
+                       survey.rowCounts.size() == static_cast<std::size_t>(h);
+  if (counted) {
+    for (int x = 0; x < w; ++x) {
+      bytes += std::int64_t{survey.columnCounts[static_cast<std::size_t>(x)]} *
+               static_cast<std::int64_t>(blocks->columnLength(x));
+    }
+    for (int y = 0; y < h; ++y) {
+      bytes += std::int64_t{survey.rowCounts[static_cast<std::size_t>(y)]} *
+               static_cast<std::int64_t>(blocks->rowLength(y));
+    }
+  } else {
+    bytes += PositionBytes(picture, plan, *blocks);
   }
   for (int stored = 0; stored <= kWhite; ++stored) {
     const auto b = static_cast<std::size_t>(Brightness(stored, job.invert));

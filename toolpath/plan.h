@@ -16,6 +16,10 @@
 // - The plan alone decides the program's shape: the header and trailer lines
 //   (their number follows the spindle and approach options) and how many
 //   lines a pixel's block has. The writer only lays them out.
+// - Per-column and per-row data (positions, counts, the blocks' text) cost no
+//   more than the picture itself, however long and thin it is: an axis whose
+//   tables would outweigh the picture's raster (and a small allowance) keeps
+//   none, and its positions are computed when asked (X, Y), to the same bits.
 // - The job's numbers are read with the run's defaults (tool diameter 0,
 //   feed 200, corner 0 0, work Z 0, clearance 1, dimension 100, V angle 30,
 //   tool end 0.2); a text that is not a number takes its default.
@@ -57,13 +61,21 @@ struct Survey {
   int max = 0;                         // brightest brightness as stored
   // Pixels by brightness as stored.
   BrightnessCounts brightnessCounts{};
-  // Pixels that are not white after any inversion, per column and per row.
+  // Pixels that are not white after any inversion, per column and per row;
+  // empty for an axis that keeps no tables (KeepsColumnTables,
+  // KeepsRowTables).
   std::vector<std::uint32_t> columnCounts;
   std::vector<std::uint32_t> rowCounts;
 
   // No two different brightnesses, an empty picture or an all-black one.
   bool uniform() const { return max <= 0 || min >= max; }
 };
+
+// Whether a picture of `width` x `height` pixels keeps a table per column
+// (per row): whether the tables cost no more than its raster, or at most a
+// small allowance that even a tiny picture may take.
+bool KeepsColumnTables(int width, int height);
+bool KeepsRowTables(int width, int height);
 
 Survey SurveyPicture(const picture::Raster& picture, bool invert);
 
@@ -72,8 +84,10 @@ struct Plan {
   bool invert = false;
   std::vector<std::string> header;  // without line ends
   std::vector<std::string> trailer;
-  std::vector<double> columnX;                                // per column
-  std::vector<double> rowY;                                   // per row
+  // Per column and per row; empty for an axis that keeps no tables. X and
+  // Y give a position either way.
+  std::vector<double> columnX;
+  std::vector<double> rowY;
   BrightnessTable depthZ{};                                   // per brightness after inversion
   std::array<bool, params::kWhiteBrightness + 1> machined{};  // gets a block
   // Per brightness after inversion, as the program writes them: the plunge's
@@ -91,6 +105,14 @@ struct Plan {
   std::int64_t lineCount = 0;                // header + trailer + blockLineCount x machined pixels
   std::int64_t byteCount = 0;                // bytes of the program file
   std::shared_ptr<const BlockTable> blocks;  // the blocks' text, for the writer
+
+  double X(int x) const {
+    return columnX.empty() ? x * values.step + values.xOrigin
+                           : columnX[static_cast<std::size_t>(x)];
+  }
+  double Y(int y) const {
+    return rowY.empty() ? values.topRowY - y * values.step : rowY[static_cast<std::size_t>(y)];
+  }
 };
 
 // A coordinate as the program writes it (four decimals), and the feed (two).

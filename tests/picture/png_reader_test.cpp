@@ -817,5 +817,56 @@ TEST(LoadPng, PaletteIndexBeyondTheEntriesIsBlack) {
   EXPECT_EQ(working.pixel(3, 0), (Rgb{0, 0, 0}));
 }
 
+// libpng's two row buffers may cost no more than the bitmap plus 64 MiB: a
+// picture a pixel or so high and millions wide is refused before they are
+// allocated, in the loader's words, and the working bitmap is left as it was.
+// The rows of the pictures that load are cut short after a few bytes.
+TEST(LoadPng, RowBuffersWithinTheBitmapsBudget) {
+  struct Case {
+    const char* what;
+    Chunk header;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"2^28 x 1 RGB", Ihdr(1u << 28, 1, 8, 2), true},
+      {"2^28 x 1 grey, 16 bits", Ihdr(1u << 28, 1, 16, 0), true},
+      {"2^24 x 1 grey (rows of 128 MiB, bitmap of 48)", Ihdr(1u << 24, 1, 8, 0), true},
+      {"2^23 x 1 RGBA, 16 bits (rows of 128 MiB, bitmap of 24)", Ihdr(1u << 23, 1, 16, 6), true},
+      {"2^22 x 2 grey", Ihdr(1u << 22, 2, 8, 0), false},
+      {"2^21 x 1 RGBA, 16 bits", Ihdr(1u << 21, 1, 16, 6), false},
+      {"1 x 2^20 RGB", Ihdr(1, 1u << 20, 8, 2), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Raster before = EarlierPicture(3, 3, Rgb{1, 2, 3});
+    Raster working = before;
+    const LoadResult result =
+        LoadPng(PngFile({c.header, {"IDAT", StoredZlib({0, 7, 7, 7, 7, 7, 7})}}), working);
+    if (c.refused) {
+      EXPECT_FALSE(result.ok);
+      EXPECT_EQ(result.error, "picture too large");
+      EXPECT_EQ(working, before);
+    } else {
+      EXPECT_TRUE(result.ok) << result.error;
+      EXPECT_NE(working, before);
+    }
+  }
+}
+
+// Files of a few dozen bytes that once asked for gigabytes of row buffers.
+TEST(LoadPng, KeptHostileFilesAreRefused) {
+  const char* files[] = {"2p28-by-1-rgb-rows-of-gigabytes.png",
+                         "2p28-by-1-grey16-rows-of-gigabytes.png"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    Raster working;
+    const LoadResult result = LoadPng(
+        test_support::ReadBytes(std::string(DOTRELIEF_FUZZ_REGRESSIONS "/png/") + file), working);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "picture too large");
+    EXPECT_TRUE(working.empty());
+  }
+}
+
 }  // namespace
 }  // namespace picture

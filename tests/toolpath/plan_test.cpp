@@ -11,6 +11,7 @@
 #include "tests/toolpath/test_support.h"
 #include "toolpath/byte_sink.h"
 #include "toolpath/gcode_writer.h"
+#include "toolpath/internal/program_text.h"
 
 namespace {
 
@@ -221,3 +222,135 @@ TEST(RunPlan, DotsResampleThePictureAndKeepTheWorkingBitmap) {
 }
 
 }  // namespace
+
+// A long and thin picture keeps no tables along its long side: the positions
+// are computed, and the program, its line and byte counts are those of the
+// block layout written out by hand from Plan::X and Plan::Y.
+TEST(RunPlan, LongAndThinPicturesComputeTheirPositions) {
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    bool columnTables;
+    bool rowTables;
+    std::function<void(params::Job&)> edit;
+  };
+  const Case cases[] = {
+      {"one column, many rows", 1, 40000, true, false, [](params::Job&) {}},
+      {"many columns, one row", 40000, 1, false, true, [](params::Job&) {}},
+      {"many columns, two rows, approach and inverted", 40000, 2, false, true,
+       [](params::Job& j) {
+         j.invert = true;
+         j.options.approach = "0.5";
+       }},
+      {"one column, inches", 1, 40000, true, false, [](params::Job& j) { j.inches = true; }},
+      {"tiny pictures keep their tables", 3, 2, true, true, [](params::Job&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    params::Job job = WorkedExampleTexts();
+    // The positions cross zero and powers of ten along the long side.
+    job.pictureX = "-3.00004";
+    job.pictureY = "-50";
+    job.dimension = "100";
+    job.widthSpecified = c.width >= c.height;
+    c.edit(job);
+    picture::Raster picture(c.width, c.height);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const int i = x + y;
+        // A white run here and there, black and greys between.
+        picture.setPixel(x, y, i % 7 == 3 ? kWhite : Grey(static_cast<std::uint8_t>(i % 200)));
+      }
+    }
+    EXPECT_EQ(toolpath::KeepsColumnTables(c.width, c.height), c.columnTables);
+    EXPECT_EQ(toolpath::KeepsRowTables(c.width, c.height), c.rowTables);
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->columnX.size(), c.columnTables ? static_cast<std::size_t>(c.width) : 0u);
+    EXPECT_EQ(plan->rowY.size(), c.rowTables ? static_cast<std::size_t>(c.height) : 0u);
+
+    std::string blocks;
+    std::int64_t machined = 0;
+    const std::string clearance = toolpath::F4(plan->values.clearanceZ);
+    for (int y = 0; y < c.height; ++y) {
+      for (int i = 0; i < c.width; ++i) {
+        const int x = y % 2 == 0 ? i : c.width - 1 - i;
+        EXPECT_EQ(plan->X(x), x * plan->values.step + plan->values.xOrigin);
+        const int b = toolpath::Brightness(picture.row(y) + 3 * x, plan->invert);
+        if (!plan->machined[static_cast<std::size_t>(b)]) continue;
+        ++machined;
+        blocks += toolpath::RapidTo(plan->X(x), plan->Y(y)) + "\r\n";
+        if (plan->values.approachZ)
+          blocks += "G0 Z" + toolpath::F4(*plan->values.approachZ) + "\r\n";
+        blocks += "G1 Z" + toolpath::F4(plan->depthZ[static_cast<std::size_t>(b)]) + "\r\nG0 Z" +
+                  clearance + "\r\n";
+      }
+      EXPECT_EQ(plan->Y(y), plan->values.topRowY - y * plan->values.step);
+    }
+    const std::string text = WrittenText(*plan, picture);
+    std::string expected;
+    for (const std::string& line : plan->header) expected += line + "\r\n";
+    expected += blocks;
+    for (const std::string& line : plan->trailer) expected += line + "\r\n";
+    EXPECT_TRUE(text == expected);
+    EXPECT_EQ(plan->machinedCount, machined);
+    EXPECT_EQ(plan->byteCount, static_cast<std::int64_t>(text.size()));
+    EXPECT_EQ(static_cast<std::int64_t>(Lines(text).size()), plan->lineCount);
+  }
+}
+
+// The length of a number's F4 text, computed without the text where that is
+// safe, against the text itself around each place where it changes.
+TEST(ProgramText, F4LengthIsTheTextsLength) {
+  const double values[] = {0,
+                           -0.0,
+                           0.00004,
+                           -0.00004,
+                           0.00005,
+                           -0.00005,
+                           0.0009999,
+                           -0.0010001,
+                           0.5,
+                           -0.5,
+                           0.99996,
+                           -0.99996,
+                           1,
+                           -1,
+                           9.99994,
+                           9.99995,
+                           -9.99995,
+                           9.9999,
+                           10.0001,
+                           -10.0001,
+                           99.99995,
+                           100,
+                           999.99999,
+                           -1000.00001,
+                           12345.678,
+                           -12345.678,
+                           99999999.99996,
+                           1e10 - 0.0001,
+                           1e10,
+                           99999999999.9999,
+                           1e11,
+                           -1e11,
+                           123456789012.3456,
+                           1e12 - 0.004,
+                           1e15,
+                           -1e15,
+                           1e16,
+                           1.5e300,
+                           -2.5e-300};
+  for (double v : values) {
+    SCOPED_TRACE(ExactText(v));
+    EXPECT_EQ(toolpath::F4Length(v), toolpath::F4(v).size());
+  }
+  // Every step of a fine walk across zero and the first powers of ten.
+  for (double v = -120; v < 120; v += 0.0003731) {
+    if (toolpath::F4Length(v) != toolpath::F4(v).size()) {
+      ADD_FAILURE() << ExactText(v);
+      break;
+    }
+  }
+}

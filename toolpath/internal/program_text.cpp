@@ -1,5 +1,6 @@
 #include "toolpath/internal/program_text.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -36,6 +37,25 @@ std::string Join(std::initializer_list<std::string_view> pieces) {
 // G-code numbers always carry a full stop, whatever the user's separator.
 std::string F4(double v) { return params::FormatFixed(v, 4, '.'); }
 std::string F2(double v) { return params::FormatFixed(v, 2, '.'); }
+
+std::size_t F4Length(double v) {
+  const double magnitude = std::fabs(v);
+  // Near zero the sign may vanish, near a power of ten the rounding may add a
+  // digit, and from 1E11 the fifteen digits written round coarser than the four decimals: there the
+  // text itself decides.
+  if (!(magnitude >= 1e-3 && magnitude < 1e11)) return F4(v).size();
+  std::size_t integerDigits = 1;
+  double power = 10;
+  while (magnitude >= power) {
+    ++integerDigits;
+    power *= 10;
+  }
+  // `power` is exact up to 1E22; both neighbouring powers are checked.
+  if (power - magnitude < 1e-3 || (integerDigits > 1 && magnitude - power / 10 < 1e-3)) {
+    return F4(v).size();
+  }
+  return (v < 0 ? 1 : 0) + integerDigits + 1 + 4;
+}
 
 std::string RapidTo(double x, double y) {
   std::string text(kRapidX);
@@ -135,24 +155,51 @@ void BlockTable::Slots<Slot>::Add(std::string_view piece) {
   lengths.push_back(static_cast<std::uint8_t>(piece.size()));
 }
 
-BlockTable::BlockTable(const std::vector<double>& xs, const std::vector<double>& ys,
+BlockTable::BlockTable(const Positions& xs, int columns, const Positions& ys, int rows,
                        const std::array<double, params::kWhiteBrightness + 1>& zs,
-                       double clearanceZ, std::optional<double> approachZ) {
-  columns_.bytes.reserve(xs.size() * kColumnSlot);
-  for (double x : xs) columns_.Add(std::string(kRapidX) + F4(x) + std::string(kAndY));
+                       double clearanceZ, std::optional<double> approachZ)
+    : xs_(xs), ys_(ys), columnsComputed_(xs.table == nullptr), rowsComputed_(ys.table == nullptr) {
+  if (xs.table) {
+    columns_.bytes.reserve(static_cast<std::size_t>(columns) * kColumnSlot);
+    for (int x = 0; x < columns; ++x) {
+      columns_.Add(std::string(kRapidX) + F4(xs.at(x)) + std::string(kAndY));
+    }
+  }
   // The rapid approach rides with the row piece: it ends the rapid to the
   // pixel, before the plunge.
-  std::string approach(kLineEnd);
+  rowTail_ = kLineEnd;
   if (approachZ) {
-    approach += std::string(kRapidZ) + F4(*approachZ) + std::string(kLineEnd);
+    rowTail_ += std::string(kRapidZ) + F4(*approachZ) + std::string(kLineEnd);
     lineCount_ = 4;
   }
-  approach += kPlungeZ;
-  rows_.bytes.reserve(ys.size() * kRowSlot);
-  for (double y : ys) rows_.Add(F4(y) + approach);
+  rowTail_ += kPlungeZ;
+  if (ys.table) {
+    rows_.bytes.reserve(static_cast<std::size_t>(rows) * kRowSlot);
+    for (int y = 0; y < rows; ++y) rows_.Add(F4(ys.at(y)) + rowTail_);
+  }
   const std::string tail =
       std::string(kLineEnd) + std::string(kRapidZ) + F4(clearanceZ) + std::string(kLineEnd);
   for (double z : zs) depths_.Add(F4(z) + tail);
+}
+
+namespace {
+
+char* Append(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+}  // namespace
+
+char* BlockTable::PutColumn(char* out, int x) const {
+  out = Append(out, kRapidX);
+  out = Append(out, F4(xs_.at(x)));
+  return Append(out, kAndY);
+}
+
+char* BlockTable::PutRow(char* out, int y) const {
+  out = Append(out, F4(ys_.at(y)));
+  return Append(out, rowTail_);
 }
 
 }  // namespace toolpath

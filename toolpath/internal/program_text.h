@@ -58,6 +58,22 @@ inline constexpr std::size_t kMaxNumberText = 21;
 std::string F4(double v);
 std::string F2(double v);
 
+// F4(v).size(), without building the text for the common values (those not
+// close to zero or to a power of ten, and below 1E11).
+std::size_t F4Length(double v);
+
+// The positions along one axis of the picture: a table of one per column (or
+// row), or, where such a table would outweigh the picture, `start + i *
+// delta` computed when asked. Both give the same number for the same index.
+struct Positions {
+  const std::vector<double>* table = nullptr;  // outlives the BlockTable
+  double start = 0;
+  double delta = 0;
+  double at(int i) const {
+    return table ? (*table)[static_cast<std::size_t>(i)] : start + i * delta;
+  }
+};
+
 // "G0 X" x " Y" y: the start position of the header and trailer, and the first
 // line of a block.
 std::string RapidTo(double x, double y);
@@ -89,6 +105,9 @@ std::vector<std::string> TrailerLines(const ProgramValues& values);
 //   depth piece z CR LF "G0 Z" clearance CR LF
 // Each piece sits in a fixed-size slot and is copied whole (a constant-size
 // copy the compiler inlines); the cursor then advances by the piece's length.
+// An axis given without a table has no slots: its pieces are formatted when a
+// block needs them, so that a long and thin picture costs no more here than
+// its short side's slots.
 class BlockTable {
  public:
   static constexpr std::size_t kColumnSlot = 32;
@@ -101,9 +120,14 @@ class BlockTable {
   static_assert(kMaxNumberText + 2 * kLineEnd.size() + kRapidZ.size() + kMaxNumberText <=
                 kDepthSlot);
 
-  // `xs` per column, `ys` per row, `zs` per brightness 0..765; `approachZ`
-  // where each plunge starts feeding, nothing to feed from the clearance.
-  BlockTable(const std::vector<double>& xs, const std::vector<double>& ys,
+  // Bytes a column's (a row's) slot costs, with its length.
+  static constexpr std::size_t kColumnEntryBytes = kColumnSlot + 1;
+  static constexpr std::size_t kRowEntryBytes = kRowSlot + 1;
+
+  // `xs` for `columns` columns, `ys` for `rows` rows, `zs` per brightness
+  // 0..765; `approachZ` where each plunge starts feeding, nothing to feed
+  // from the clearance. An axis with a table gets slots, one without none.
+  BlockTable(const Positions& xs, int columns, const Positions& ys, int rows,
              const std::array<double, params::kWhiteBrightness + 1>& zs, double clearanceZ,
              std::optional<double> approachZ = std::nullopt);
 
@@ -116,15 +140,24 @@ class BlockTable {
   // Writes the block of pixel (x, y) with brightness b at `out`; returns the
   // end of the block. Bytes past the end, within kRoomNeeded, are scratch.
   char* Put(char* out, int x, int y, int b) const {
-    out = columns_.Copy(out, static_cast<std::size_t>(x));
-    out = rows_.Copy(out, static_cast<std::size_t>(y));
+    out = columnsComputed_ ? PutColumn(out, x) : columns_.Copy(out, static_cast<std::size_t>(x));
+    out = rowsComputed_ ? PutRow(out, y) : rows_.Copy(out, static_cast<std::size_t>(y));
     return depths_.Copy(out, static_cast<std::size_t>(b));
   }
 
   // Lengths of the pieces, for sizing a program before it is written.
-  std::size_t columnLength(int x) const { return columns_.lengths[static_cast<std::size_t>(x)]; }
-  std::size_t rowLength(int y) const { return rows_.lengths[static_cast<std::size_t>(y)]; }
+  std::size_t columnLength(int x) const {
+    if (columnsComputed_) return kRapidX.size() + F4Length(xs_.at(x)) + kAndY.size();
+    return columns_.lengths[static_cast<std::size_t>(x)];
+  }
+  std::size_t rowLength(int y) const {
+    if (rowsComputed_) return F4Length(ys_.at(y)) + rowTail_.size();
+    return rows_.lengths[static_cast<std::size_t>(y)];
+  }
   std::size_t depthLength(int b) const { return depths_.lengths[static_cast<std::size_t>(b)]; }
+
+  // Whether the columns have slots (else their pieces are formatted on use).
+  bool columnsTabled() const { return !columnsComputed_; }
 
  private:
   template <std::size_t Slot>
@@ -137,9 +170,17 @@ class BlockTable {
       return out + lengths[i];
     }
   };
+  char* PutColumn(char* out, int x) const;
+  char* PutRow(char* out, int y) const;
+
   Slots<kColumnSlot> columns_;
   Slots<kRowSlot> rows_;
   Slots<kDepthSlot> depths_;
+  Positions xs_;
+  Positions ys_;
+  bool columnsComputed_ = false;
+  bool rowsComputed_ = false;
+  std::string rowTail_;  // what follows a row's Y: [approach] and the plunge's word
   int lineCount_ = 3;
 };
 
