@@ -13,7 +13,8 @@
 // - The constructor builds the controls and runs FormCreate (which reads the
 //   settings file at `settingsPath`); closing the window hides it and runs
 //   FormDestroy (which writes that file). A window destroyed without being
-//   closed runs FormDestroy in its destructor.
+//   closed runs FormDestroy in its destructor. The file keeps the preview
+//   window's place too, once it has been open (app/PreviewScheduler.h).
 // - A failure that escapes a handler is shown in the error box (caption
 //   kApplicationTitle, error icon, WithFullStop of its message) and the
 //   window goes on.
