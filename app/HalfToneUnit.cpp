@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -208,7 +209,20 @@ QString HelpText() {
              "A V shaped tool is assumed, plunging in deep enough to\n"
              "fill the pixel area proportional to the darkness of the pixel.\n"
              "After machining, fill the holes with a dark material (wax/paint etc).\n\n"
-             "Use the 'Invert Colours' box when creating a light image on a dark background.");
+             "Use the 'Invert Colours' box when creating a light image on a dark background."
+             // What the window has gained since, after the classic text.
+             "\n\n"
+             "'Preview' shows the face as the cut will leave it, beside\n"
+             "the picture, with the program's figures and machining time.\n\n"
+             "'Options...' sets the dots, the machine's rates for the time,\n"
+             "the spindle start and a rapid approach above the work.\n\n"
+             "Dots (in 'Options...'): how many dots the picture is machined\n"
+             "across the chosen side; empty for one per pixel. When the\n"
+             "picture has more pixels than the tool can cut at this size,\n"
+             "'Use N dots' sets the most that fit.\n\n"
+             "'True tone' sizes each hole to its pixel's darkness, so greys\n"
+             "keep their tone: use it for photos. Without it, the classic\n"
+             "depth law runs dark greys together into black.");
 }
 
 QIcon ProgramIcon() {
@@ -766,6 +780,10 @@ void THalfToneForm::RestoreSettings() {
   DetachRadioGroup1Click();
   RadioGroup1->setItemIndex(stored.unitsIndex);
   AttachRadioGroup1Click();
+  if (stored.previewPlace) {
+    const settings::WindowPlace& place = *stored.previewPlace;
+    preview_->RememberPlace(QRect(place.left, place.top, place.width, place.height));
+  }
   ReportSettingsProblems();
 }
 
@@ -792,7 +810,12 @@ void THalfToneForm::FormDestroy() {
 void THalfToneForm::SaveSettings() {
   const params::Job job = CurrentJob();
   const std::vector<settings::UnreadOption> kept = settings::KeptOptions(restored_, job.options);
-  if (!settings::WriteJob(LocalPath(settingsPath_), job, RadioGroup1->itemIndex(), kept)) {
+  // The preview's place once it has been open; else the file keeps its own.
+  std::optional<settings::WindowPlace> place;
+  if (const std::optional<QRect> at = preview_->PlaceToRemember()) {
+    place = settings::WindowPlace{at->x(), at->y(), at->width(), at->height()};
+  }
+  if (!settings::WriteJob(LocalPath(settingsPath_), job, RadioGroup1->itemIndex(), kept, place)) {
     throw std::runtime_error(settings::UnableToWriteMessage(settingsPath_.toStdString()));
   }
 }

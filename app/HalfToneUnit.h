@@ -13,7 +13,8 @@
 // - The constructor builds the controls and runs FormCreate (which reads the
 //   settings file at `settingsPath`); closing the window hides it and runs
 //   FormDestroy (which writes that file). A window destroyed without being
-//   closed runs FormDestroy in its destructor.
+//   closed runs FormDestroy in its destructor. The file keeps the preview
+//   window's place too, once it has been open (app/PreviewScheduler.h).
 // - [Options] values of the settings file that are not taken are said at
 //   start-up in one "Warning" message with the file's path and each key and
 //   value; such a value is written back as it was unless the user changed

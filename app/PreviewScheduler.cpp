@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
@@ -26,7 +27,20 @@ PreviewScheduler::PreviewScheduler(QWidget& owner, Subject subject, Guard guard)
 void PreviewScheduler::Open() {
   if (!form_) {
     form_ = new TPreviewForm(&owner_);
-    Place();
+    QList<QRect> areas;
+    for (const QScreen* display : QGuiApplication::screens()) {
+      areas << display->availableGeometry();
+    }
+    // The preview's frame is taken to be as much larger than its inside as
+    // the main window's is.
+    const QSize frame = owner_.frameGeometry().size() - owner_.size();
+    if (remembered_ &&
+        PlaceOnScreens(QRect(remembered_->topLeft(), remembered_->size() + frame), areas)) {
+      form_->resize(remembered_->size());
+      form_->move(remembered_->topLeft());
+    } else {
+      Place();
+    }
   }
   form_->show();
   form_->raise();
@@ -64,6 +78,22 @@ QRect PreviewPlace(const QRect& main, QSize preview, const QRect& area, QPoint* 
   // the main window as may be.
   return {QPoint(std::max(area.left(), area.right() + 1 - narrow), top),
           QSize(narrow, preview.height())};
+}
+
+bool PlaceOnScreens(const QRect& frame, const QList<QRect>& areas) {
+  return std::any_of(areas.begin(), areas.end(),
+                     [&](const QRect& area) { return area.contains(frame); });
+}
+
+std::optional<QRect> PreviewScheduler::PlaceToRemember() const {
+  if (!form_) return std::nullopt;
+  if (form_->isMaximized() || form_->isFullScreen()) {
+    // The place it goes back to, its frame's corner as far from its inside's
+    // as now.
+    const QRect normal = form_->normalGeometry();
+    return QRect(normal.topLeft() + (form_->pos() - form_->geometry().topLeft()), normal.size());
+  }
+  return QRect(form_->pos(), form_->size());
 }
 
 void PreviewScheduler::Place() {

@@ -4,9 +4,15 @@
 //
 // Contract:
 // - Open() makes the preview window on first use (a window of its own, a
-//   child of `owner`, placed by PreviewPlace: beside it, top edges level,
-//   never over it while the screen has room for both), then shows, raises and activates it and
-//   refreshes it at once.
+//   child of `owner`), then shows, raises and activates it and refreshes it
+//   at once. It goes to the place remembered (RememberPlace) when that place
+//   is still on a screen (PlaceOnScreens), at its size; else it is placed by
+//   PreviewPlace: beside the owner, top edges level, never over it while the
+//   screen has room for both.
+// - PlaceToRemember() is where the preview window stands, once made (shown
+//   or hidden since; its normal place when maximised), for the settings file
+//   to keep; nothing while it is not made, so that a session without a
+//   preview leaves the place kept as it was.
 // - Schedule() asks for a refresh kPreviewDelayMs later, on a single-shot
 //   timer that each newer ask restarts, so a burst of typing costs one
 //   computation. It does nothing while the preview window is not made or
@@ -24,7 +30,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -63,6 +71,10 @@ class PreviewScheduler {
   PreviewScheduler& operator=(const PreviewScheduler&) = delete;
 
   void Open();
+  // The preview window's place from the settings file: its frame's top-left
+  // corner and the size of its inside. Read by the first Open().
+  void RememberPlace(std::optional<QRect> place) { remembered_ = place; }
+  std::optional<QRect> PlaceToRemember() const;
   void Schedule();
   void Refresh();
   bool Halt();
@@ -96,6 +108,7 @@ class PreviewScheduler {
  private:
   void Place();
   QWidget& owner_;
+  std::optional<QRect> remembered_;
   Subject subject_;
   Guard guard_;
   TPreviewForm* form_ = nullptr;  // made on first use; the owner's child
@@ -113,5 +126,9 @@ inline constexpr int kMinPreviewWidth = 320;
 // `minWidth`: the narrowest the preview window can be, when it is wider.
 QRect PreviewPlace(const QRect& main, QSize preview, const QRect& area, QPoint* mainMovedTo,
                    int minWidth = kMinPreviewWidth);
+
+// Whether a window whose frame is `frame` stands on a screen: wholly inside
+// one of `areas` (the screens' available areas).
+bool PlaceOnScreens(const QRect& frame, const QList<QRect>& areas);
 
 }  // namespace app

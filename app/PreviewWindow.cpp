@@ -95,7 +95,11 @@ class PreviewCanvas final : public QWidget {
                        notice);
       return;
     }
+    // A screen of another pixel ratio (the window moved) needs a view of
+    // its own.
+    if (form_->DeviceRatio() != form_->ratio_) form_->RequestView();
     const QRect visible = form_->VisibleRect();
+    const double ratio = form_->DeviceRatio();
     const TPreviewForm::View& view = form_->view_;
     for (const Pane& pane : Panes()) {
       painter.save();
@@ -103,12 +107,13 @@ class PreviewCanvas final : public QWidget {
       painter.fillRect(pane.rect, kBackground);
       const QImage& image = pane.face ? view.face : view.aim;
       if (!image.isNull() && view.scale > 0) {
-        // An older view at another zoom stands in, stretched, until the
-        // new one arrives.
-        const double f = form_->zoom_.scale() / view.scale;
-        const QRectF target(pane.rect.x() + view.region.x() * f - visible.x(),
-                            pane.rect.y() + view.region.y() * f - visible.y(),
-                            view.region.width() * f, view.region.height() * f);
+        // In device pixels the view is drawn one to one (f is 1); an older
+        // view at another zoom stands in, stretched, until the new one
+        // arrives.
+        const double f = form_->DeviceScale() / view.scale;
+        const QRectF target(pane.rect.x() + (view.region.x() * f - visible.x()) / ratio,
+                            pane.rect.y() + (view.region.y() * f - visible.y()) / ratio,
+                            view.region.width() * f / ratio, view.region.height() * f / ratio);
         painter.drawImage(target, image);
       }
       const QString title = pane.face                       ? QStringLiteral("Cut face")
@@ -411,9 +416,21 @@ ViewSize TPreviewForm::Pane() const {
   return {pane.width(), pane.height()};
 }
 
+double TPreviewForm::DeviceRatio() const { return std::max(1e-3, Canvas->devicePixelRatioF()); }
+
 QRect TPreviewForm::VisibleRect() const {
-  const ViewRect visible = zoom_.Visible(Pane());
-  return {visible.x, visible.y, visible.width, visible.height};
+  const double ratio = DeviceRatio();
+  if (ratio == 1) {
+    const ViewRect visible = zoom_.Visible(Pane());
+    return {visible.x, visible.y, visible.width, visible.height};
+  }
+  // As ViewTransform::Visible does it, in device pixels.
+  const QSize pane = PaneSize();
+  const int wide = static_cast<int>(std::lround(pane.width() * ratio));
+  const int high = static_cast<int>(std::lround(pane.height() * ratio));
+  const double scale = DeviceScale();
+  return {static_cast<int>(std::lround(zoom_.centre().x * scale - wide / 2.0)),
+          static_cast<int>(std::lround(zoom_.centre().y * scale - high / 2.0)), wide, high};
 }
 
 void TPreviewForm::SetScale(double scale, QPointF anchor) {
@@ -447,23 +464,26 @@ void TPreviewForm::ViewChanged() {
 
 void TPreviewForm::RequestView() {
   if (!planned_ || !message_.isEmpty()) return;
-  const toolpath::PreviewSize size = toolpath::PreviewSizeAt(*planned_->plan, zoom_.scale());
+  ratio_ = DeviceRatio();
+  const double scale = DeviceScale();
+  const toolpath::PreviewSize size = toolpath::PreviewSizeAt(*planned_->plan, scale);
   const QRect bounds(0, 0, size.width, size.height);
-  const QRect visible = VisibleRect() & bounds;
+  const QRect all = VisibleRect();
+  const QRect visible = all & bounds;
   if (visible.isEmpty()) return;
   const auto covers = [&](const View& view) {
-    return view.job == plannedJob_ && view.scale == zoom_.scale() && view.region.contains(visible);
+    return view.job == plannedJob_ && view.scale == scale && view.region.contains(visible);
   };
   if (covers(view_) || covers(requested_)) return;
   // Up to the picture's own size the whole face is cheap and panning then
   // needs nothing new; beyond, the part in view and half a pane around it.
   const bool whole = size.width <= zoom_.dotsWide() && size.height <= zoom_.dotsHigh();
-  const QSize pane = PaneSize();
+  const QSize pane = all.size();
   const QRect region = whole ? bounds
                              : visible.adjusted(-pane.width() / 2, -pane.height() / 2,
                                                 pane.width() / 2, pane.height() / 2) &
                                    bounds;
-  requested_ = {plannedJob_, zoom_.scale(), region, {}, {}};
+  requested_ = {plannedJob_, scale, region, {}, {}};
   viewWorker_.Post([this, planned = *planned_,
                     request = requested_](const std::atomic<bool>& cancel) {
     const toolpath::PreviewRect region{request.region.x(), request.region.y(),

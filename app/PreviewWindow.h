@@ -25,6 +25,10 @@
 //   resized until the user zooms or pans.
 // - The view is rendered for what is on screen only, so a zoom beyond the
 //   fitting scale costs the dots in view, not the whole face.
+// - The view is rendered in the screen's own pixels (the zoom's scale times
+//   the canvas's device pixel ratio) and drawn one to one on them, so that
+//   Qt never stretches it on a scaled screen; below a few screen pixels per
+//   dot it is the area-correct reduction (toolpath/preview.h), free of moire.
 #pragma once
 
 #include <cstdint>
@@ -96,8 +100,8 @@ class TPreviewForm : public QWidget {
   // A rendered part of both panes at one scale.
   struct View {
     std::uint64_t job = 0;
-    double scale = 0;
-    QRect region;  // in pixels of the whole preview at `scale`
+    double scale = 0;  // screen (device) pixels per dot
+    QRect region;      // in pixels of the whole preview at `scale`
     QImage face;
     QImage aim;
   };
@@ -116,7 +120,12 @@ class TPreviewForm : public QWidget {
   void PanBy(QPointF pixels);
   void RequestView();
   void ViewChanged();
-  QRect VisibleRect() const;  // in pixels of the whole preview at the zoom's scale
+  // The canvas's device pixels per logical pixel, and the zoom's scale in
+  // device pixels per dot.
+  double DeviceRatio() const;
+  double DeviceScale() const { return zoom_.scale() * DeviceRatio(); }
+  // What a pane shows, in device pixels of the whole preview at DeviceScale.
+  QRect VisibleRect() const;
   QSize PaneSize() const;
   ViewSize Pane() const;
   void ShowFigures(const QString& text);
@@ -131,6 +140,7 @@ class TPreviewForm : public QWidget {
   std::uint64_t plannedJob_ = 0;  // the job planned_ belongs to
   View view_;
   View requested_;      // the last view asked for (no images)
+  double ratio_ = 1;    // the device pixel ratio it was asked for at
   ViewTransform zoom_;  // follows the window's size (fit mode) until the user zooms
 
   QComboBox* ViewChoice = nullptr;

@@ -1,6 +1,7 @@
 #include "settings/job_settings.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -65,6 +66,7 @@ StoredJob ReadJob(const std::string& path) {
   for (std::size_t i = 0; i < params::kOptionRows.size(); ++i) {
     optionKeys.push_back({params::kOptionRows[i].key, fallbacks[i]});
   }
+  optionKeys.push_back({kPreviewPlaceKey, ""});
   std::string optionsFailure;
   const std::vector<std::string> options =
       ini::ReadStrings(path, kOptionsSection, optionKeys, &optionsFailure);
@@ -76,6 +78,7 @@ StoredJob ReadJob(const std::string& path) {
       stored.unreadOptions.push_back({std::string(row.key), options[i]});
     }
   }
+  stored.previewPlace = ParsePlace(options.back());
   return stored;
 }
 
@@ -124,13 +127,33 @@ std::vector<UnreadOption> KeptOptions(const StoredJob& stored, const params::Opt
   return kept;
 }
 
+std::string PlaceText(const WindowPlace& place) {
+  return std::to_string(place.left) + ',' + std::to_string(place.top) + ',' +
+         std::to_string(place.width) + ',' + std::to_string(place.height);
+}
+
+std::optional<WindowPlace> ParsePlace(std::string_view text) {
+  int numbers[4];
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t comma = text.find(',');
+    if ((comma == std::string_view::npos) != (i == 3)) return std::nullopt;
+    const std::optional<std::int32_t> number = ini::ParseInteger(text.substr(0, comma));
+    if (!number) return std::nullopt;
+    numbers[i] = *number;
+    if (i < 3) text.remove_prefix(comma + 1);
+  }
+  if (numbers[2] <= 0 || numbers[3] <= 0) return std::nullopt;
+  return WindowPlace{numbers[0], numbers[1], numbers[2], numbers[3]};
+}
+
 bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex,
-              std::span<const UnreadOption> keptTexts) {
+              std::span<const UnreadOption> keptTexts,
+              const std::optional<WindowPlace>& previewPlace) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code ignored;  // a folder that cannot be made fails the write below
   if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
 
-  const StoredJob stored{job, unitsIndex, {}, {}};
+  const StoredJob stored{job, unitsIndex, {}, {}, std::nullopt};
   std::vector<std::string> choiceTexts;
   for (const ChoiceKey& choice : kChoiceKeys) {
     choiceTexts.push_back(std::to_string(choice.read(stored)));
@@ -168,8 +191,11 @@ bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex,
                                                                       job.decimalSeparator);
     (always ? options : kept).push_back({row.key, optionTexts[i]});
   }
-  const ini::SectionEntries sections[] = {{kSection, entries},
-                                          {kOptionsSection, options, allDefault, kept}};
+  // The preview's place, when given, is written whatever the options are.
+  const std::string placeText = previewPlace ? PlaceText(*previewPlace) : std::string();
+  if (previewPlace) options.push_back({kPreviewPlaceKey, placeText});
+  const ini::SectionEntries sections[] = {
+      {kSection, entries}, {kOptionsSection, options, allDefault && !previewPlace, kept}};
   return ini::WriteSections(path, sections);
 }
 

@@ -29,6 +29,14 @@
 //   default or the section is already there: a job without options leaves the file exactly as it
 //   always was. A row not marked always written is written only once it differs from its default or
 //   stands in the file already.
+// - The preview window's place, beside the options in "Options": key
+//   "PreviewPlace", four integers "left,top,width,height" (its frame's
+//   top-left corner and the size of its inside, in desktop pixels). It
+//   reads as nothing unless it is four integers, width and height above 0.
+//   It is written only when given, then into the same replacement (adding
+//   the section, with the options that are always written, when the file
+//   has none); a write without one leaves the key as it stands, so a file
+//   without a place keeps none and stays as it was.
 // - Units keeps the units choice's index as the window holds it, so that an
 //   out-of-range index (-1, 7) reads back as it was; any index but 0 means
 //   inches.
@@ -41,6 +49,7 @@
 //   configuration folder).
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +63,23 @@ inline constexpr std::string_view kSettingsFileName = "Data.ini";
 inline constexpr std::string_view kSection = "HalfTone";
 inline constexpr std::string_view kOptionsSection = "Options";
 
+inline constexpr std::string_view kPreviewPlaceKey = "PreviewPlace";
+
+// Where a window stands: its frame's top-left corner and the size of its
+// inside.
+struct WindowPlace {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
+};
+
+// "left,top,width,height"; and back, nothing unless it reads as four integers
+// (ini::ParseInteger each) with width and height above 0.
+std::string PlaceText(const WindowPlace& place);
+std::optional<WindowPlace> ParsePlace(std::string_view text);
+
 // An [Options] value that its row did not take: the option has its default
 // instead.
 struct UnreadOption {
@@ -66,6 +92,7 @@ struct StoredJob {
   int unitsIndex = 0;
   std::vector<UnreadOption> unreadOptions;  // in the table's order
   std::string readFailure;                  // why the file was not read; empty: read or missing
+  std::optional<WindowPlace> previewPlace;  // the preview window's, when the file has one
 };
 
 StoredJob ReadJob(const std::string& path);
@@ -80,9 +107,11 @@ std::string UnreadOptionMessage(const UnreadOption& unread, bool inches);
 std::vector<UnreadOption> KeptOptions(const StoredJob& stored, const params::Options& options);
 
 // `keptTexts`: texts written for their keys in place of the options' own
-// (KeptOptions).
+// (KeptOptions). `previewPlace`, when given, is written too; else the file's
+// is kept.
 bool WriteJob(const std::string& path, const params::Job& job, int unitsIndex,
-              std::span<const UnreadOption> keptTexts = {});
+              std::span<const UnreadOption> keptTexts = {},
+              const std::optional<WindowPlace>& previewPlace = std::nullopt);
 
 // "Unable to write to <path>": what the window reports when WriteJob fails.
 std::string UnableToWriteMessage(std::string_view path);

@@ -412,15 +412,30 @@ int CoverageBandCount(const picture::Raster& picture) {
 bool ComputeCoverageInBands(const Plan& plan, const picture::Raster& picture, int bands,
                             const BandRowSink& sink, const std::atomic<bool>* cancel) {
   if (picture.empty()) return true;
-  const CoverageComputer computer(plan, picture);
   const int h = picture.height();
   bands = std::clamp(bands, 1, h);
+  std::vector<CoverageRows> ranges;
+  for (int band = 0; band < bands; ++band) {
+    ranges.push_back({static_cast<int>(static_cast<std::int64_t>(h) * band / bands),
+                      static_cast<int>(static_cast<std::int64_t>(h) * (band + 1) / bands)});
+  }
+  return ComputeCoverageOfRows(plan, picture, ranges, sink, cancel);
+}
+
+bool ComputeCoverageOfRows(const Plan& plan, const picture::Raster& picture,
+                           std::span<const CoverageRows> ranges, const BandRowSink& sink,
+                           const std::atomic<bool>* cancel) {
+  if (picture.empty() || ranges.empty()) return true;
+  const CoverageComputer computer(plan, picture);
+  const int h = picture.height();
   auto runBand = [&](int band) {
-    const int from = static_cast<int>(static_cast<std::int64_t>(h) * band / bands);
-    const int to = static_cast<int>(static_cast<std::int64_t>(h) * (band + 1) / bands);
+    const CoverageRows rows = ranges[static_cast<std::size_t>(band)];
+    const int from = std::clamp(rows.from, 0, h);
+    const int to = std::clamp(rows.to, from, h);
     return computer.Run(
         from, to, [&](int y, std::span<const float> row) { sink(band, y, row); }, cancel);
   };
+  const int bands = static_cast<int>(ranges.size());
   std::vector<std::thread> threads;
   std::vector<char> finished(static_cast<std::size_t>(bands), 0);
   for (int band = 1; band < bands; ++band) {

@@ -56,6 +56,18 @@ using BandRowSink = std::function<void(int band, int y, std::span<const float> c
 bool ComputeCoverageInBands(const Plan& plan, const picture::Raster& picture, int bands,
                             const BandRowSink& sink, const std::atomic<bool>* cancel = nullptr);
 
+// The same for the rows of `ranges` only: range i is computed on a thread
+// of its own as band i (the first on the caller's thread), its rows in
+// order, all of them on one set of tables. Ranges may overlap (a row in two
+// of them is computed in each, alike) and are clipped to the picture.
+struct CoverageRows {
+  int from = 0;  // the first row
+  int to = 0;    // one past the last
+};
+bool ComputeCoverageOfRows(const Plan& plan, const picture::Raster& picture,
+                           std::span<const CoverageRows> ranges, const BandRowSink& sink,
+                           const std::atomic<bool>* cancel = nullptr);
+
 // The bands worth using on this machine for `picture`: one per processor (at
 // most kMaxCoverageBands), one for a small picture.
 int CoverageBandCount(const picture::Raster& picture);

@@ -130,6 +130,109 @@ std::optional<PreviewImage> BoxAverage(const Plan& plan, const picture::Raster& 
   return image;
 }
 
+// The dots that each of the output pixels [from, from + count) spans along
+// one side, with the length of each piece in output pixels (as Pieces
+// measures them).
+std::vector<std::vector<Piece>> Spans(int dots, int outputs, int from, int count) {
+  std::vector<std::vector<Piece>> spans(static_cast<std::size_t>(count));
+  const double scale = static_cast<double>(outputs) / dots;
+  for (int i = 0; i < count; ++i) {
+    const int o = from + i;
+    const int first = std::max(0, static_cast<int>(std::floor(o / scale)) - 1);
+    const int last = std::min(dots - 1, static_cast<int>(std::ceil((o + 1) / scale)));
+    for (int d = first; d <= last; ++d) {
+      const double piece =
+          std::min<double>((d + 1) * scale, o + 1) - std::max<double>(d * scale, o);
+      if (piece > 0) spans[static_cast<std::size_t>(i)].push_back({d, piece});
+    }
+    if (spans[static_cast<std::size_t>(i)].empty()) {  // rounding at the far edge
+      spans[static_cast<std::size_t>(i)].push_back({std::clamp(first, 0, dots - 1), 1.0});
+    }
+  }
+  return spans;
+}
+
+// Above one output pixel per dot where no discs are drawn: each output pixel
+// of `region` is the area-weighted mean of the coverage of the dots it spans,
+// from the coverage of only the rows of dots that the region reaches. The
+// output rows run in bands at once, each band computing its own rows of
+// dots (a row that two bands need is computed in both).
+std::optional<PreviewImage> AreaMean(const Plan& plan, const picture::Raster& picture,
+                                     PreviewSize size, PreviewRect region, PreviewImage image,
+                                     const std::atomic<bool>* cancel) {
+  const auto columns = Spans(picture.width(), size.width, region.x, region.width);
+  const auto rows = Spans(picture.height(), size.height, region.y, region.height);
+  const auto width = static_cast<std::size_t>(region.width);
+  // Pixels' coverage to compute, and the bands worth it.
+  const int firstDot = rows.front().front().out;
+  const int lastDot = rows.back().back().out;
+  const std::int64_t work = static_cast<std::int64_t>(lastDot - firstDot + 1) * picture.width();
+  const unsigned cores = std::thread::hardware_concurrency();
+  const int bands =
+      work < (1 << 18)
+          ? 1
+          : static_cast<int>(std::clamp<unsigned>(
+                cores, 1,
+                std::min<unsigned>(kMaxCoverageBands, static_cast<unsigned>(region.height))));
+  struct Band {
+    int fromRow = 0;  // output rows of the region [fromRow, toRow)
+    int toRow = 0;
+    int next = 0;  // the next output row to finish
+    // The rows of dots read so far and still needed, each summed across
+    // the region's columns.
+    std::vector<std::pair<int, std::vector<double>>> across;
+    std::vector<std::pair<const double*, double>> parts;  // of the row being finished
+  };
+  std::vector<Band> state(static_cast<std::size_t>(bands));
+  std::vector<CoverageRows> ranges;
+  for (int b = 0; b < bands; ++b) {
+    Band& band = state[static_cast<std::size_t>(b)];
+    band.fromRow = static_cast<int>(static_cast<std::int64_t>(region.height) * b / bands);
+    band.toRow = static_cast<int>(static_cast<std::int64_t>(region.height) * (b + 1) / bands);
+    band.next = band.fromRow;
+    ranges.push_back({rows[static_cast<std::size_t>(band.fromRow)].front().out,
+                      rows[static_cast<std::size_t>(band.toRow - 1)].back().out + 1});
+  }
+  const bool done = ComputeCoverageOfRows(
+      plan, picture, ranges,
+      [&](int b, int y, std::span<const float> coverage) {
+        Band& band = state[static_cast<std::size_t>(b)];
+        std::vector<double> sum(width, 0.0);
+        for (std::size_t i = 0; i < width; ++i) {
+          for (const Piece& c : columns[i]) {
+            sum[i] += coverage[static_cast<std::size_t>(c.out)] * c.weight;
+          }
+        }
+        band.across.emplace_back(y, std::move(sum));
+        auto& parts = band.parts;
+        // The output rows whose last row of dots this is.
+        for (; band.next < band.toRow; ++band.next) {
+          const std::vector<Piece>& spanned = rows[static_cast<std::size_t>(band.next)];
+          if (spanned.back().out > y) break;
+          parts.clear();
+          for (const Piece& r : spanned) {
+            for (const auto& [dot, values] : band.across) {
+              if (dot == r.out) parts.emplace_back(values.data(), r.weight);
+            }
+          }
+          std::uint8_t* out = image.grey.data() + static_cast<std::size_t>(band.next) * width;
+          for (std::size_t i = 0; i < width; ++i) {
+            double share = 0;
+            for (const auto& [values, weight] : parts) share += values[i] * weight;
+            out[i] = GreyFor(share);
+          }
+        }
+        // Rows of dots that no later output row of the band spans.
+        const int needed = band.next < band.toRow
+                               ? rows[static_cast<std::size_t>(band.next)].front().out
+                               : picture.height();
+        std::erase_if(band.across, [&](const auto& row) { return row.first < needed; });
+      },
+      cancel);
+  if (!done) return std::nullopt;
+  return image;
+}
+
 // Bits set in each byte (the processor's own count is not in the baseline
 // instruction set the program is built for).
 constexpr std::array<std::uint8_t, 256> kByteBits = [] {
@@ -420,6 +523,17 @@ PreviewSize PreviewSizeAt(const Plan& plan, double pixelsPerDot) {
   return {Side(plan.values.width, pixelsPerDot), Side(plan.values.height, pixelsPerDot)};
 }
 
+bool DrawsDiscs(const Plan& plan, double pixelsPerDot) {
+  const PreviewSize size = PreviewSizeAt(plan, pixelsPerDot);
+  const int wide = plan.values.width;
+  const int high = plan.values.height;
+  if (wide <= 0 || high <= 0 || (size.width <= wide && size.height <= high)) return false;
+  if (size.width >= kDiscPixelsPerDot * wide && size.height >= kDiscPixelsPerDot * high) {
+    return true;
+  }
+  return size.width % wide == 0 && size.height % high == 0;
+}
+
 double FitPreviewScale(const Plan& plan, int maxWidth, int maxHeight) {
   return std::min(static_cast<double>(maxWidth) / plan.values.width,
                   static_cast<double>(maxHeight) / plan.values.height);
@@ -450,6 +564,9 @@ std::optional<PreviewImage> RenderPreviewRegion(const Plan& plan, const picture:
     if (!drawn) return std::nullopt;
     return Cut(std::move(*drawn), region);
   }
+  if (!DrawsDiscs(plan, pixelsPerDot)) {
+    return AreaMean(plan, picture, size, region, std::move(image), cancel);
+  }
   return Discs(plan, picture, size, region, std::move(image), cancel);
 }
 
@@ -460,7 +577,7 @@ std::optional<PreviewImage> RenderAimRegion(const Plan& plan, const picture::Ras
   region = ClipRegion(size, region);
   PreviewImage image = Blank(region.width, region.height, kAimWhite);
   if (picture.empty() || image.grey.empty()) return image;
-  if (size.width <= picture.width() && size.height <= picture.height()) {
+  if (!DrawsDiscs(plan, pixelsPerDot)) {
     return AimBoxAverage(plan, picture, size, region, std::move(image), cancel);
   }
   return AimDots(plan, picture, size, region, std::move(image));

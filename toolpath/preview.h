@@ -8,18 +8,27 @@
 //   merge. Each output pixel's grey is the surface grey moved towards the hole
 //   grey by the share of the output pixel that holes cover.
 // - The output is the picture scaled by `pixelsPerDot`, each side rounded to
-//   the nearest whole pixel and at least 1. At one output pixel per dot or
-//   fewer, an output pixel's share is the area-weighted mean of the pixels'
-//   coverage it spans (exact up to the coverage's own accuracy); above, the
-//   holes are drawn as discs, each output pixel's share counted on
+//   the nearest whole pixel and at least 1. Where the holes are drawn as
+//   discs (DrawsDiscs), each output pixel's share is counted on
 //   kPreviewSubRows rows of it with the discs' exact spans along each row
-//   (to 1/16 of a pixel).
+//   (to 1/16 of a pixel). Elsewhere an output pixel's share is the
+//   area-weighted mean of the coverage of the pixels (dots) it spans, exact
+//   up to the coverage's own accuracy: the area-correct reduction, which
+//   keeps the tone and shows no pattern of the dots.
+// - Discs are drawn from kDiscPixelsPerDot output pixels per dot up (both
+//   sides), and below it, above one pixel per dot, only at a whole number of
+//   output pixels per dot on both sides, where the holes repeat with the
+//   pixel grid. At any other scale below it the discs, a pattern only a few
+//   pixels wide, beat with the pixel grid into a moire: drawn as discs, a
+//   uniform grey had bands (periods above two dots) of up to 30 grey levels
+//   between 1 and 1.75 pixels per dot, up to 6 below 2.75 and up to 2.4
+//   below 3.75, and no more than 1.2 from there to 6.
 // - The aim image (RenderAimRegion) is the picture the cut aims at on the
 //   same grid: each dot's grey is its brightness after any inversion over 3,
 //   rounded (0 black, 255 white), which is the darkness the holes' sizes
-//   follow. At one output pixel per dot or fewer, an output pixel is the
-//   area-weighted mean of the dots it spans; above, it takes the dot it lies
-//   on, so that dots show as the blocks the holes sit in.
+//   follow. Where the face has discs, an output pixel takes the dot it lies
+//   on, so that dots show as the blocks the holes sit in; elsewhere it is
+//   the area-weighted mean of the dots it spans.
 // - Memory: the output image and a few rows.
 // - `cancel`, when given, is read between bands of rows; once it is true
 //   the rendering stops and gives nothing.
@@ -38,6 +47,9 @@ namespace toolpath {
 inline constexpr std::uint8_t kSurfaceGrey = 236;
 inline constexpr std::uint8_t kHoleGrey = 24;
 inline constexpr int kPreviewSubRows = 8;
+// From this many output pixels per dot up the holes are drawn as discs at
+// any scale.
+inline constexpr double kDiscPixelsPerDot = 4;
 
 // Output pixels per dot of the command line's preview, and the longest side
 // it may have.
@@ -58,6 +70,10 @@ struct PreviewSize {
 
 // The size of the preview of `plan` at `pixelsPerDot`.
 PreviewSize PreviewSizeAt(const Plan& plan, double pixelsPerDot);
+
+// Whether the preview of `plan` at `pixelsPerDot` draws the holes as discs
+// (else it is the area-correct reduction of the pixels' coverage).
+bool DrawsDiscs(const Plan& plan, double pixelsPerDot);
 
 // The largest scale whose preview fits within maxWidth x maxHeight.
 double FitPreviewScale(const Plan& plan, int maxWidth, int maxHeight);
@@ -81,9 +97,10 @@ struct PreviewRect {
 
 // The part `region` of the preview at `pixelsPerDot` (clipped to the whole
 // preview), pixel for pixel as RenderPreview draws it: a zoomed view draws
-// only what it shows. Above one pixel per dot its cost follows the region;
-// at or below, the whole preview (no larger than the picture) is drawn and
-// cut out. An empty region (after clipping) gives a 0 x 0 image.
+// only what it shows. Above one pixel per dot its cost follows the region
+// (the coverage of the rows of dots it spans, where it is no discs); at or
+// below, the whole preview (no larger than the picture) is drawn and cut
+// out. An empty region (after clipping) gives a 0 x 0 image.
 std::optional<PreviewImage> RenderPreviewRegion(const Plan& plan, const picture::Raster& picture,
                                                 double pixelsPerDot, PreviewRect region,
                                                 const std::atomic<bool>* cancel = nullptr);

@@ -97,6 +97,17 @@ void BM_PreviewCapped8000(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewCapped8000)->Unit(benchmark::kMillisecond);
 
+// What the preview window asks for zoomed to 2.5 screen pixels per dot: the
+// part in view and half a pane around it (a 880 x 480 pane), below the
+// scale where the holes are drawn as discs.
+void BM_PreviewRegionAt2_5(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        toolpath::RenderPreviewRegion(Plan(), Picture(), 2.5, {4000, 3000, 1760, 960}));
+  }
+}
+BENCHMARK(BM_PreviewRegionAt2_5)->Unit(benchmark::kMillisecond);
+
 void BM_ToneError(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(toolpath::ToneError(Plan(), Picture()));
 }

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "app/PreviewScheduler.h"
+#include "picture/loader.h"
 #include "tests/app/window_test_support.h"
 
 using app_test::Control;
@@ -40,6 +41,9 @@ class WindowFirstPhoto : public QObject, public app_test::WindowFixture {
   void aFieldThatIsNotAPlainNumberIsMarkedWithItsReading();
   void thePreviewGoesBesideTheMainWindow_data();
   void thePreviewGoesBesideTheMainWindow();
+  void aPlaceIsOnAScreenWhenWhollyInsideOne_data();
+  void aPlaceIsOnAScreenWhenWhollyInsideOne();
+  void theHelpNamesEveryPictureTypeAndWhatTheNewControlsAreFor();
 
  private:
   void choosePicture(const QString& path) {
@@ -255,6 +259,71 @@ void WindowFirstPhoto::thePreviewGoesBesideTheMainWindow() {
   QPoint moved;
   QCOMPARE(app::PreviewPlace(main, QSize(700, 600), area, &moved), preview);
   QCOMPARE(moved, mainAfter);
+}
+
+void WindowFirstPhoto::aPlaceIsOnAScreenWhenWhollyInsideOne_data() {
+  QTest::addColumn<QRect>("frame");
+  QTest::addColumn<bool>("onScreen");
+  // Two screens side by side, the left one lower.
+  QTest::newRow("inside the first") << QRect(100, 100, 700, 600) << true;
+  QTest::newRow("filling the first") << QRect(0, 0, 1920, 1050) << true;
+  QTest::newRow("inside the second") << QRect(2000, 300, 700, 600) << true;
+  QTest::newRow("across both") << QRect(1500, 100, 700, 600) << false;
+  QTest::newRow("past the first's bottom") << QRect(100, 500, 700, 600) << false;
+  QTest::newRow("on a screen that is gone") << QRect(4000, 100, 700, 600) << false;
+  QTest::newRow("larger than either") << QRect(0, 0, 2000, 1080) << false;
+}
+
+void WindowFirstPhoto::aPlaceIsOnAScreenWhenWhollyInsideOne() {
+  QFETCH(QRect, frame);
+  QFETCH(bool, onScreen);
+  const QList<QRect> areas{QRect(0, 0, 1920, 1050), QRect(1920, 200, 1280, 1024)};
+  QCOMPARE(app::PlaceOnScreens(frame, areas), onScreen);
+}
+
+// Item 10 of issue 19: the classic help, unchanged, names every picture
+// type the loader reads; then a few lines on what the window has gained.
+void WindowFirstPhoto::theHelpNamesEveryPictureTypeAndWhatTheNewControlsAreFor() {
+  const QString help = app::HelpText();
+  // Each type by one of its extensions (".jpeg" stands for ".jpg" too).
+  const QString types = help.section(QLatin1Char(')'), 0, 0);
+  for (const picture::LoadableExtension& row : picture::LoadableExtensions()) {
+    bool named = false;
+    for (const picture::LoadableExtension& other : picture::LoadableExtensions()) {
+      if (other.format != row.format) continue;
+      named = named || types.contains(QString::fromLatin1(
+                           other.extension.data(), static_cast<qsizetype>(other.extension.size())));
+    }
+    QVERIFY2(named, std::string(row.extension).c_str());
+  }
+  const QString classic = QStringLiteral(
+      "), and\n"
+      "generates a toolpath to machine a simulated halftone picture.\n\n"
+      "To operate, select picture file name, toolpath filename,\n"
+      "fill in all the details, then press the 'Generate' button.\n\n"
+      "The toolpath moves to the top left of the picture and runs\n"
+      "horizontal scanlines across the picture. Where the picture\n"
+      "is white, the tool retracts by the set clearance.\n\n"
+      "A V shaped tool is assumed, plunging in deep enough to\n"
+      "fill the pixel area proportional to the darkness of the pixel.\n"
+      "After machining, fill the holes with a dark material (wax/paint etc).\n\n"
+      "Use the 'Invert Colours' box when creating a light image on a dark background.\n\n");
+  QVERIFY(help.startsWith(QStringLiteral("This program takes a Picture (.bmp, .jpeg, ")));
+  const qsizetype at = help.indexOf(classic);
+  QVERIFY2(at > 0, qPrintable(help));
+  const QString added = help.mid(at + classic.size());
+  QStringList paragraphs = added.split(QStringLiteral("\n\n"));
+  QCOMPARE(paragraphs.size(), 4);
+  QVERIFY(paragraphs[0].startsWith(QStringLiteral("'Preview' shows the face")));
+  QVERIFY(paragraphs[1].startsWith(QStringLiteral("'Options...' sets the dots")));
+  QVERIFY(paragraphs[2].startsWith(QStringLiteral("Dots (in 'Options...')")));
+  QVERIFY(paragraphs[2].contains(QStringLiteral("'Use N dots'")));
+  QVERIFY(paragraphs[3].startsWith(QStringLiteral("'True tone'")));
+  QVERIFY(paragraphs[3].contains(QStringLiteral("use it for photos")));
+  // Lines as short as the classic ones, so the box breaks none.
+  for (const QString& line : added.split(QLatin1Char('\n'))) {
+    QVERIFY2(line.size() <= 63, qPrintable(line));
+  }
 }
 
 QTEST_MAIN(WindowFirstPhoto)

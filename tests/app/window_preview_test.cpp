@@ -1,10 +1,13 @@
 // The preview window as it follows the main window, and the machine figures
 // of the Options dialog: their checks, the settings file and the unit switch.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +17,7 @@
 #include <QTest>
 
 #include "app/HalfToneUnit.h"
+#include "app/PreviewScheduler.h"
 #include "app/PreviewWindow.h"
 #include "app/RadioGroup.h"
 #include "toolpath/preview.h"
@@ -53,6 +57,27 @@ struct Drawn {
   int surface = 0;
 };
 
+// The strongest periodic component of a profile, in grey levels: twice the
+// largest magnitude of its discrete Fourier transform over the frequencies
+// above 0, over its length.
+double StrongestPeriod(const std::vector<double>& profile) {
+  const auto n = static_cast<int>(profile.size());
+  double mean = 0;
+  for (const double v : profile) mean += v / n;
+  double strongest = 0;
+  for (int k = 1; k <= n / 2; ++k) {
+    double re = 0;
+    double im = 0;
+    for (int i = 0; i < n; ++i) {
+      const double angle = 2 * std::numbers::pi * k * i / n;
+      re += (profile[static_cast<std::size_t>(i)] - mean) * std::cos(angle);
+      im -= (profile[static_cast<std::size_t>(i)] - mean) * std::sin(angle);
+    }
+    strongest = std::max(strongest, 2 * std::hypot(re, im) / n);
+  }
+  return strongest;
+}
+
 Drawn DrawnOn(QWidget* canvas) {
   const QImage image = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
   Drawn drawn;
@@ -81,6 +106,11 @@ class WindowPreview : public QObject, public app_test::WindowFixture {
   void showsTheChecksRefusalInsteadOfAStalePreview();
   void stopsForALoadAndARunAndComesBack();
   void zoomsFromFitToSixteenPixelsPerDotRenderingOnlyTheView();
+  void aUniformGreyAtFitShowsNoMoire_data();
+  void aUniformGreyAtFitShowsNoMoire();
+  void opensWhereItWasLeft();
+  void aPlaceOffTheScreensIsNotTaken_data();
+  void aPlaceOffTheScreensIsNotTaken();
 
   void optionsKeepTheMachineFiguresInDataIni();
   void optionsRefuseFiguresThatAreNotAboveZero_data();
@@ -243,6 +273,162 @@ void WindowPreview::zoomsFromFitToSixteenPixelsPerDotRenderingOnlyTheView() {
   QCOMPARE(preview()->pixelsPerDot(), 1.0);
   QTest::mouseClick(Control<QPushButton>(preview(), "FitButton"), Qt::LeftButton);
   QCOMPARE(preview()->pixelsPerDot(), fit);
+}
+
+// The moire of issue 19: at "Fit" a uniform grey showed a grid of bands at
+// 1.2 and 2.2 screen pixels per dot. Fitted there, as the screen shows it
+// (in its own pixels: a second run has the screen scaled by 1.25), the
+// middle of the cut face varies by at most one grey level and has no
+// periodic pattern stronger than half a grey level along its rows or
+// columns.
+void WindowPreview::aUniformGreyAtFitShowsNoMoire_data() {
+  QTest::addColumn<double>("fitted");  // screen pixels per dot
+  QTest::newRow("1.2 px per dot") << 1.2;
+  QTest::newRow("2.2 px per dot") << 2.2;
+  QTest::newRow("3.3 px per dot") << 3.3;
+}
+
+void WindowPreview::aUniformGreyAtFitShowsNoMoire() {
+  QFETCH(double, fitted);
+  start();
+  form_->show();
+  Control<QCheckBox>(form_.get(), "CheckBox2")->setChecked(true);  // True tone
+  // Wide enough for every dot, deep enough for every hole.
+  edit("Edit9")->setText(QStringLiteral("400"));
+  edit("Edit12")->setText(QStringLiteral("90"));
+  QTest::mouseClick(button("PreviewButton"), Qt::LeftButton);
+  Control<QComboBox>(preview(), "ViewChoice")->setCurrentIndex(1);  // the cut face alone
+  QVERIFY(QTest::qWaitForWindowExposed(preview()));
+  // A grey picture that fits the pane `fitted` screen pixels per dot across,
+  // with room above and below; one white and one black corner pixel give it
+  // something to cut.
+  const double ratio = canvas()->devicePixelRatioF();
+  const QSize pane = canvas()->size() * ratio;  // in screen pixels
+  const int wide = static_cast<int>(std::floor(pane.width() / fitted));
+  const int high = static_cast<int>(pane.height() / fitted * 0.8);
+  std::vector<picture::Rgb> pixels(static_cast<std::size_t>(wide) * high, {160, 160, 160});
+  pixels.front() = {255, 255, 255};
+  pixels.back() = {0, 0, 0};
+  const QString path = inFolder("grey.bmp");
+  app_test::WriteBmp24(path, wide, high, pixels);
+  prompter_.openAnswers.push_back(path);
+  QTest::mouseClick(button("PictureButton"), Qt::LeftButton);
+
+  QTRY_VERIFY2_WITH_TIMEOUT(std::abs(preview()->pixelsPerDot() * ratio - fitted) < 0.05,
+                            qPrintable(preview()->figuresText()), kTimeoutMs);
+  if (ratio == 1) {
+    QCOMPARE(Control<QLabel>(preview(), "ZoomLabel")->text(),
+             QStringLiteral("%1 px per dot").arg(fitted, 0, 'f', 1));
+  }
+  // The middle half of the face, once drawn, in screen pixels.
+  const QRect middle(pane.width() / 2 - static_cast<int>(wide * fitted / 4),
+                     pane.height() / 2 - static_cast<int>(high * fitted / 4),
+                     static_cast<int>(wide * fitted / 2), static_cast<int>(high * fitted / 2));
+  const auto face = [&] {
+    return canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(middle);
+  };
+  // Drawn once the middle is no longer the panes' background.
+  const auto drawn = [&] {
+    const QImage image = face();
+    return image.pixel(0, 0) != qRgb(88, 88, 88) &&
+           image.pixel(image.width() - 1, image.height() - 1) != qRgb(88, 88, 88);
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(drawn(), kTimeoutMs);
+  const QImage image = face();
+  QCOMPARE(image.size(), middle.size());
+  std::vector<double> columns(static_cast<std::size_t>(image.width()), 0.0);
+  std::vector<double> rows(static_cast<std::size_t>(image.height()), 0.0);
+  int lightest = 0;
+  int darkest = 255;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const int grey = qGray(image.pixel(x, y));
+      columns[static_cast<std::size_t>(x)] += grey / static_cast<double>(image.height());
+      rows[static_cast<std::size_t>(y)] += grey / static_cast<double>(image.width());
+      lightest = std::max(lightest, grey);
+      darkest = std::min(darkest, grey);
+    }
+  }
+  QVERIFY2(lightest - darkest <= 1,
+           qPrintable(QStringLiteral("greys %1 to %2").arg(darkest).arg(lightest)));
+  QVERIFY2(StrongestPeriod(columns) <= 0.5, qPrintable(QString::number(StrongestPeriod(columns))));
+  QVERIFY2(StrongestPeriod(rows) <= 0.5, qPrintable(QString::number(StrongestPeriod(rows))));
+}
+
+// Item 5 of issue 19: the preview opens where the user left it, kept in
+// Data.ini's [Options], when that place is still on a screen.
+void WindowPreview::opensWhereItWasLeft() {
+  WriteBytes(settingsPath_, kFirstRunHalfTone);
+  // A session without the preview leaves a file without a place as it was.
+  start();
+  form_->show();
+  form_->close();
+  QCOMPARE(ReadBytes(settingsPath_), kFirstRunHalfTone);
+
+  start();
+  form_->show();
+  QTest::mouseClick(button("PreviewButton"), Qt::LeftButton);
+  const QRect screen = preview()->screen()->availableGeometry();
+  const QRect place(screen.topLeft() + QPoint(30, 40), QSize(500, 400));
+  preview()->resize(place.size());
+  preview()->move(place.topLeft());
+  form_->close();
+  const QByteArray kept = QByteArray("[Options]\r\nToneLaw=0\r\nDots=\r\nPreviewPlace=") +
+                          QByteArray::number(place.x()) + ',' + QByteArray::number(place.y()) +
+                          ",500,400\r\n";
+  QCOMPARE(ReadBytes(settingsPath_), kFirstRunHalfTone + kept);
+
+  // The next start opens it there, wherever the main window is.
+  start();
+  form_->show();
+  form_->move(screen.topLeft() + QPoint(200, 100));
+  QTest::mouseClick(button("PreviewButton"), Qt::LeftButton);
+  QCOMPARE(preview()->pos(), place.topLeft());
+  QCOMPARE(preview()->size(), place.size());
+
+  // A session that does not open it keeps the place as it stands.
+  form_->close();
+  start();
+  form_->close();
+  QCOMPARE(ReadBytes(settingsPath_), kFirstRunHalfTone + kept);
+}
+
+void WindowPreview::aPlaceOffTheScreensIsNotTaken_data() {
+  QTest::addColumn<QPoint>("from");  // from the screen's available area's top-left
+  QTest::addColumn<QSize>("size");
+  QTest::newRow("a screen that is gone") << QPoint(5000, 40) << QSize(500, 400);
+  QTest::newRow("above the screen") << QPoint(30, -1000) << QSize(500, 400);
+  QTest::newRow("partly off the left edge") << QPoint(-100, 40) << QSize(500, 400);
+  QTest::newRow("larger than the screen") << QPoint(0, 0) << QSize(5000, 4000);
+}
+
+void WindowPreview::aPlaceOffTheScreensIsNotTaken() {
+  QFETCH(QPoint, from);
+  QFETCH(QSize, size);
+  start();
+  const QRect screen = form_->screen()->availableGeometry();
+  form_->close();
+  const QPoint at = screen.topLeft() + from;
+  WriteBytes(settingsPath_,
+             kFirstRunHalfTone + "[Options]\r\nPreviewPlace=" + QByteArray::number(at.x()) + ',' +
+                 QByteArray::number(at.y()) + ',' + QByteArray::number(size.width()) + ',' +
+                 QByteArray::number(size.height()) + "\r\n");
+  start();
+  form_->show();
+  QTest::mouseClick(button("PreviewButton"), Qt::LeftButton);
+  // Where a first start puts it: beside the main window, at its first size.
+  QCOMPARE(preview()->size(), QSize(900, 560));
+  QPoint mainAt;
+  const QSize frame = form_->frameGeometry().size() - form_->size();
+  const QRect beside = app::PreviewPlace(form_->frameGeometry(), preview()->size() + frame, screen,
+                                         &mainAt, preview()->width() + frame.width());
+  QCOMPARE(preview()->pos(), beside.topLeft());
+  // That place is kept instead.
+  form_->close();
+  QVERIFY2(ReadBytes(settingsPath_)
+               .contains(QByteArray("PreviewPlace=") + QByteArray::number(beside.x()) + ',' +
+                         QByteArray::number(beside.y()) + ",900,560\r\n"),
+           ReadBytes(settingsPath_).constData());
 }
 
 void WindowPreview::optionsKeepTheMachineFiguresInDataIni() {

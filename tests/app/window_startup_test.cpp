@@ -569,7 +569,10 @@ void WindowStartup::helpShowsTheElevenPiecesAndChangesNothing() {
   QCOMPARE(prompter_.messages[0].caption,
            QStringLiteral("Help on Dotrelief Toolpath Generation Program"));
   QCOMPARE(prompter_.messages[0].icon, app::MessageIcon::Information);
-  QCOMPARE(prompter_.messages[0].text,
+  // The classic text as it was, then what the window has gained
+  // (window_first_photo_test.cpp reads that).
+  QCOMPARE(prompter_.messages[0].text.left(
+               prompter_.messages[0].text.indexOf(QStringLiteral("\n\n'Preview'"))),
            QStringLiteral(
                "This program takes a Picture (.bmp, .jpeg, .gif, .emf or .png), and\n"
                "generates a toolpath to machine a simulated halftone picture.\n\n"

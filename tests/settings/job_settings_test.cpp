@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,68 @@ TEST_F(JobOptions, UnreadableSpindleAndApproachValuesAreTheDefaults) {
     // A length out of range is kept: the check refuses it with its message.
     EXPECT_EQ(job.options.approach, c.approach);
   }
+}
+
+// The preview window's place: four integers in [Options], read when whole.
+TEST(PreviewPlace, ReadsOnlyFourIntegersWithASize) {
+  struct Case {
+    const char* text;
+    std::optional<settings::WindowPlace> place;
+  };
+  const Case cases[] = {
+      {"912,80,900,560", settings::WindowPlace{912, 80, 900, 560}},
+      {"-1600, -20, 700, 600", settings::WindowPlace{-1600, -20, 700, 600}},  // a screen left
+      {"0x10,$20,300,200", settings::WindowPlace{16, 32, 300, 200}},          // as ParseInteger
+      {"", std::nullopt},
+      {"912,80,900", std::nullopt},
+      {"912,80,900,560,1", std::nullopt},
+      {"912,80,0,560", std::nullopt},
+      {"912,80,900,-560", std::nullopt},
+      {"912,80,900,560 ", std::nullopt},
+      {"912;80;900;560", std::nullopt},
+      {"912.5,80,900,560", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(settings::ParsePlace(c.text), c.place);
+  }
+  EXPECT_EQ(settings::PlaceText({-1600, -20, 700, 600}), "-1600,-20,700,600");
+}
+
+TEST_F(JobOptions, ThePreviewPlaceIsWrittenOnlyWhenGivenAndElseKept) {
+  params::Job job = settings::ReadJob(path_).job;
+  ASSERT_TRUE(settings::WriteJob(path_, job, 0));
+  const std::string withoutOptions = Read();
+  EXPECT_FALSE(settings::ReadJob(path_).previewPlace);
+
+  // Without a place nothing changes: a session that never opened the
+  // preview leaves the file as it always was.
+  ASSERT_TRUE(settings::WriteJob(path_, job, 0, {}, std::nullopt));
+  EXPECT_EQ(Read(), withoutOptions);
+
+  // With one the section is made, with the options always written.
+  const settings::WindowPlace place{912, 80, 900, 560};
+  ASSERT_TRUE(settings::WriteJob(path_, job, 0, {}, place));
+  EXPECT_EQ(Read(),
+            withoutOptions + "[Options]\r\nToneLaw=0\r\nDots=\r\nPreviewPlace=912,80,900,560\r\n");
+  EXPECT_EQ(settings::ReadJob(path_).previewPlace, place);
+
+  // A write without one keeps the file's; a new one replaces it in place.
+  job.options.dots = 200;
+  ASSERT_TRUE(settings::WriteJob(path_, job, 0));
+  EXPECT_EQ(Read(), withoutOptions +
+                        "[Options]\r\nToneLaw=0\r\nDots=200\r\nPreviewPlace=912,80,900,560\r\n");
+  ASSERT_TRUE(settings::WriteJob(path_, job, 0, {}, settings::WindowPlace{-1600, 0, 700, 600}));
+  EXPECT_EQ(Read(), withoutOptions +
+                        "[Options]\r\nToneLaw=0\r\nDots=200\r\nPreviewPlace=-1600,0,700,600\r\n");
+
+  // A place that does not read is none, and is kept as it stands.
+  std::ofstream(path_, std::ios::binary) << "[Options]\r\nPreviewPlace=here\r\n";
+  EXPECT_FALSE(settings::ReadJob(path_).previewPlace);
+  ASSERT_TRUE(settings::WriteJob(path_, settings::ReadJob(path_).job, 0));
+  EXPECT_NE(Read().find("[Options]\r\nPreviewPlace=here\r\nToneLaw=0\r\nDots=\r\n"),
+            std::string::npos)
+      << Read();
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST(PreviewRegion, IsTheSameCropOfTheWholePreview) {
 TEST(PreviewRegion, DrawsTheFaceThatTheWholePreviewDraws) {
   const picture::Raster picture = PhotoLike(23, 17);
   const toolpath::Plan plan = PlanFor(picture);
-  for (const double scale : {2.0, 7.0}) {
+  for (const double scale : {2.0, 2.2, 7.0}) {
     const auto preview = toolpath::RenderPreview(plan, picture, scale);
     const auto region = toolpath::RenderPreviewRegion(plan, picture, scale,
                                                       {0, 0, preview->width, preview->height});
@@ -137,7 +137,7 @@ TEST(PreviewRegion, StopsWhenCancelled) {
   const picture::Raster picture = PhotoLike(23, 17);
   const toolpath::Plan plan = PlanFor(picture);
   const std::atomic<bool> cancel{true};
-  for (const double scale : {0.5, 16.0}) {
+  for (const double scale : {0.5, 2.5, 16.0}) {
     EXPECT_FALSE(toolpath::RenderPreviewRegion(plan, picture, scale, {0, 0, 100, 100}, &cancel));
   }
 }
@@ -221,7 +221,9 @@ TEST(AimRegion, StopsWhenCancelled) {
   const picture::Raster picture = PhotoLike(23, 17);
   const toolpath::Plan plan = PlanFor(picture);
   const std::atomic<bool> cancel{true};
-  EXPECT_FALSE(toolpath::RenderAimRegion(plan, picture, 0.5, {0, 0, 100, 100}, &cancel));
+  for (const double scale : {0.5, 2.5}) {
+    EXPECT_FALSE(toolpath::RenderAimRegion(plan, picture, scale, {0, 0, 100, 100}, &cancel));
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // coverage at one output pixel per dot or fewer, and the preview's size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "tests/toolpath/test_support.h"
@@ -77,10 +79,10 @@ picture::Raster Ramp(int width, int height) {
   return r;
 }
 
-// At one output pixel per dot each pixel is its dot's coverage; at fewer, the
-// area-weighted mean of the dots it spans (here 2 x 2 blocks, and a ratio
-// that splits dots between pixels).
-TEST(Preview, AtOnePixelPerDotOrFewerItIsTheMeanCoverage) {
+// At one output pixel per dot each pixel is its dot's coverage; at fewer, and
+// where no discs are drawn above it, the area-weighted mean of the dots it
+// spans (here 2 x 2 blocks, and ratios that split dots between pixels).
+TEST(Preview, WithoutDiscsItIsTheAreaWeightedMeanCoverage) {
   params::Job texts = WorkedExampleTexts();
   texts.dimension = "40";
   const picture::Raster picture = Ramp(12, 10);
@@ -96,7 +98,9 @@ TEST(Preview, AtOnePixelPerDotOrFewerItIsTheMeanCoverage) {
     int width;
     int height;
   };
-  for (const Case c : {Case{1, 12, 10}, Case{0.5, 6, 5}, Case{0.3, 4, 3}}) {
+  for (const Case c : {Case{1, 12, 10}, Case{0.5, 6, 5}, Case{0.3, 4, 3}, Case{1.5, 18, 15},
+                       Case{2.2, 26, 22}, Case{3.7, 44, 37}}) {
+    ASSERT_FALSE(toolpath::DrawsDiscs(*plan, c.scale)) << c.scale;
     const auto image = toolpath::RenderPreview(*plan, picture, c.scale);
     ASSERT_TRUE(image);
     ASSERT_EQ(image->width, c.width);
@@ -119,6 +123,134 @@ TEST(Preview, AtOnePixelPerDotOrFewerItIsTheMeanCoverage) {
         EXPECT_NEAR(ShareOf(image->grey[static_cast<std::size_t>(oy) * c.width + ox]), share,
                     0.6 / (toolpath::kSurfaceGrey - toolpath::kHoleGrey))
             << c.scale << " at " << ox << ", " << oy;
+      }
+    }
+  }
+}
+
+// Discs from four output pixels per dot up, and below only at a whole number
+// of pixels per dot, where they repeat with the pixels.
+TEST(Preview, DrawsDiscsWhereTheyCannotBeatWithThePixels) {
+  params::Job texts = WorkedExampleTexts();
+  texts.dimension = "40";
+  const picture::Raster picture = Ramp(12, 10);
+  const auto plan = toolpath::PlanRun(texts, picture);
+  ASSERT_TRUE(plan);
+  struct Case {
+    double scale;
+    bool discs;
+  };
+  for (const Case c :
+       {Case{0.5, false}, Case{1, false}, Case{1.2, false}, Case{2, true}, Case{2.2, false},
+        Case{3, true}, Case{3.9, false}, Case{4, true}, Case{4.4, true}, Case{16, true}}) {
+    EXPECT_EQ(toolpath::DrawsDiscs(*plan, c.scale), c.discs) << c.scale;
+  }
+}
+
+// A picture of one grey throughout but for a white pixel in one corner and a
+// black one in the opposite corner (a picture of one tone has nothing to
+// cut).
+picture::Raster UniformGrey(int width, int height, std::uint8_t grey) {
+  picture::Raster r(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) r.setPixel(x, y, Grey(grey));
+  }
+  r.setPixel(0, 0, kWhite);
+  r.setPixel(width - 1, height - 1, kBlack);
+  return r;
+}
+
+// The strongest periodic component of a profile, in grey levels: twice the
+// largest magnitude of its discrete Fourier transform over the frequencies
+// above 0, over its length.
+double StrongestPeriod(const std::vector<double>& profile) {
+  const auto n = static_cast<int>(profile.size());
+  double mean = 0;
+  for (const double v : profile) mean += v / n;
+  double strongest = 0;
+  for (int k = 1; k <= n / 2; ++k) {
+    double re = 0;
+    double im = 0;
+    for (int i = 0; i < n; ++i) {
+      const double angle = 2 * std::numbers::pi * k * i / n;
+      re += (profile[static_cast<std::size_t>(i)] - mean) * std::cos(angle);
+      im -= (profile[static_cast<std::size_t>(i)] - mean) * std::sin(angle);
+    }
+    strongest = std::max(strongest, 2 * std::hypot(re, im) / n);
+  }
+  return strongest;
+}
+
+// The moire of issue 19: at "Fit" a uniform grey showed a grid of light and
+// dark bands (at 1.2 and 2.2 screen pixels per dot), where the discs, a
+// pattern finer than the pixels can hold, beat with the pixel grid. Fitted
+// at any scale between one and four pixels per dot, in steps of 0.05, a
+// uniform grey of either depth law shows no periodic pattern stronger than
+// half a grey level along its rows or columns, and no two of its pixels
+// differ by more than one grey level (away from its edges, where the
+// corner pixels and the missing neighbours change the cut). Drawn as discs,
+// as before, 399 of these 456 views failed (the rest are the grey that True
+// tone leaves uncut), with periodic components of up to 14 grey
+// levels at 1.2 pixels per dot and 73 above 2 (the holes and their beat with
+// the pixels). At a whole number of pixels per dot, where the discs are
+// drawn, the face repeats exactly with each dot.
+TEST(Preview, AFittedUniformGreyShowsNoMoire) {
+  constexpr int kWide = 90;
+  constexpr int kHigh = 60;
+  constexpr int kMargin = 3;  // dots from each edge
+  for (const params::DepthLawKind law :
+       {params::DepthLawKind::Classic, params::DepthLawKind::TrueTone}) {
+    for (const std::uint8_t grey : {96, 160, 208, 232}) {
+      const picture::Raster picture = UniformGrey(kWide, kHigh, grey);
+      params::Job texts = WorkedExampleTexts();
+      texts.dimension = "50";
+      texts.vAngle = "60";
+      texts.options.depthLaw = law;
+      const auto plan = toolpath::PlanRun(texts, picture);
+      ASSERT_TRUE(plan);
+      for (int step = 21; step < 80; ++step) {
+        // The scale that fits the face into a pane this much wider than it.
+        const int pane = static_cast<int>(std::lround(kWide * step * 0.05));
+        const double scale = toolpath::FitPreviewScale(*plan, pane, 100000);
+        SCOPED_TRACE(testing::Message() << "law " << static_cast<int>(law) << ", grey " << int{grey}
+                                        << ", " << scale << " px per dot");
+        const auto image = toolpath::RenderPreview(*plan, picture, scale);
+        ASSERT_TRUE(image);
+        const int margin = static_cast<int>(std::ceil(kMargin * scale));
+        const int x0 = margin;
+        const int x1 = image->width - margin;
+        const int y0 = margin;
+        const int y1 = image->height - margin;
+        auto at = [&](int x, int y) {
+          return image->grey[static_cast<std::size_t>(y) * image->width + x];
+        };
+        if (step % 20 == 0) {
+          // Whole pixels per dot: discs, repeating with the dots.
+          ASSERT_TRUE(toolpath::DrawsDiscs(*plan, scale));
+          const int period = step / 20;
+          for (int y = y0; y + period < y1; ++y) {
+            for (int x = x0; x + period < x1; ++x) {
+              ASSERT_EQ(at(x, y), at(x + period, y)) << x << ", " << y;
+              ASSERT_EQ(at(x, y), at(x, y + period)) << x << ", " << y;
+            }
+          }
+          continue;
+        }
+        std::vector<double> columns(static_cast<std::size_t>(x1 - x0), 0.0);
+        std::vector<double> rows(static_cast<std::size_t>(y1 - y0), 0.0);
+        int lightest = 0;
+        int darkest = 255;
+        for (int y = y0; y < y1; ++y) {
+          for (int x = x0; x < x1; ++x) {
+            columns[static_cast<std::size_t>(x - x0)] += at(x, y) / double(y1 - y0);
+            rows[static_cast<std::size_t>(y - y0)] += at(x, y) / double(x1 - x0);
+            lightest = std::max<int>(lightest, at(x, y));
+            darkest = std::min<int>(darkest, at(x, y));
+          }
+        }
+        EXPECT_LE(lightest - darkest, 1);
+        EXPECT_LE(StrongestPeriod(columns), 0.5);
+        EXPECT_LE(StrongestPeriod(rows), 0.5);
       }
     }
   }
