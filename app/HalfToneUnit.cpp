@@ -835,8 +835,10 @@ void THalfToneForm::Edit12Change() {
   GenerateButton->setEnabled(result.generateEnabled);
   controllerRefused_ = params::IsControllerRule(result.rule);
   // The check's own text first, as it has always read; what helps goes on a
-  // second line, and all of it in the tooltip when it does not fit.
-  QStringList extra;
+  // second line, and all of it in the tooltip when it does not fit. A field
+  // read as something else comes before the advice: it is most often why the
+  // job is refused, and the advice built on that reading would mislead.
+  QStringList extra = MarkFieldReadings(job);
   const std::optional<params::TooManyPixelsAdvice> advice =
       params::AdviseTooManyPixels(job, LoadedSize());
   dotsOffered_ = advice ? advice->largestDots : 0;
@@ -846,7 +848,6 @@ void THalfToneForm::Edit12Change() {
   }
   DotsButton->setVisible(advice.has_value());
   if (pictureLoaded_ && !loadWarning_.isEmpty()) extra << loadWarning_;
-  extra << MarkFieldReadings(job);
   QString text = Latin1(result.status);
   if (!extra.isEmpty()) text += QLatin1Char('\n') + extra.front();
   SetStatus(text);

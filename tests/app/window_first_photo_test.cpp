@@ -222,6 +222,22 @@ void WindowFirstPhoto::aFieldThatIsNotAPlainNumberIsMarkedWithItsReading() {
   tool->setText(QStringLiteral("3"));
   QCOMPARE(tool->toolTip(), QString());
   QCOMPARE(tool->palette().color(QPalette::Base), plain);
+
+  // A reading that gets the job refused is named before the advice built on
+  // it: 370 dots fit 120 mm with a 3 mm tool, not with the 14 mm of "1/4"
+  // (the advice, 353 dots or 125.01 mm, is in the tooltip).
+  const QString photo = inFolder("photo.bmp");
+  WritePhoto(photo, 370, 10);
+  choosePicture(photo);
+  edit("Edit9")->setText(QStringLiteral("120"));
+  QVERIFY(button("GenerateButton")->isEnabled());
+  tool->setText(QStringLiteral("1/4"));
+  QVERIFY(!button("GenerateButton")->isEnabled());
+  QCOMPARE(status()->text(),
+           QStringLiteral("Either image too high resolution or machined picture too small.\n"
+                          "Tool Diameter \"1/4\" is read as 14."));
+  QVERIFY2(status()->toolTip().contains(QStringLiteral("125.01mm")),
+           qPrintable(status()->toolTip()));
 }
 
 void WindowFirstPhoto::thePreviewGoesBesideTheMainWindow_data() {
