@@ -790,6 +790,15 @@ void THalfToneForm::RestoreSettings() {
 void THalfToneForm::ReportSettingsProblems() {
   // Said once, before the window is used: a job that silently differs from
   // what the file says would be machined as the user never chose.
+  if (!restored_.readFailure.empty()) {
+    prompter_.showMessage(
+        QStringLiteral("Warning"),
+        QStringLiteral("The settings file %1 was not read: %2.\n"
+                       "The window starts with its defaults and leaves the file as it is.")
+            .arg(settingsPath_, QFile::decodeName(restored_.readFailure.c_str())),
+        MessageIcon::Error);
+    return;
+  }
   if (restored_.unreadOptions.empty()) return;
   QStringList lines;
   lines << QStringLiteral("In the settings file %1:").arg(settingsPath_);

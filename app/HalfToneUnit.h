@@ -18,7 +18,9 @@
 // - [Options] values of the settings file that are not taken are said at
 //   start-up in one "Warning" message with the file's path and each key and
 //   value; such a value is written back as it was unless the user changed
-//   that option.
+//   that option. A settings file that is there but cannot be read (a folder,
+//   a FIFO, over 1 MB, no permission) is said at start-up with the reason;
+//   the window then runs on its defaults and does not write over it.
 // - A failure that escapes a handler is shown in the error box (caption
 //   kApplicationTitle, error icon, WithFullStop of its message) and the
 //   window goes on.
