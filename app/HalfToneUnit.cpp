@@ -173,6 +173,11 @@ class StatusLineObserver final : public toolpath::RunObserver {
   void Message(const toolpath::Message& message) override {
     prompter_.showMessage(Latin1(message.caption), Latin1(message.text), MessageIcon::Error);
   }
+  bool LargeProgram(std::int64_t bytes) override {
+    return prompter_.askYesNo(QStringLiteral("Warning"),
+                              QStringLiteral("The program will take %1. Write it?")
+                                  .arg(Latin1(toolpath::ProgramSizeText(bytes))));
+  }
 
  private:
   QLabel* statusLine_;
@@ -1133,6 +1138,10 @@ void THalfToneForm::GenerateButtonClick() {
   } catch (const std::exception& failure) {
     SetStatus(QStringLiteral("Program not saved: ") + QString::fromUtf8(failure.what()));
     throw;
+  }
+  if (result.outcome == toolpath::Outcome::Declined) {
+    SetStatus(Latin1(toolpath::kConversionAborted));
+    return;
   }
   if (result.outcome == toolpath::Outcome::SaveFailed) {
     // What failed and why, in the status line and in the error box.
