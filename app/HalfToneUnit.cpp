@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <exception>
 #include <functional>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -18,6 +21,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -33,6 +37,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "app/PreviewScheduler.h"
 #include "app/RadioGroup.h"
@@ -43,6 +48,7 @@
 #include "params/options.h"
 #include "params/parameters.h"
 #include "params/units.h"
+#include "picture/load_progress.h"
 #include "picture/loader.h"
 #include "settings/job_settings.h"
 #include "toolpath/before_run.h"
@@ -691,8 +697,15 @@ params::Job THalfToneForm::CurrentJob() const {
 }
 
 void THalfToneForm::closeEvent(QCloseEvent* event) {
-  // Nothing vetoes closing; the window is hidden before the settings are
-  // saved, so a failure to save shows on its own.
+  // Nothing vetoes closing, but a picture being loaded is waited for: the
+  // load writes into the bitmap that closing would free.
+  if (running_) {
+    closeWhenLoaded_ = true;
+    event->ignore();
+    return;
+  }
+  // The window is hidden before the settings are saved, so a failure to save
+  // shows on its own.
   event->accept();
   hide();
   preview_->Hide();
@@ -972,7 +985,7 @@ void THalfToneForm::PictureChosen(const QString& chosen) {
       workingBitmap_ = std::make_shared<picture::Raster>(*workingBitmap_);
     }
     const picture::LoadResult loaded =
-        picture::LoadPictureFile(QFile::encodeName(chosen).toStdString(), *workingBitmap_);
+        LoadShowingProgress(QFile::encodeName(chosen).toStdString(), *workingBitmap_);
     if (!loaded.ok) throw std::runtime_error(loaded.error);
     pictureLoaded_ = true;
     loadWarning_ = Latin1(loaded.warning);
@@ -983,6 +996,56 @@ void THalfToneForm::PictureChosen(const QString& chosen) {
   } catch (...) {
     failed(QString());
   }
+}
+
+picture::LoadResult THalfToneForm::LoadShowingProgress(const std::string& path,
+                                                       picture::Raster& into) {
+  // The load runs on a thread of its own. Most pictures are in within a
+  // moment and the window carries on as if it had loaded them itself; a
+  // large one gets the run's lock, the busy cursor and its progress on the
+  // status line, while the window goes on drawing itself and answering.
+  picture::LoadProgress progress;
+  std::packaged_task<picture::LoadResult()> task([&path, &into, &progress] {
+    const picture::WatchLoad watch(progress);
+    return picture::LoadPictureFile(path, into);
+  });
+  std::future<picture::LoadResult> result = task.get_future();
+  QEventLoop waiting;
+  std::thread worker([&task, &waiting] {
+    task();
+    QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  struct Join {
+    std::thread& worker;
+    ~Join() { worker.join(); }
+  } join{worker};
+  const QVariant patience = property("loadPatienceMs");
+  if (result.wait_for(std::chrono::milliseconds(patience.isValid() ? patience.toInt() : 200)) ==
+      std::future_status::ready) {
+    return result.get();
+  }
+
+  const QCursor cursorBefore = cursor();
+  SetLocked(true);
+  setCursor(Qt::WaitCursor);
+  running_ = true;
+  const auto show = [this, &progress] {
+    const int permille = progress.permille();
+    SetStatus(permille < 0 ? QStringLiteral("Loading picture...")
+                           : QStringLiteral("Loading picture... %1 %").arg(permille / 10));
+  };
+  show();
+  QTimer ticker;
+  connect(&ticker, &QTimer::timeout, this, show);
+  ticker.start(100);
+  if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) waiting.exec();
+  ticker.stop();
+  running_ = false;
+  SetLocked(false);
+  setCursor(cursorBefore);
+  // A close asked for while the picture was loading comes now.
+  if (closeWhenLoaded_) QTimer::singleShot(0, this, &QWidget::close);
+  return result.get();
 }
 
 void THalfToneForm::OptionsButtonClick() {

@@ -2,6 +2,8 @@
 // saved program with only the help the window gives, a name typed into
 // Picture Filename, fields that are not plain numbers, and where the preview
 // goes.
+#include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/PreviewScheduler.h"
@@ -36,6 +38,7 @@ class WindowFirstPhoto : public QObject, public app_test::WindowFixture {
   void aPhotoTooFineForTheToolIsOneClickFromAProgram();
   void theOptionsDialogStatesTheDotsThatFit();
   void aPictureDecodedInPartSaysSo();
+  void aLongLoadShowsItsProgressAndKeepsTheWindowAnswering();
   void aTypedPictureNameIsLoaded_data();
   void aTypedPictureNameIsLoaded();
   void aFieldThatIsNotAPlainNumberIsMarkedWithItsReading();
@@ -137,6 +140,32 @@ void WindowFirstPhoto::aPictureDecodedInPartSaysSo() {
   WritePhoto(inFolder("whole.bmp"), 160, 120);
   choosePicture(inFolder("whole.bmp"));
   QVERIFY(!status()->text().contains(QStringLiteral("Picture incomplete")));
+}
+
+void WindowFirstPhoto::aLongLoadShowsItsProgressAndKeepsTheWindowAnswering() {
+  start();
+  const QString photo = inFolder("photo.bmp");
+  WritePhoto(photo, 4000, 3000);
+  // Every load counts as long here; the window's first moment inside the
+  // load sees the status, the lock, and asks to close.
+  form_->setProperty("loadPatienceMs", 0);
+  QString during;
+  bool browseDuring = true;
+  QTimer::singleShot(0, form_.get(), [&] {
+    during = status()->text();
+    browseDuring = button("PictureButton")->isEnabled();
+    form_->close();
+  });
+  choosePicture(photo);
+  QVERIFY2(QRegularExpression(QStringLiteral("^Loading picture\\.\\.\\.( [0-9]+ %)?$"))
+               .match(during)
+               .hasMatch(),
+           qPrintable(during));
+  QVERIFY(!browseDuring);
+  // The close waited for the picture, then came.
+  QTRY_VERIFY(!form_->isVisible());
+  QVERIFY(button("PictureButton")->isEnabled());
+  QVERIFY(status()->text().startsWith(QStringLiteral("Either image too high resolution")));
 }
 
 void WindowFirstPhoto::aTypedPictureNameIsLoaded_data() {
