@@ -43,7 +43,9 @@ std::optional<double> ClassicLaw::DepthFor(int b, const DepthFrame& frame) const
 TrueToneLaw::TrueToneLaw(const CutInputs& inputs)
     : in_(inputs),
       tangent_(TanDegrees(inputs.vAngle * 0.5)),
-      minimumMark_(inputs.inches ? kMinimumMarkIn : kMinimumMarkMm) {}
+      minimumMark_(inputs.minimumMark > 0 ? inputs.minimumMark
+                   : inputs.inches        ? kMinimumMarkIn
+                                          : kMinimumMarkMm) {}
 
 double TrueToneLaw::Coverage(double diameter) const {
   const double s = in_.step;

@@ -52,6 +52,9 @@ struct CutInputs {
   double toolEndDiameter = 0;  // flat tip of the V tool
   double vAngle = 0;           // included angle of the V, degrees
   bool inches = false;
+  // The shallowest hole True tone cuts; 0 or less: the default of the unit
+  // (TrueToneLaw::kMinimumMarkMm or kMinimumMarkIn).
+  double minimumMark = 0;
 };
 
 // The heights a run moves between and the brightest pixel the survey found.
@@ -97,7 +100,8 @@ class ClassicLaw final : public DepthLaw {
 // sqrt(2) x step, which covers the whole plane.
 class TrueToneLaw final : public DepthLaw {
  public:
-  // Shallowest cut: 0.05 mm, or 0.002 in when the job is in inches.
+  // Shallowest cut by default: 0.05 mm, or 0.002 in when the job is in
+  // inches.
   static constexpr double kMinimumMarkMm = 0.05;
   static constexpr double kMinimumMarkIn = 0.002;
 

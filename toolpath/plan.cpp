@@ -173,10 +173,12 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
   v.workZ = field(job.workZ, 0);
   v.toolEndDiameter = field(job.toolEndDiameter, 0.2);
   v.vAngle = field(job.vAngle, 30);
-  const auto law = params::MakeDepthLaw(job.options.depthLaw, {.step = v.step,
-                                                               .toolEndDiameter = v.toolEndDiameter,
-                                                               .vAngle = v.vAngle,
-                                                               .inches = job.inches});
+  const auto law =
+      params::MakeDepthLaw(job.options.depthLaw, {.step = v.step,
+                                                  .toolEndDiameter = v.toolEndDiameter,
+                                                  .vAngle = v.vAngle,
+                                                  .inches = job.inches,
+                                                  .minimumMark = job.options.minimumMark});
   v.fullPlungeDepth = law->FullPlungeDepth();
   v.lowestZ = v.workZ - v.fullPlungeDepth;
   v.clearanceZ = v.workZ + field(job.clearance, 1);

@@ -150,6 +150,24 @@ TEST(TrueToneLaw, AGreyRampIsReproducedOrLeftToTheMinimumMark) {
 TEST(TrueToneLaw, MinimumMarkIsInTheJobsUnit) {
   EXPECT_EQ(params::TrueToneLaw({.inches = false}).minimumMark(), 0.05);
   EXPECT_EQ(params::TrueToneLaw({.inches = true}).minimumMark(), 0.002);
+  EXPECT_EQ(params::TrueToneLaw({.inches = false, .minimumMark = 0.03}).minimumMark(), 0.03);
+  EXPECT_EQ(params::TrueToneLaw({.inches = true, .minimumMark = 0.001}).minimumMark(), 0.001);
+}
+
+// A shallower minimum mark lets a lighter grey have a hole of its own: at
+// the ramp's step a 0.05 mm mark covers 0.165693 of a dot, a 0.02 mm one
+// 0.118 (tip 0.2 + 2 x 0.02 x tan 30 = 0.2231 mm across).
+TEST(TrueToneLaw, AShallowerMinimumMarkReachesLighterGreys) {
+  const double step = (150 - 6.35) / 256;
+  const params::DepthFrame frame{.workZ = 0, .clearanceZ = 1, .surveyMax = 765};
+  const int b = 3 * 220;  // darkness 0.137
+  const params::TrueToneLaw standard({.step = step, .toolEndDiameter = 0.2, .vAngle = 60});
+  const params::TrueToneLaw fine(
+      {.step = step, .toolEndDiameter = 0.2, .vAngle = 60, .minimumMark = 0.02});
+  EXPECT_EQ(standard.DepthFor(b, frame), -0.05);
+  ASSERT_TRUE(fine.DepthFor(b, frame));
+  EXPECT_LT(*fine.DepthFor(b, frame), -0.02);
+  EXPECT_GT(*fine.DepthFor(b, frame), -0.05);
 }
 
 }  // namespace

@@ -225,6 +225,7 @@ TEST_F(JobOptions, MachineFiguresAtTheirDefaultsAreNotWritten) {
     params::Job job = settings::ReadJob(path_).job;
     job.inches = params::IsInches(c.unitsIndex);
     params::SetDefaultMachine(job);
+    job.options.minimumMark = params::DefaultOptions(job.inches).minimumMark;
     job.options.rapidXY = c.rapidXY;
     ASSERT_TRUE(settings::WriteJob(path_, job, c.unitsIndex));
     EXPECT_EQ(Read().find("[Options]") != std::string::npos, c.written);
