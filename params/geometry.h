@@ -73,6 +73,12 @@ class DepthLaw {
   // The Z that a pixel of brightness `b` (0..765, after any inversion) is
   // plunged to, or nothing when the pixel is not cut.
   virtual std::optional<double> DepthFor(int b, const DepthFrame& frame) const = 0;
+  // For a grey too light for a hole of its own, which DepthFor gives the
+  // law's shallowest hole: the share of its dots (0 to 1) that are to carry
+  // that hole so that, spread among them, the holes cover its darkness. The
+  // run plan leaves the others uncut (toolpath/light_tones.h). Nothing for
+  // a grey the law reaches, and for white.
+  virtual std::optional<double> MarkShare(int /*b*/) const { return std::nullopt; }
 };
 
 // The law users know: the full plunge makes a cone whose circle has the area
@@ -94,10 +100,12 @@ class ClassicLaw final : public DepthLaw {
 // wide as makes the holes on the square lattice of pitch `step` cover the
 // pixel's darkness (1 - b / 765) of the plane, overlaps counted once. A hole
 // shallower than the minimum mark depth leaves no reliable mark in wood, so
-// such a pixel is cut to that depth when its darkness is at least half of
-// what that hole covers, and not cut otherwise. The survey's brightest pixel
-// plays no part. The full plunge (black) makes a hole of diameter
-// sqrt(2) x step, which covers the whole plane.
+// a pixel lighter than what that hole covers is cut to that depth, and the
+// run plan leaves as many of such pixels uncut as makes the marks cover
+// their darkness on average (MarkShare). The mark never goes deeper than the
+// full plunge. The survey's brightest pixel plays no part. The full plunge
+// (black) makes a hole of diameter sqrt(2) x step, which covers the whole
+// plane.
 class TrueToneLaw final : public DepthLaw {
  public:
   // Shallowest cut by default: 0.05 mm, or 0.002 in when the job is in
@@ -108,6 +116,7 @@ class TrueToneLaw final : public DepthLaw {
   explicit TrueToneLaw(const CutInputs& inputs);
   double FullPlungeDepth() const override;
   std::optional<double> DepthFor(int b, const DepthFrame& frame) const override;
+  std::optional<double> MarkShare(int b) const override;
 
   // The share of the plane that holes of top diameter `d` on the lattice
   // cover, overlaps counted once: 0 to 1.
@@ -119,6 +128,10 @@ class TrueToneLaw final : public DepthLaw {
   double minimumMark() const { return minimumMark_; }
 
  private:
+  // The depth of the shallowest hole: the minimum mark, or the full plunge
+  // when that is shallower.
+  double MarkDepth() const;
+
   CutInputs in_;
   double tangent_;  // tan(V angle / 2)
   double minimumMark_;

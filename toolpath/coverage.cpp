@@ -426,7 +426,7 @@ bool ComputeCoverageOfRows(const Plan& plan, const picture::Raster& picture,
                            std::span<const CoverageRows> ranges, const BandRowSink& sink,
                            const std::atomic<bool>* cancel) {
   if (picture.empty() || ranges.empty()) return true;
-  const CoverageComputer computer(plan, picture);
+  const CoverageComputer computer(plan, plan.Cut(picture));
   const int h = picture.height();
   auto runBand = [&](int band) {
     const CoverageRows rows = ranges[static_cast<std::size_t>(band)];

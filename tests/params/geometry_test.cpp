@@ -147,6 +147,33 @@ TEST(TrueToneLaw, AGreyRampIsReproducedOrLeftToTheMinimumMark) {
   }
 }
 
+// Greys lighter than what the minimum mark covers (0.165693 of a dot at the
+// ramp's step) are left to be spread: each asks for its darkness over that
+// share of its dots to carry the mark. The greys the law reaches, and white,
+// ask nothing.
+TEST(TrueToneLaw, LightGreysAskForAShareOfMarks) {
+  const params::TrueToneLaw law({.step = (150 - 6.35) / 256, .toolEndDiameter = 0.2, .vAngle = 60});
+  const params::DepthFrame frame{.workZ = 0, .clearanceZ = 1, .surveyMax = 765};
+  struct Case {
+    int b;
+    std::optional<double> share;
+  };
+  for (const Case& c :
+       {Case{765, std::nullopt}, Case{764, (1 / 765.0) / 0.165693},
+        Case{3 * 240, (45 / 765.0) / 0.165693}, Case{3 * 213, (126 / 765.0) / 0.165693},
+        Case{3 * 212, std::nullopt}, Case{0, std::nullopt}}) {
+    SCOPED_TRACE(c.b);
+    const std::optional<double> share = law.MarkShare(c.b);
+    ASSERT_EQ(share.has_value(), c.share.has_value());
+    if (!c.share) continue;
+    EXPECT_NEAR(*share, *c.share, 1e-5);
+    // Such a grey is cut, where it is, to the minimum mark.
+    EXPECT_EQ(law.DepthFor(c.b, frame), -0.05);
+  }
+  EXPECT_FALSE(
+      params::ClassicLaw({.step = 0.5, .toolEndDiameter = 0.2, .vAngle = 30}).MarkShare(700));
+}
+
 TEST(TrueToneLaw, MinimumMarkIsInTheJobsUnit) {
   EXPECT_EQ(params::TrueToneLaw({.inches = false}).minimumMark(), 0.05);
   EXPECT_EQ(params::TrueToneLaw({.inches = true}).minimumMark(), 0.002);
