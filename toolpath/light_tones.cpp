@@ -40,51 +40,60 @@ picture::Raster CutLightTones(const picture::Raster& picture, const BrightnessTa
   const int h = picture.height();
   picture::Raster cut = picture::Raster::Unfilled(w, h);
   const std::uint8_t uncut = invert ? 0 : 255;
-  // The share a dot asks for, or below 0 for one cut as it is; outside the
-  // picture nothing is light.
-  auto share = [&](const std::uint8_t* row, int x) {
-    if (row == nullptr || x < 0 || x >= w) return -1.0;
-    return markShare[static_cast<std::size_t>(Brightness(row + 3 * static_cast<std::size_t>(x),
-                                                         invert))];
+  // Per row, with a dot of room at either end: the share each dot asks for
+  // (below 0 for one cut as it is, and outside the picture), and the error
+  // handed to it.
+  const auto room = static_cast<std::size_t>(w) + 2;
+  std::vector<float> shares(room, -1.0f);
+  std::vector<float> sharesBelow(room, -1.0f);
+  std::vector<double> here(room, 0.0);
+  std::vector<double> next(room, 0.0);
+  auto readShares = [&](int y, std::vector<float>& out) {
+    if (y >= h) {
+      std::fill(out.begin(), out.end(), -1.0f);
+      return;
+    }
+    const std::uint8_t* p = picture.row(y);
+    for (int x = 0; x < w; ++x, p += 3) {
+      out[static_cast<std::size_t>(x) + 1] =
+          static_cast<float>(markShare[static_cast<std::size_t>(Brightness(p, invert))]);
+    }
   };
-  // The error handed to this row and to the next, with a dot of room at
-  // either end.
-  std::vector<double> here(static_cast<std::size_t>(w) + 2, 0.0);
-  std::vector<double> next(static_cast<std::size_t>(w) + 2, 0.0);
-  auto at = [](std::vector<double>& errors, int x) -> double& {
-    return errors[static_cast<std::size_t>(x + 1)];
-  };
+  readShares(0, sharesBelow);
   for (int y = 0; y < h; ++y) {
-    const std::uint8_t* source = picture.row(y);
-    const std::uint8_t* below = y + 1 < h ? picture.row(y + 1) : nullptr;
     std::uint8_t* target = cut.row(y);
-    std::memcpy(target, source, picture.stride());
+    std::memcpy(target, picture.row(y), picture.stride());
+    std::swap(shares, sharesBelow);
+    readShares(y + 1, sharesBelow);
     std::swap(here, next);
     std::fill(next.begin(), next.end(), 0.0);
     const bool leftToRight = y % 2 == 0;
     const int ahead = leftToRight ? 1 : -1;
+    // Indices into the padded rows.
     for (int i = 0; i < w; ++i) {
-      const int x = leftToRight ? i : w - 1 - i;
-      const double asked = share(source, x);
+      const auto x = static_cast<std::size_t>(leftToRight ? i + 1 : w - i);
+      const float asked = shares[x];
       if (asked < 0) continue;
-      const double value = asked + at(here, x);
+      const double value = asked + here[x];
       const bool marked = value >= 0.5;
-      if (!marked) std::memset(target + 3 * static_cast<std::size_t>(x), uncut, 3);
+      if (!marked) std::memset(target + 3 * (x - 1), uncut, 3);
       const double error = value - (marked ? 1.0 : 0.0);
       // Parts for the light dots among the four that follow.
+      const std::size_t forward = x + static_cast<std::size_t>(ahead);
+      const std::size_t backward = x - static_cast<std::size_t>(ahead);
       const double parts[4] = {
-          share(source, x + ahead) >= 0 ? kAhead : 0,
-          share(below, x - ahead) >= 0 ? kBelowBehind : 0,
-          share(below, x) >= 0 ? kBelow : 0,
-          share(below, x + ahead) >= 0 ? kBelowAhead : 0,
+          shares[forward] >= 0 ? kAhead : 0,
+          sharesBelow[backward] >= 0 ? kBelowBehind : 0,
+          sharesBelow[x] >= 0 ? kBelow : 0,
+          sharesBelow[forward] >= 0 ? kBelowAhead : 0,
       };
       const double total = parts[0] + parts[1] + parts[2] + parts[3];
       if (total <= 0) continue;
       const double unit = error / total;
-      at(here, x + ahead) += parts[0] * unit;
-      at(next, x - ahead) += parts[1] * unit;
-      at(next, x) += parts[2] * unit;
-      at(next, x + ahead) += parts[3] * unit;
+      here[forward] += parts[0] * unit;
+      next[backward] += parts[1] * unit;
+      next[x] += parts[2] * unit;
+      next[forward] += parts[3] * unit;
     }
   }
   return cut;

@@ -466,7 +466,8 @@ TEST(CommandLine, DryRunFiguresAndPreview) {
       "Lowest Z: -1.3585 mm\n"
       "Finished size: 4.5000 x 4.0000 mm\n"
       "Step: 0.5000 mm\n"
-      "Tone error: 0.290\n";
+      "Tone error: 0.307\n"
+      "Dot error: 0.290\n";
   const std::string time = "Estimated time: 0:00:05 (4.9 s)\n";
   const std::string saved = summary + "Finished, 41 Lines of G Code saved.\n";
   auto bad = [](const std::string& problem) {

@@ -71,8 +71,8 @@ TEST(LightTones, EveryGreyOfARampIsSeenAtItsDarkness) {
   ASSERT_TRUE(plan->cut);
   std::vector<double> coverage(256 * kRows);
   std::vector<double> darkness(256 * kRows);
-  ASSERT_TRUE(toolpath::ComputeCoverageInBands(
-      *plan, ramp, 1, [&](int, int y, std::span<const float> row) {
+  ASSERT_TRUE(
+      toolpath::ComputeCoverageInBands(*plan, ramp, 1, [&](int, int y, std::span<const float> row) {
         for (int x = 0; x < 256; ++x) {
           coverage[static_cast<std::size_t>(y * 256 + x)] = row[static_cast<std::size_t>(x)];
           darkness[static_cast<std::size_t>(y * 256 + x)] = 1 - x / 255.0;
