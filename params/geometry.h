@@ -81,8 +81,10 @@ class DepthLaw {
   virtual std::optional<double> MarkShare(int /*b*/) const { return std::nullopt; }
 };
 
-// The law users know: the full plunge makes a cone whose circle has the area
-// of the pixel's square (1.128 x step is that circle's diameter), and the
+// The law users know: the full plunge is (1.128 x step - tip) / tan(angle /
+// 2), 1.128 x step being the diameter of the circle with the area of the
+// pixel's square; as the hole's top diameter is tip + 2 x depth x tan(angle
+// / 2), black's hole is 2 x 1.128 x step - tip wide, about two steps. The
 // depth is linear in brightness from there up to the survey's brightest
 // pixel, which touches the surface. White is not cut, nor is any pixel whose Z
 // comes out equal to the clearance height or not a number.
