@@ -3,11 +3,14 @@
 // cover the darkness as a viewer sees it; every other dot is cut as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "tests/toolpath/test_support.h"
 #include "toolpath/coverage.h"
+#include "toolpath/gcode_writer.h"
 #include "toolpath/light_tones.h"
 #include "toolpath/plan.h"
 
@@ -145,6 +148,33 @@ TEST(LightTones, OnlyTheLightDotsAreDecided) {
     EXPECT_EQ(plan->machinedCount, 128 * 64 + kept);
     // Same picture, same job: the same dots.
     EXPECT_EQ(*toolpath::PlanRun(job, picture)->cut, cut);
+  }
+}
+
+// The plan is sized from the dots as cut: the program the writer lays out
+// from them has the plan's lines and bytes, and a block for every dot the
+// plan counts as machined, at the minimum mark for a light one.
+TEST(LightTones, TheProgramIsTheOneThePlanSized) {
+  for (const bool invert : {false, true}) {
+    SCOPED_TRACE(invert ? "inverted" : "as stored");
+    params::Job job = RampJob();
+    job.invert = invert;
+    const picture::Raster ramp = Ramp(16);
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, ramp);
+    ASSERT_TRUE(plan);
+    toolpath::StringSink sink;
+    const toolpath::WriteResult written = toolpath::WriteProgram(*plan, ramp, sink);
+    EXPECT_EQ(written.lineCount, plan->lineCount);
+    EXPECT_EQ(static_cast<std::int64_t>(sink.text.size()), plan->byteCount);
+    EXPECT_EQ(std::count(sink.text.begin(), sink.text.end(), '\n'), plan->lineCount);
+    const std::string mark = "G1 Z-0.0500\r\n";
+    std::size_t marks = 0;
+    for (std::size_t at = 0; (at = sink.text.find(mark, at)) != std::string::npos; ++at) ++marks;
+    EXPECT_GT(marks, 0u);
+    // Fewer marks than the light dots: some of them are left uncut.
+    std::int64_t lightDots = 0;
+    for (int x = 213; x < 255; ++x) lightDots += 16;
+    EXPECT_LT(static_cast<std::int64_t>(marks), lightDots);
   }
 }
 
