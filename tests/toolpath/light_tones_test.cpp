@@ -13,6 +13,7 @@
 #include "toolpath/gcode_writer.h"
 #include "toolpath/light_tones.h"
 #include "toolpath/plan.h"
+#include "toolpath/preview.h"
 
 namespace {
 
@@ -175,6 +176,48 @@ TEST(LightTones, TheProgramIsTheOneThePlanSized) {
     std::int64_t lightDots = 0;
     for (int x = 213; x < 255; ++x) lightDots += 16;
     EXPECT_LT(static_cast<std::int64_t>(marks), lightDots);
+  }
+}
+
+// The preview's face shows the dots as cut, its picture pane the picture
+// aimed at: a light grey there stays that grey on every dot.
+TEST(LightTones, ThePictureAimedAtIsNotTheCut) {
+  picture::Raster picture(32, 32);
+  picture.Fill(Grey(240));
+  picture.setPixel(0, 0, kBlack);
+  params::Job job = RampJob();
+  job.dimension = "24.3059";  // the ramp's step for 32 dots across
+  const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
+  ASSERT_TRUE(plan);
+  ASSERT_TRUE(plan->cut);
+  const toolpath::PreviewSize size = toolpath::PreviewSizeAt(*plan, 4);
+  const toolpath::PreviewRect whole{0, 0, size.width, size.height};
+  const std::optional<toolpath::PreviewImage> aim =
+      toolpath::RenderAimRegion(*plan, picture, 4, whole);
+  const std::optional<toolpath::PreviewImage> face =
+      toolpath::RenderPreviewRegion(*plan, picture, 4, whole);
+  ASSERT_TRUE(aim && face);
+  // A dot's grey: the middle of its 4 x 4 output pixels.
+  const auto at = [&](const toolpath::PreviewImage& image, int dotX, int dotY) {
+    return image.grey[static_cast<std::size_t>((4 * dotY + 2) * image.width + 4 * dotX + 2)];
+  };
+  int marked = 0;
+  int blank = 0;
+  for (int y = 4; y < 28; ++y) {
+    for (int x = 4; x < 28; ++x) {
+      ASSERT_EQ(at(*aim, x, y), 240);
+      (plan->cut->pixel(x, y) == Grey(240) ? marked : blank) += 1;
+    }
+  }
+  // Both kinds of dot are there, and the face differs between them.
+  EXPECT_GT(marked, 0);
+  EXPECT_GT(blank, 0);
+  for (int y = 4; y < 28; ++y) {
+    for (int x = 4; x + 1 < 28; ++x) {
+      if (plan->cut->pixel(x, y) != plan->cut->pixel(x + 1, y)) {
+        EXPECT_NE(at(*face, x, y), at(*face, x + 1, y)) << x << ", " << y;
+      }
+    }
   }
 }
 
