@@ -50,9 +50,10 @@ double MoveSeconds(double length, double ratePerMinute, double acceleration) {
   return Axis{ratePerMinute / 60, acceleration}.Seconds(length);
 }
 
-std::optional<double> EstimateSeconds(const Plan& plan, const picture::Raster& picture,
+std::optional<double> EstimateSeconds(const Plan& plan, const picture::Raster& machined,
                                       const params::Machine& machine,
                                       const std::atomic<bool>* cancel) {
+  const picture::Raster& picture = plan.Cut(machined);
   const ProgramValues& v = plan.values;
   const Axis rapidXY{machine.rapidXY / 60, machine.accelXY};
   const Axis rapidZ{machine.rapidZ / 60, machine.accelZ};

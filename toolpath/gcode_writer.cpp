@@ -37,7 +37,7 @@ void WriteBlocks(const Plan& plan, const picture::Raster& picture, ProgramBuffer
 WriteResult WriteProgram(const Plan& plan, const picture::Raster& picture, ByteSink& sink) {
   ProgramBuffer out(sink);
   for (const std::string& line : plan.header) out.AppendLine(line);
-  WriteBlocks(plan, picture, out);
+  WriteBlocks(plan, plan.Cut(picture), out);
   for (const std::string& line : plan.trailer) out.AppendLine(line);
   out.Flush();
   return {out.lineCount(), out.error()};

@@ -23,9 +23,10 @@
 //   uniform grey had bands (periods above two dots) of up to 30 grey levels
 //   between 1 and 1.75 pixels per dot, up to 6 below 2.75 and up to 2.4
 //   below 3.75, and no more than 1.2 from there to 6.
-// - The aim image (RenderAimRegion) is the picture the cut aims at on the
-//   same grid: each dot's grey is its brightness after any inversion over 3,
-//   rounded (0 black, 255 white), which is the darkness the holes' sizes
+// - The face is drawn from the dots as the plan cuts them (Plan::Cut); the
+//   aim image (RenderAimRegion) is the picture the cut aims at on the
+//   same grid, before any light grey is decided dot by dot: each dot's grey is its brightness after
+//   any inversion over 3, rounded (0 black, 255 white), which is the darkness the holes' sizes
 //   follow. Where the face has discs, an output pixel takes the dot it lies
 //   on, so that dots show as the blocks the holes sit in; elsewhere it is
 //   the area-weighted mean of the dots it spans.
