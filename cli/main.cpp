@@ -88,7 +88,7 @@ int PlanAndReport(const params::Job& job, const picture::Raster& working,
                   const std::string& summary, const toolpath::PlannedJob* planned = nullptr) {
   toolpath::PlannedJob own;
   if (planned == nullptr) {
-    own.plan = toolpath::PlanRun(job, toolpath::MachinedPicture(job, working, own.resampled));
+    own.plan = toolpath::PlanRun(job, toolpath::MachinedPicture(job, working, own.machined));
     planned = &own;
   }
   const picture::Raster& picture = planned->picture(working);
