@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace picture {
@@ -15,8 +18,9 @@ constexpr double kMidGrey = kTop / 2;
 double Clamped(double value) { return std::clamp(value, 0.0, kTop); }
 
 // The bytes of a grey of each brightness: the remainder of the division by
-// 3 goes to the first bytes, so the sum is the brightness exactly.
-using GreyTable = std::array<std::array<std::uint8_t, 3>, kWhiteBrightness + 1>;
+// 3 goes to the first bytes, so the sum is the brightness exactly. A fourth
+// byte makes each pixel one 4-byte store.
+using GreyTable = std::array<std::array<std::uint8_t, 4>, kWhiteBrightness + 1>;
 
 GreyTable MakeGreys() {
   GreyTable greys{};
@@ -36,75 +40,149 @@ const GreyTable& Greys() {
   return greys;
 }
 
-// The unsharp mask in whole numbers: the blur is the binomial kernel
-// 1 4 6 4 1 (a Gaussian of one dot's standard deviation, the finest that
-// still spans a dot's neighbours) along each axis, so a blurred value is
-// its sum over 256; the amount is in hundredths, as the option keeps it.
-constexpr int kBlurTotal = 256;
-constexpr int kAmountScale = 100;
-constexpr std::int32_t kDivisor = kBlurTotal * kAmountScale;
-// Keeps the numerator positive so that the division rounds half up: the
-// detail never goes below -3 x 100 x 256 x 765 = -2295 divisors.
-constexpr std::int32_t kBias = kDivisor * 2400;
-static_assert(std::int64_t{kBias} + 3 * kAmountScale * kBlurTotal * kWhiteBrightness + kDivisor <
-              std::int64_t{1} << 31);
-
-// Toned brightnesses of one row, edge pixels repeated twice on either side
-// for the horizontal blur.
-void TonedRow(const std::uint8_t* p, int width, const ToneTable& tones, std::int16_t* toned) {
-  for (int x = 0; x < width; ++x, p += 3) {
-    toned[x + 2] = static_cast<std::int16_t>(tones[static_cast<std::size_t>(p[0] + p[1] + p[2])]);
-  }
-  toned[0] = toned[1] = toned[2];
-  toned[width + 3] = toned[width + 2] = toned[width + 1];
-}
-
-void BlurAcross(const std::int16_t* toned, int width, std::int16_t* blurred) {
-  for (int x = 0; x < width; ++x) {
-    const std::int16_t* t = toned + x;
-    blurred[x] = static_cast<std::int16_t>(t[0] + 4 * t[1] + 6 * t[2] + 4 * t[3] + t[4]);
-  }
-}
-
-void Sharpen(const Raster& source, const ToneTable& tones, int amount, Raster& target) {
-  const int w = source.width();
-  const int h = source.height();
-  const auto width = static_cast<std::size_t>(w);
-  std::vector<std::int16_t> toned(width + 4);
-  // The rows blurred across, five at a time around the row written; rows
-  // beyond the edges repeat the edge row. Row y + 2 is read from the source
-  // before row y is written, so the source may be the target.
-  std::vector<std::int16_t> across(5 * width);
-  auto slot = [&](int y) { return across.data() + static_cast<std::size_t>((y + 5) % 5) * width; };
-  auto load = [&](int y) {
-    TonedRow(source.row(std::clamp(y, 0, h - 1)), w, tones, toned.data());
-    BlurAcross(toned.data(), w, slot(y));
-  };
-  for (int y = -2; y < 2; ++y) load(y);
+// One row of greys of the brightnesses `values`: four bytes a pixel, the
+// spare one overwritten by the next pixel, and three for the last pixel, so
+// that nothing beyond the row is touched.
+void WriteGreys(const std::uint16_t* values, int width, std::uint8_t* q) {
   const GreyTable& greys = Greys();
-  for (int y = 0; y < h; ++y) {
-    load(y + 2);
-    const std::int16_t* r0 = slot(y - 2);
-    const std::int16_t* r1 = slot(y - 1);
-    const std::int16_t* r2 = slot(y);
-    const std::int16_t* r3 = slot(y + 1);
-    const std::int16_t* r4 = slot(y + 2);
-    const std::uint8_t* p = source.row(y);
-    std::uint8_t* q = target.row(y);
-    for (std::size_t x = 0; x < width; ++x, p += 3, q += 3) {
-      const std::int32_t v = tones[static_cast<std::size_t>(p[0] + p[1] + p[2])];
-      const std::int32_t blurred = r0[x] + 4 * (r1[x] + r3[x]) + 6 * r2[x] + r4[x];
-      const std::int32_t detail = amount * (kBlurTotal * v - blurred);
-      const std::int32_t sharpened =
-          v + (detail + kDivisor / 2 + kBias) / kDivisor - kBias / kDivisor;
-      const auto& grey =
-          greys[static_cast<std::size_t>(std::clamp(sharpened, 0, kWhiteBrightness))];
-      q[0] = grey[0];
-      q[1] = grey[1];
-      q[2] = grey[2];
+  for (int x = 0; x + 1 < width; ++x, q += 3) std::memcpy(q, greys[values[x]].data(), 4);
+  std::memcpy(q, greys[values[width - 1]].data(), 3);
+}
+
+void TonedRow(const std::uint8_t* p, int width, const ToneTable& tones, std::uint16_t* toned) {
+  for (int x = 0; x < width; ++x, p += 3) {
+    toned[x] = tones[static_cast<std::size_t>(p[0] + p[1] + p[2])];
+  }
+}
+
+// Large pictures are adjusted in bands of rows, one thread each; a small
+// one is not worth a thread.
+constexpr unsigned kMaxBands = 8;
+
+int BandCount(const Raster& picture) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores < 2 || static_cast<std::int64_t>(picture.width()) * picture.height() < (1 << 18)) {
+    return 1;
+  }
+  return static_cast<int>(std::min({cores, static_cast<unsigned>(picture.height()), kMaxBands}));
+}
+
+struct Rows {
+  int from = 0;
+  int to = 0;
+};
+
+Rows BandRows(int height, int band, int bands) {
+  return {static_cast<int>(static_cast<std::int64_t>(height) * band / bands),
+          static_cast<int>(static_cast<std::int64_t>(height) * (band + 1) / bands)};
+}
+
+// Runs `work(band)` for every band, the first on this thread. Whatever may
+// fail to allocate is allocated before, so no thread throws.
+template <class Work>
+void InBands(int bands, const Work& work) {
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(bands));
+  for (int band = 1; band < bands; ++band) threads.emplace_back(work, band);
+  work(0);
+  for (std::thread& t : threads) t.join();
+}
+
+// The unsharp mask's blur is the binomial kernel 1 4 6 4 1 (a Gaussian of
+// one dot's standard deviation, the finest that still spans a dot's
+// neighbours) along each axis: a blurred value is its sum over 256.
+constexpr int kBlurTotal = 256;
+
+// What one band of the unsharp mask keeps: the toned rows and the rows
+// blurred across, five of each around the row written (row y in slot
+// (y + 5) mod 5, beyond the picture's edges the edge row again), the row
+// to be written, and, when the picture is adjusted in place, the two source
+// rows on either side of the band, which the neighbouring bands may have
+// written before this one reads them.
+class SharpenBand {
+ public:
+  SharpenBand(const Raster& source, Rows rows, bool inPlace)
+      : source_(source),
+        rows_(rows),
+        width_(static_cast<std::size_t>(source.width())),
+        toned_(5 * (width_ + 4)),
+        across_(5 * width_),
+        out_(width_) {
+    if (!inPlace) return;
+    for (const int y : {rows.from - 2, rows.from - 1, rows.to, rows.to + 1}) {
+      const int clamped = std::clamp(y, 0, source.height() - 1);
+      if (clamped >= rows.from && clamped < rows.to) continue;
+      const std::uint8_t* row = source.row(clamped);
+      outside_.emplace_back(clamped, std::vector<std::uint8_t>(row, row + source.stride()));
     }
   }
-}
+
+  void Run(const ToneTable& tones, int amount, Raster& target) {
+    for (int y = rows_.from - 2; y < rows_.from + 2; ++y) Load(y, tones);
+    // The detail scaled by the amount in hundredths: exact in a float for
+    // the usual amounts (1, 0.5 ...), so the hand-worked values hold.
+    const float gain = static_cast<float>(amount) / (100.0f * kBlurTotal);
+    const std::size_t w = width_;
+    for (int y = rows_.from; y < rows_.to; ++y) {
+      Load(y + 2, tones);
+      const std::int16_t* __restrict r0 = Across(y - 2);
+      const std::int16_t* __restrict r1 = Across(y - 1);
+      const std::int16_t* __restrict r2 = Across(y);
+      const std::int16_t* __restrict r3 = Across(y + 1);
+      const std::int16_t* __restrict r4 = Across(y + 2);
+      const std::int16_t* __restrict centre = Toned(y) + 2;
+      std::uint16_t* __restrict out = out_.data();
+      for (std::size_t x = 0; x < w; ++x) {
+        const std::int32_t blurred = r0[x] + 4 * (r1[x] + r3[x]) + 6 * r2[x] + r4[x];
+        const std::int32_t v = centre[x];
+        const float sharpened =
+            static_cast<float>(v) + gain * static_cast<float>(kBlurTotal * v - blurred);
+        // Rounded half up; below -0.5 the truncation is clamped to black anyway.
+        const auto rounded = static_cast<std::int32_t>(sharpened + 0.5f);
+        out[x] = static_cast<std::uint16_t>(std::clamp(rounded, 0, kWhiteBrightness));
+      }
+      WriteGreys(out_.data(), static_cast<int>(w), target.row(y));
+    }
+  }
+
+ private:
+  std::int16_t* Toned(int y) {
+    return toned_.data() + static_cast<std::size_t>((y + 5) % 5) * (width_ + 4);
+  }
+  std::int16_t* Across(int y) {
+    return across_.data() + static_cast<std::size_t>((y + 5) % 5) * width_;
+  }
+
+  const std::uint8_t* SourceRow(int y) const {
+    for (const auto& [at, row] : outside_) {
+      if (at == y) return row.data();
+    }
+    return source_.row(y);
+  }
+
+  void Load(int y, const ToneTable& tones) {
+    const std::uint8_t* p = SourceRow(std::clamp(y, 0, source_.height() - 1));
+    std::int16_t* __restrict t = Toned(y);
+    const std::size_t w = width_;
+    for (std::size_t x = 0; x < w; ++x, p += 3) {
+      t[x + 2] = static_cast<std::int16_t>(tones[static_cast<std::size_t>(p[0] + p[1] + p[2])]);
+    }
+    t[0] = t[1] = t[2];
+    t[w + 3] = t[w + 2] = t[w + 1];
+    std::int16_t* __restrict a = Across(y);
+    for (std::size_t x = 0; x < w; ++x) {
+      a[x] = static_cast<std::int16_t>(t[x] + 4 * (t[x + 1] + t[x + 3]) + 6 * t[x + 2] + t[x + 4]);
+    }
+  }
+
+  const Raster& source_;
+  Rows rows_;
+  std::size_t width_;
+  std::vector<std::int16_t> toned_;
+  std::vector<std::int16_t> across_;
+  std::vector<std::uint16_t> out_;
+  std::vector<std::pair<int, std::vector<std::uint8_t>>> outside_;
+};
 
 }  // namespace
 
@@ -162,12 +240,34 @@ ToneRange NormalizeRange(const BrightnessHistogram& histogram) {
 }
 
 BrightnessHistogram Histogram(const Raster& picture) {
-  BrightnessHistogram histogram{};
-  for (int y = 0; y < picture.height(); ++y) {
-    const std::uint8_t* p = picture.row(y);
-    for (int x = 0; x < picture.width(); ++x, p += 3) {
-      ++histogram[static_cast<std::size_t>(p[0] + p[1] + p[2])];
+  const int bands = BandCount(picture);
+  std::vector<BrightnessHistogram> counts(static_cast<std::size_t>(bands));
+  InBands(bands, [&](int band) {
+    const Rows rows = BandRows(picture.height(), band, bands);
+    // Four counts a brightness, so that neighbouring pixels of one tone do
+    // not wait on each other's increment; no picture has 2^32 pixels.
+    std::array<std::array<std::uint32_t, kWhiteBrightness + 1>, 4> partial{};
+    BrightnessHistogram& total = counts[static_cast<std::size_t>(band)];
+    for (int y = rows.from; y < rows.to; ++y) {
+      const std::uint8_t* p = picture.row(y);
+      int x = 0;
+      for (; x + 4 <= picture.width(); x += 4, p += 12) {
+        ++partial[0][static_cast<std::size_t>(p[0] + p[1] + p[2])];
+        ++partial[1][static_cast<std::size_t>(p[3] + p[4] + p[5])];
+        ++partial[2][static_cast<std::size_t>(p[6] + p[7] + p[8])];
+        ++partial[3][static_cast<std::size_t>(p[9] + p[10] + p[11])];
+      }
+      for (; x < picture.width(); ++x, p += 3) {
+        ++partial[0][static_cast<std::size_t>(p[0] + p[1] + p[2])];
+      }
     }
+    for (const auto& part : partial) {
+      for (std::size_t b = 0; b < total.size(); ++b) total[b] += part[b];
+    }
+  });
+  BrightnessHistogram histogram{};
+  for (const BrightnessHistogram& band : counts) {
+    for (std::size_t b = 0; b < histogram.size(); ++b) histogram[b] += band[b];
   }
   return histogram;
 }
@@ -186,26 +286,35 @@ ToneTable MakeToneTable(const Adjustments& adjustments, ToneRange range) {
 }
 
 void Adjust(const Raster& source, const Adjustments& adjustments, Raster& target) {
-  if (&target != &source) target = Raster::Unfilled(source.width(), source.height());
+  const bool inPlace = &target == &source;
+  if (!inPlace) target = Raster::Unfilled(source.width(), source.height());
   if (source.empty()) return;
   const ToneTable tones = MakeToneTable(
       adjustments, adjustments.normalize ? NormalizeRange(Histogram(source)) : ToneRange{});
   const int amount = static_cast<int>(std::lround(std::clamp(adjustments.sharpen, 0.0, 3.0) * 100));
+  const int bands = BandCount(source);
   if (amount > 0) {
-    Sharpen(source, tones, amount, target);
+    std::vector<SharpenBand> work;
+    work.reserve(static_cast<std::size_t>(bands));
+    for (int band = 0; band < bands; ++band) {
+      work.emplace_back(source, BandRows(source.height(), band, bands), inPlace);
+    }
+    InBands(bands,
+            [&](int band) { work[static_cast<std::size_t>(band)].Run(tones, amount, target); });
     return;
   }
-  const GreyTable& greys = Greys();
-  for (int y = 0; y < source.height(); ++y) {
-    const std::uint8_t* p = source.row(y);
-    std::uint8_t* q = target.row(y);
-    for (int x = 0; x < source.width(); ++x, p += 3, q += 3) {
-      const auto& grey = greys[tones[static_cast<std::size_t>(p[0] + p[1] + p[2])]];
-      q[0] = grey[0];
-      q[1] = grey[1];
-      q[2] = grey[2];
+  // A row's brightnesses are taken before its greys are written over it.
+  std::vector<std::vector<std::uint16_t>> rows(
+      static_cast<std::size_t>(bands),
+      std::vector<std::uint16_t>(static_cast<std::size_t>(source.width())));
+  InBands(bands, [&](int band) {
+    const Rows range = BandRows(source.height(), band, bands);
+    std::uint16_t* toned = rows[static_cast<std::size_t>(band)].data();
+    for (int y = range.from; y < range.to; ++y) {
+      TonedRow(source.row(y), source.width(), tones, toned);
+      WriteGreys(toned, source.width(), target.row(y));
     }
-  }
+  });
 }
 
 }  // namespace picture

@@ -222,6 +222,45 @@ TEST(PictureAdjust, SharpenActsAlongBothAxes) {
   EXPECT_EQ(BrightnessesOf(sharpened), expected);
 }
 
+// A large picture is sharpened in bands of rows, on threads of their own,
+// in place too: every row must come out as if the picture were done in one
+// piece. Rows of one grey each make the columns alike, so the large picture's
+// every column must be the one-column picture's result (too small for bands).
+TEST(PictureAdjust, BandsOfALargePictureMeetWithoutASeam) {
+  constexpr int kWide = 700;
+  constexpr int kHigh = 500;  // 350000 pixels: more than a band's worth
+  std::vector<std::uint8_t> greys;
+  std::uint32_t state = 12345;
+  for (int y = 0; y < kHigh; ++y) {
+    state = state * 1103515245u + 12345u;
+    greys.push_back(static_cast<std::uint8_t>(state >> 24));
+  }
+  const auto rows = [&greys](int width) {
+    Raster r(width, kHigh);
+    for (int y = 0; y < kHigh; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint8_t g = greys[static_cast<std::size_t>(y)];
+        r.setPixel(x, y, {g, g, g});
+      }
+    }
+    return r;
+  };
+  const Adjustments adjustments{.gamma = 1.5, .normalize = true, .sharpen = 2};
+  Raster column;
+  picture::Adjust(rows(1), adjustments, column);
+  Raster large;
+  picture::Adjust(rows(kWide), adjustments, large);
+  Raster inPlace = rows(kWide);
+  picture::Adjust(inPlace, adjustments, inPlace);
+  for (int y = 0; y < kHigh; ++y) {
+    SCOPED_TRACE(y);
+    for (const int x : {0, kWide / 2, kWide - 1}) {
+      ASSERT_EQ(large.pixel(x, y), column.pixel(0, y));
+      ASSERT_EQ(inPlace.pixel(x, y), column.pixel(0, y));
+    }
+  }
+}
+
 // The greys written sum to the brightness exactly, whatever its remainder
 // by 3; colour does not survive an adjustment.
 TEST(PictureAdjust, WritesGreysOfTheExactBrightness) {
