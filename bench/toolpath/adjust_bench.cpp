@@ -2,19 +2,26 @@
 // on (normalize, brightness, contrast, gamma, sharpen) against the same plan
 // with none: the machined picture (copied and adjusted, or the picture
 // itself) and the run plan, as the generation run and the preview make them.
-// After the runs the ratio of the medians is printed against its limit:
+// The same pair for the whole program written into memory (a run without
+// the disk), and for the preview window's refresh up to the face it shows
+// first (machined picture, plan, the face fitted to 1600 x 1200).
+// After the runs the ratios of the medians are printed against their limits:
 // e.g. build/ci/bench/toolpath/toolpath_adjust_bench
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "bench/support/median_ratios.h"
 #include "params/job.h"
 #include "picture/adjust.h"
 #include "picture/raster.h"
+#include "toolpath/byte_sink.h"
+#include "toolpath/gcode_writer.h"
 #include "toolpath/plan.h"
+#include "toolpath/preview.h"
 
 namespace {
 
@@ -80,6 +87,34 @@ void Plan(benchmark::State& state, bool adjusted) {
 void BM_PlanPlain(benchmark::State& state) { Plan(state, false); }
 void BM_PlanAdjusted(benchmark::State& state) { Plan(state, true); }
 
+void Program(benchmark::State& state, bool adjusted) {
+  const params::Job job = BenchJob(adjusted);
+  for (auto _ : state) {
+    picture::Raster storage;
+    const picture::Raster& machined = toolpath::MachinedPicture(job, Picture(), storage);
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, machined);
+    toolpath::CountingSink sink;
+    benchmark::DoNotOptimize(toolpath::WriteProgram(*plan, machined, sink));
+  }
+}
+
+void BM_ProgramPlain(benchmark::State& state) { Program(state, false); }
+void BM_ProgramAdjusted(benchmark::State& state) { Program(state, true); }
+
+void Refresh(benchmark::State& state, bool adjusted) {
+  const params::Job job = BenchJob(adjusted);
+  for (auto _ : state) {
+    picture::Raster storage;
+    const picture::Raster& machined = toolpath::MachinedPicture(job, Picture(), storage);
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, machined);
+    const double scale = toolpath::FitPreviewScale(*plan, 1600, 1200);
+    benchmark::DoNotOptimize(toolpath::RenderPreview(*plan, machined, scale));
+  }
+}
+
+void BM_RefreshPlain(benchmark::State& state) { Refresh(state, false); }
+void BM_RefreshAdjusted(benchmark::State& state) { Refresh(state, true); }
+
 // The adjustment alone, for where the time goes.
 void BM_AdjustOnly(benchmark::State& state) {
   const picture::Adjustments adjustments = toolpath::PictureAdjustments(BenchJob(true).options);
@@ -93,11 +128,18 @@ void BM_AdjustOnly(benchmark::State& state) {
 BENCHMARK(BM_PlanPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_PlanAdjusted)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_AdjustOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_ProgramPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_ProgramAdjusted)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_RefreshPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_RefreshAdjusted)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bench_support::MedianRatioReporter reporter(
-      {{"BM_PlanAdjusted", "BM_PlanPlain", "the plan without adjustments", 1.3}}, "4000x3000");
+      {{"BM_PlanAdjusted", "BM_PlanPlain", "the plan without adjustments", 1.3},
+       {"BM_ProgramAdjusted", "BM_ProgramPlain", "the program without adjustments", 1.3},
+       {"BM_RefreshAdjusted", "BM_RefreshPlain", "the refresh without adjustments", 1.3}},
+      "4000x3000");
   return bench_support::RunBenchmarks(argc, argv, reporter);
 }
