@@ -105,6 +105,7 @@ class WindowPreview : public QObject, public app_test::WindowFixture {
   void refreshesWhenTheJobChanges();
   void showsTheChecksRefusalInsteadOfAStalePreview();
   void showsThePictureAsAdjusted();
+  void showsTheAdjustmentsAsTheyAreTyped();
   void stopsForALoadAndARunAndComesBack();
   void zoomsFromFitToSixteenPixelsPerDotRenderingOnlyTheView();
   void aUniformGreyAtFitShowsNoMoire_data();
@@ -217,6 +218,24 @@ void WindowPreview::showsThePictureAsAdjusted() {
   prompter_.optionsAnswers.push_back(answer);
   QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 9600")), kTimeoutMs);
+}
+
+// While the Options dialog is open the preview shows what its texts would
+// make; cancelled, it goes back to the options kept.
+void WindowPreview::showsTheAdjustmentsAsTheyAreTyped() {
+  openOnRamp();
+  QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 19080")), kTimeoutMs);
+  bool previewed = false;
+  prompter_.whileOptionsOpen = [&](const app::OptionsProblem& problem) {
+    app::OptionsTexts typed;
+    typed["Brightness"] = QStringLiteral("50");
+    QCOMPARE(problem(typed), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 9600")), kTimeoutMs);
+    previewed = true;
+  };
+  QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);  // then cancelled
+  QVERIFY(previewed);
+  QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 19080")), kTimeoutMs);
 }
 
 void WindowPreview::showsTheChecksRefusalInsteadOfAStalePreview() {
