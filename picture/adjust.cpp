@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -83,7 +84,13 @@ template <class Work>
 void InBands(int bands, const Work& work) {
   std::vector<std::thread> threads;
   threads.reserve(static_cast<std::size_t>(bands));
-  for (int band = 1; band < bands; ++band) threads.emplace_back(work, band);
+  for (int band = 1; band < bands; ++band) {
+    try {
+      threads.emplace_back(work, band);
+    } catch (const std::system_error&) {
+      work(band);  // no thread to be had: this one does the band
+    }
+  }
   work(0);
   for (std::thread& t : threads) t.join();
 }
@@ -200,10 +207,11 @@ double Contrasted(double value, int contrast) {
 }
 
 double GammaCorrected(double value, double gamma) {
-  gamma = std::clamp(gamma, 0.2, 5.0);
   // Exactly as it is: the power of 1 would not give every value back to
-  // the last bit, and a half would round the other way.
-  if (gamma == 1) return Clamped(value);
+  // the last bit, and a half would round the other way. Not a number is no
+  // gamma at all.
+  if (gamma == 1 || std::isnan(gamma)) return Clamped(value);
+  gamma = std::clamp(gamma, 0.2, 5.0);
   return Clamped(kTop * std::pow(Clamped(value) / kTop, 1 / gamma));
 }
 
@@ -291,7 +299,9 @@ void Adjust(const Raster& source, const Adjustments& adjustments, Raster& target
   if (source.empty()) return;
   const ToneTable tones = MakeToneTable(
       adjustments, adjustments.normalize ? NormalizeRange(Histogram(source)) : ToneRange{});
-  const int amount = static_cast<int>(std::lround(std::clamp(adjustments.sharpen, 0.0, 3.0) * 100));
+  // In hundredths, as the option keeps it; not a number is none.
+  const double sharpen = adjustments.sharpen > 0 ? std::min(adjustments.sharpen, 3.0) : 0.0;
+  const int amount = static_cast<int>(std::lround(sharpen * 100));
   const int bands = BandCount(source);
   if (amount > 0) {
     std::vector<SharpenBand> work;

@@ -19,7 +19,8 @@
 //   them (the caller keeps the picture as it is, and nothing is copied).
 // - Adjust works in place (`source` may be `target`) with a few rows of
 //   memory beside the pictures; `target` takes `source`'s size.
-// - Amounts outside their ranges are clamped to them.
+// - Amounts outside their ranges are clamped to them; a gamma or a sharpen
+//   that is not a number is taken as none.
 #pragma once
 
 #include <array>

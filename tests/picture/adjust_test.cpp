@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ TEST(PictureAdjust, GammaAboveOneLightens) {
                      {"0.5, 8/9 of white to 64/81", 680, 0.5, 604.4444444444445},
                      {"black stays black", 0, 3, 0},
                      {"white stays white", 765, 0.2, 765},
+                     {"beyond the range: 5, the fifth root", 340, 9, 650.4664953191533},
+                     {"not a number: none", 300, std::numeric_limits<double>::quiet_NaN(), 300},
                  });
 }
 
