@@ -816,6 +816,10 @@ TEST(CommandLine, AdjustmentsCutTheAdjustedPicture) {
       // Along the row, the blur 1 4 6 4 1 / 16 (edges repeated) gives 165,
       // 290.625, 436.875 and 543.75; the mask adds the difference again.
       {"sharpen", {"--sharpen", "1"}, "Sharpen=1", {15, 309, 463, 656}},
+      {"every one neutral",
+       {"--brightness", "0", "--contrast", "-0", "--gamma", "1.00", "--sharpen", "0"},
+       "Brightness=0\r\nContrast=0\r\nGamma=1\r\nNormalize=0\r\nSharpen=0",
+       {90, 300, 450, 600}},
   };
   // A grey whose bytes sum to `b`, as the adjustments write them.
   const auto grey = [](int b) {
@@ -846,7 +850,8 @@ TEST(CommandLine, AdjustmentsCutTheAdjustedPicture) {
     flagged.push_back(folder / "picture.bmp");
     const std::string byHand = run({folder / "adjusted.bmp"}, "by_hand.nc");
     const std::string plain = run({folder / "picture.bmp"}, "plain.nc");
-    EXPECT_NE(byHand, plain);
+    const bool neutral = c.adjusted == std::array<int, 4>{90, 300, 450, 600};
+    EXPECT_EQ(byHand == plain, neutral);
     EXPECT_EQ(run(flagged, "flag.nc"), byHand);
     EXPECT_EQ(run({"--settings", folder / "Data.ini", folder / "picture.bmp"}, "settings.nc"),
               byHand);
