@@ -104,6 +104,8 @@ class WindowPreview : public QObject, public app_test::WindowFixture {
   void refreshesWhenTheJobChanges_data();
   void refreshesWhenTheJobChanges();
   void showsTheChecksRefusalInsteadOfAStalePreview();
+  void showsThePictureAsAdjusted();
+  void showsTheAdjustmentsAsTheyAreTyped();
   void stopsForALoadAndARunAndComesBack();
   void zoomsFromFitToSixteenPixelsPerDotRenderingOnlyTheView();
   void aUniformGreyAtFitShowsNoMoire_data();
@@ -203,6 +205,37 @@ void WindowPreview::refreshesWhenTheJobChanges() {
   change(form_.get());
   QTRY_VERIFY_WITH_TIMEOUT(!preview()->computing() && figures() != before, kTimeoutMs);
   QVERIFY2(figures().contains(shows), qPrintable(figures()));
+}
+
+// The adjustments set in the Options dialog reach the preview: half a white
+// lighter, the ramp's columns from 128 of 255 on are white (3 x 128 + 382.5
+// reaches 765) and only the first 80 are cut.
+void WindowPreview::showsThePictureAsAdjusted() {
+  openOnRamp();
+  QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 19080")), kTimeoutMs);
+  app::OptionsTexts answer;
+  answer["Brightness"] = QStringLiteral("50");
+  prompter_.optionsAnswers.push_back(answer);
+  QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 9600")), kTimeoutMs);
+}
+
+// While the Options dialog is open the preview shows what its texts would
+// make; cancelled, it goes back to the options kept.
+void WindowPreview::showsTheAdjustmentsAsTheyAreTyped() {
+  openOnRamp();
+  QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 19080")), kTimeoutMs);
+  bool previewed = false;
+  prompter_.whileOptionsOpen = [&](const app::OptionsProblem& problem) {
+    app::OptionsTexts typed;
+    typed["Brightness"] = QStringLiteral("50");
+    QCOMPARE(problem(typed), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 9600")), kTimeoutMs);
+    previewed = true;
+  };
+  QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);  // then cancelled
+  QVERIFY(previewed);
+  QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 19080")), kTimeoutMs);
 }
 
 void WindowPreview::showsTheChecksRefusalInsteadOfAStalePreview() {
