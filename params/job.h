@@ -34,10 +34,11 @@ struct Options {
   std::string approach;  // rapid approach height above the work, a length as typed; "": off
   // The machine figures of the time estimate (params/machine.h), texts in the
   // job's units like the feed.
-  std::string rapidXY;  // rapid rate of X and Y, per minute
-  std::string rapidZ;   // rapid rate of Z, per minute
-  std::string accelXY;  // acceleration of X and Y, per second squared
-  std::string accelZ;   // acceleration of Z, per second squared
+  std::string rapidXY;            // rapid rate of X and Y, per minute
+  std::string rapidZ;             // rapid rate of Z, per minute
+  std::string accelXY;            // acceleration of X and Y, per second squared
+  std::string accelZ;             // acceleration of Z, per second squared
+  std::string junctionDeviation;  // how the controller takes corners, a length
 
   bool operator==(const Options&) const = default;
 };

@@ -98,6 +98,23 @@ constexpr OptionRow kRows[] = {
      .caption = "Acceleration Z",
      .name = "Acceleration Z",
      .widget = "AccelZEdit"},
+    // GRBL's $11: the controller's corner speed follows it. Its inch default
+    // is the millimetre one as the unit switch converts it.
+    {.key = "JunctionDeviation",
+     .member = &Options::junctionDeviation,
+     .kind = OptionKind::Figure,
+     .unit = OptionUnit::Length,
+     .group = OptionGroup::Machine,
+     .defaultMm = "0.01",
+     .defaultInches = "",
+     .converts = true,
+     .zeroAllowed = true,
+     .flag = "--junction-deviation",
+     .metavar = "TEXT",
+     .help = "how the controller takes corners, 0 to stop at\nevery one (default 0.01 mm)",
+     .caption = "Junction deviation",
+     .name = "Junction deviation",
+     .widget = "JunctionDeviationEdit"},
     // What the program asks of the controller beyond the moves.
     {.key = "Spindle",
      .member = &Options::spindle,
@@ -341,7 +358,7 @@ bool TakeOption(const OptionRow& row, Options& options, std::string_view text, b
         Value<std::string>(row, options) = OptionDefaultText(row, inches);
         return true;
       }
-      if (!ParseMachineFigure(trimmed, decimalSeparator)) return false;
+      if (!ParseMachineFigure(trimmed, decimalSeparator, row.zeroAllowed)) return false;
       Value<std::string>(row, options) = std::string(trimmed);
       return true;
     }
@@ -398,9 +415,12 @@ bool OptionIsDefault(const OptionRow& row, const Options& options, bool inches,
   const std::string fallback = OptionDefaultText(row, inches);
   if (row.kind == OptionKind::Figure) {
     const std::optional<double> value =
-        ParseMachineFigure(Value<std::string>(row, options), decimalSeparator);
-    const std::optional<double> standard = ParseMachineFigure(fallback);
-    return value && standard && std::fabs(*value - *standard) <= 1e-5 * *standard;
+        ParseMachineFigure(Value<std::string>(row, options), decimalSeparator, row.zeroAllowed);
+    const std::optional<double> standard = ParseMachineFigure(fallback, '.', row.zeroAllowed);
+    // Switching units back and forth prints four decimals each way: a small
+    // figure (0.01 mm is 0.0004 in) drifts by up to half an inch-decimal.
+    const double drift = row.converts ? (inches ? 0.00005 : 0.0013) : 0;
+    return value && standard && std::fabs(*value - *standard) <= std::max(1e-5 * *standard, drift);
   }
   Options standard;
   (void)TakeOption(row, standard, fallback, inches);
@@ -423,7 +443,7 @@ void ConvertOptions(Options& options, bool toInches, char decimalSeparator) {
     // Off stays off, and a text that does not read stays as it is, for the
     // Options dialog to point at.
     const bool reads = row.kind == OptionKind::Figure
-                           ? ParseMachineFigure(text, decimalSeparator).has_value()
+                           ? ParseMachineFigure(text, decimalSeparator, row.zeroAllowed).has_value()
                            : ParseLength(text, decimalSeparator).has_value();
     if (reads) text = ConvertUnitText(text, toInches, decimalSeparator);
   }
@@ -453,7 +473,7 @@ std::string Range(const OptionRow& row, bool namingUnit) {
     case OptionKind::Height:
       return "a length";
     case OptionKind::Figure:
-      return "a number above 0";
+      return row.zeroAllowed ? "a number of 0 or more" : "a number above 0";
   }
   return {};
 }

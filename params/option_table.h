@@ -41,7 +41,7 @@ enum class OptionKind {
   Whole,    // a whole number from `min` to `max`
   Seconds,  // seconds from `min` to `max`, in hundredths
   Height,   // a length, or empty for none
-  Figure,   // a number above 0, or empty for the default
+  Figure,   // a number above 0 (or 0 too, where the row allows), or empty for the default
 };
 
 // What the dialog's caption names after the value; lengths follow the units.
@@ -67,6 +67,7 @@ struct OptionRow {
   double max = 0;
   bool converts = false;       // the unit switch converts the text, as it does a length or feed
   bool alwaysWritten = false;  // written whenever [Options] is; else only once not the default
+  bool zeroAllowed = false;    // a Figure that takes 0 as well
   std::string_view switchedBy = {};  // key of the Switch row that enables this one; "" for none
   // Command line.
   std::string_view flag = {};     // "" for none

@@ -113,7 +113,9 @@ void BM_ToneError(benchmark::State& state) {
 }
 BENCHMARK(BM_ToneError)->Unit(benchmark::kMillisecond);
 
+// At most a second: the figures follow the fields as they are typed.
 void BM_EstimateSeconds(benchmark::State& state) {
+  (void)Plan();  // made once, outside the timing
   for (auto _ : state) {
     benchmark::DoNotOptimize(toolpath::EstimateSeconds(Plan(), Picture(), params::Machine{}));
   }

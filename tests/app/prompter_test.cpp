@@ -185,6 +185,7 @@ void QtPrompterTest::theOptionsDialogShowsEveryOptionOfTheTable() {
                          QStringLiteral("Rapid rate Z (in/min):"),
                          QStringLiteral("Acceleration X and Y (in/s\u00b2):"),
                          QStringLiteral("Acceleration Z (in/s\u00b2):"),
+                         QStringLiteral("Junction deviation (in):"),
                      }));
   QVERIFY(answer.has_value());
   QCOMPARE(answer->text("Dots"), QStringLiteral("150"));

@@ -467,7 +467,7 @@ TEST(CommandLine, DryRunFiguresAndPreview) {
       "Finished size: 4.5000 x 4.0000 mm\n"
       "Step: 0.5000 mm\n"
       "Tone error: 0.290\n";
-  const std::string time = "Estimated time: 0:00:05 (4.9 s)\n";
+  const std::string time = "Estimated time: 0:00:04 (4.5 s)\n";
   const std::string saved = summary + "Finished, 41 Lines of G Code saved.\n";
   auto bad = [](const std::string& problem) {
     return "dotrelief-cli: " + problem + "\n" + std::string(kUsage);
@@ -513,8 +513,21 @@ TEST(CommandLine, DryRunFiguresAndPreview) {
        Example({"--dry-run", "--rapid-xy", "6000", "--rapid-z", "2000", "--accel-xy", "400",
                 "--accel-z", "200", "@/picture.bmp"}),
        0,
-       summary + figures + "Estimated time: 0:00:04 (4.1 s)\n",
+       summary + figures + "Estimated time: 0:00:04 (3.9 s)\n",
        "",
+       {}},
+      {"every corner a stop",
+       Example({"--dry-run", "--junction-deviation", "0", "@/picture.bmp"}),
+       0,
+       summary + figures + "Estimated time: 0:00:05 (4.7 s)\n",
+       "",
+       {}},
+      {"junction deviation below zero",
+       Example({"--dry-run", "--junction-deviation", "-0.01", "@/picture.bmp"}),
+       2,
+       "",
+       bad("--junction-deviation (JunctionDeviation in the settings) takes a number of 0 or "
+           "more, not \"-0.01\""),
        {}},
       {"machine figure not a number",
        Example({"--dry-run", "--accel-z", "fast", "@/picture.bmp"}),
@@ -532,7 +545,7 @@ TEST(CommandLine, DryRunFiguresAndPreview) {
        Example({"--settings", "@/fast.ini", "--dry-run", "@/picture.bmp"}),
        0,
        "Dotrelief = 4.50mm W x 4.00mm H. Step per pixel = 0.50mm.\n" + figures +
-           "Estimated time: 0:00:04 (4.1 s)\n",
+           "Estimated time: 0:00:04 (3.9 s)\n",
        "",
        {"fast.ini"}},
       {"bad machine figure in the settings file",

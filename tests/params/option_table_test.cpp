@@ -208,13 +208,21 @@ TEST(OptionTable, TheUnitSwitchConvertsLengthsAndFigures) {
   // the default.
   EXPECT_EQ(options.rapidXY, "2999.9991");
   EXPECT_TRUE(params::OptionIsDefault(Row("RapidXY"), options, false));
+  // A small length drifts by more than its share: 0.01 mm is 0.0004 in, and
+  // back 0.0102 mm.
+  EXPECT_EQ(options.junctionDeviation, "0.0102");
+  EXPECT_TRUE(params::OptionIsDefault(Row("JunctionDeviation"), options, false));
+  options.junctionDeviation = "0.0115";
+  EXPECT_FALSE(params::OptionIsDefault(Row("JunctionDeviation"), options, false));
 }
 
 TEST(OptionTable, TheDialogListsTheJobsOptionsThenTheMachine) {
   std::string keys;
   for (const params::OptionRow* row : params::DialogOptionRows())
     keys += std::string(row->key) + " ";
-  EXPECT_EQ(keys, "Dots Spindle SpindleRPM Dwell Approach RapidXY RapidZ AccelXY AccelZ ");
+  EXPECT_EQ(keys,
+            "Dots Spindle SpindleRPM Dwell Approach RapidXY RapidZ AccelXY AccelZ "
+            "JunctionDeviation ");
 }
 
 }  // namespace
