@@ -90,7 +90,30 @@ std::optional<double> TrueToneLaw::DepthFor(int b, const DepthFrame& frame) cons
   return z;
 }
 
-std::unique_ptr<DepthLaw> MakeDepthLaw(DepthLawKind kind, const CutInputs& inputs) {
+GrooveLaw::GrooveLaw(const CutInputs& inputs)
+    : in_(inputs),
+      tangent_(TanDegrees(inputs.vAngle * 0.5)),
+      minimumMark_(inputs.inches ? TrueToneLaw::kMinimumMarkIn : TrueToneLaw::kMinimumMarkMm) {}
+
+bool LightGreyMarked(double darkness, double markShare) { return darkness >= markShare / 2; }
+
+std::optional<double> GrooveLaw::DepthFor(int b, const DepthFrame& frame) const {
+  const double darkness = 1 - b / static_cast<double>(kWhiteBrightness);
+  if (!(darkness > 0) || !(in_.step > 0) || !(tangent_ > 0)) return std::nullopt;
+  double depth = DepthOf(darkness * in_.step);
+  if (depth < minimumMark_) {
+    const double markShare = (in_.toolEndDiameter + 2 * minimumMark_ * tangent_) / in_.step;
+    if (!LightGreyMarked(darkness, markShare)) return std::nullopt;
+    depth = minimumMark_;
+  }
+  const double z = frame.workZ - depth;
+  if (std::isnan(z) || z == frame.clearanceZ) return std::nullopt;
+  return z;
+}
+
+std::unique_ptr<DepthLaw> MakeDepthLaw(DepthLawKind kind, const CutInputs& inputs,
+                                       Pattern pattern) {
+  if (pattern == Pattern::Lines) return std::make_unique<GrooveLaw>(inputs);
   switch (kind) {
     case DepthLawKind::Classic:
       break;

@@ -120,8 +120,42 @@ class TrueToneLaw final : public DepthLaw {
   double minimumMark_;
 };
 
+// The law of grooves (the Lines pattern): a groove along a row, of top width
+// w = tip + 2 x depth x tan(V angle / 2), covers w / step of its row's band,
+// so a pixel of darkness g (1 - b / 765) wants w = g x step, and black
+// (w = step) is the full depth (step - tip) / (2 x tan(V angle / 2)). Where
+// that depth is shallower than the minimum mark (TrueToneLaw's), the pixel
+// is a light grey for LightGreyMarked. The survey's brightest pixel plays no
+// part.
+class GrooveLaw final : public DepthLaw {
+ public:
+  explicit GrooveLaw(const CutInputs& inputs);
+  double FullPlungeDepth() const override { return DepthOf(in_.step); }
+  std::optional<double> DepthFor(int b, const DepthFrame& frame) const override;
+  // Depth below the surface of a groove of top width `width`.
+  double DepthOf(double width) const { return (width - in_.toolEndDiameter) / (2 * tangent_); }
+
+ private:
+  CutInputs in_;
+  double tangent_;
+  double minimumMark_;
+};
+
+// What a pixel too light for the minimum mark gets: true, the mark itself
+// (cut to the minimum mark depth), when its darkness is at least half the
+// share `markShare` that the mark covers; false, no cut, otherwise. Lighter
+// greys thus come out either as the mark or as the surface, at the grey
+// halfway between; the one place that decides it for grooves.
+bool LightGreyMarked(double darkness, double markShare);
+
 enum class DepthLawKind { Classic, TrueTone };
 
-std::unique_ptr<DepthLaw> MakeDepthLaw(DepthLawKind kind, const CutInputs& inputs);
+// How each row is cut: a plunged dot per pixel, or grooves along the row
+// whose width follows the darkness (whose law is GrooveLaw, whatever the
+// depth law chosen for dots).
+enum class Pattern { Dots, Lines };
+
+std::unique_ptr<DepthLaw> MakeDepthLaw(DepthLawKind kind, const CutInputs& inputs,
+                                       Pattern pattern = Pattern::Dots);
 
 }  // namespace params

@@ -24,6 +24,7 @@ namespace params {
 // the fields alone make.
 struct Options {
   DepthLawKind depthLaw = DepthLawKind::Classic;
+  Pattern pattern = Pattern::Dots;
   // Dots along the chosen side, 1 to kMaxDots; 0: one dot per picture pixel.
   // The caller checks the grid it makes against the picture cap.
   int dots = 0;

@@ -24,6 +24,20 @@ constexpr OptionRow kRows[] = {
      .flag = "--tone",
      .metavar = "classic|true",
      .help = "depth law: classic (default) or true tone, whose\ndots cover each pixel's darkness"},
+    {.key = "Pattern",
+     .member = &Options::pattern,
+     .kind = OptionKind::Pattern,
+     .unit = OptionUnit::None,
+     .group = OptionGroup::Job,
+     .defaultMm = "Dots",
+     .defaultInches = "",
+     .flag = "--pattern",
+     .metavar = "dots|lines",
+     .help = "dots (default): a plunge per pixel; lines: a\ngroove along each row whose width "
+             "follows\nthe darkness",
+     .caption = "Pattern",
+     .name = "Pattern",
+     .widget = "PatternComboBox"},
     {.key = "Dots",
      .member = &Options::dots,
      .kind = OptionKind::Count,
@@ -226,6 +240,28 @@ std::string LawNumberText(DepthLawKind kind) {
   return "0";
 }
 
+std::optional<Pattern> PatternNamed(std::string_view word) {
+  for (const PatternRow& row : kPatterns) {
+    if (word.size() != row.word.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+      };
+      same = same && lower(word[i]) == lower(row.word[i]);
+    }
+    if (same) return row.pattern;
+  }
+  return std::nullopt;
+}
+
+std::string PatternWord(Pattern pattern) {
+  for (const PatternRow& row : kPatterns) {
+    if (row.pattern == pattern) return std::string(row.word);
+  }
+  return std::string(kPatterns.front().word);
+}
+
 std::string Number(double value) { return FormatGeneral(value); }
 
 template <typename T>
@@ -289,6 +325,8 @@ std::string OptionText(const OptionRow& row, const Options& options, char decima
   switch (row.kind) {
     case OptionKind::Law:
       return LawNumberText(Value<DepthLawKind>(row, options));
+    case OptionKind::Pattern:
+      return PatternWord(Value<Pattern>(row, options));
     case OptionKind::Count: {
       const int count = Value<int>(row, options);
       return count > 0 ? std::to_string(count) : std::string();
@@ -318,6 +356,14 @@ bool TakeOption(const OptionRow& row, Options& options, std::string_view text, b
       const std::optional<DepthLawKind> law = LawNamed(text);
       if (!law) return false;
       Value<DepthLawKind>(row, options) = *law;
+      return true;
+    }
+    case OptionKind::Pattern: {
+      // Empty is the first pattern, as a file without the key means.
+      const std::optional<Pattern> pattern =
+          TrimBlanks(text).empty() ? kPatterns.front().pattern : PatternNamed(TrimBlanks(text));
+      if (!pattern) return false;
+      Value<Pattern>(row, options) = *pattern;
       return true;
     }
     case OptionKind::Count: {
@@ -400,6 +446,7 @@ bool LoadOption(const OptionRow& row, Options& options, std::string_view text,
       Value<std::string>(row, options) =
           text.empty() ? OptionDefaultText(row, inches) : std::string(text);
       return true;
+    case OptionKind::Pattern:
     case OptionKind::Count:
     case OptionKind::Whole:
     case OptionKind::Seconds:
@@ -460,6 +507,14 @@ std::string Range(const OptionRow& row, bool namingUnit) {
         names += kDepthLaws[i].name;
       }
       return names;
+    }
+    case OptionKind::Pattern: {
+      std::string words;
+      for (std::size_t i = 0; i < kPatterns.size(); ++i) {
+        if (i > 0) words += i + 1 == kPatterns.size() ? " or " : ", ";
+        words += kPatterns[i].word;
+      }
+      return words;
     }
     case OptionKind::Count:
     case OptionKind::Whole:

@@ -42,6 +42,7 @@ enum class OptionKind {
   Seconds,  // seconds from `min` to `max`, in hundredths
   Height,   // a length, or empty for none
   Figure,   // a number above 0 (or 0 too, where the row allows), or empty for the default
+  Pattern,  // a word of kPatterns, any letter case, empty for the first; a list in the dialog
 };
 
 // What the dialog's caption names after the value; lengths follow the units.
@@ -51,8 +52,8 @@ enum class OptionUnit { None, Rpm, Seconds, Length, Rate, Acceleration };
 // with the machine figures of the estimate.
 enum class OptionGroup { Job, Machine };
 
-using OptionMember = std::variant<DepthLawKind Options::*, int Options::*, bool Options::*,
-                                  double Options::*, std::string Options::*>;
+using OptionMember = std::variant<DepthLawKind Options::*, Pattern Options::*, int Options::*,
+                                  bool Options::*, double Options::*, std::string Options::*>;
 
 struct OptionRow {
   std::string_view key;  // in [Options]
@@ -158,6 +159,17 @@ struct DepthLawRow {
 inline constexpr std::array<DepthLawRow, 2> kDepthLaws{{
     {DepthLawKind::Classic, "classic", 0},
     {DepthLawKind::TrueTone, "true", 1},
+}};
+
+// The patterns, a row each, by the word the settings file, the command line
+// (in any letter case) and the dialog use.
+struct PatternRow {
+  Pattern pattern;
+  std::string_view word;
+};
+inline constexpr std::array<PatternRow, 2> kPatterns{{
+    {Pattern::Dots, "Dots"},
+    {Pattern::Lines, "Lines"},
 }};
 
 }  // namespace params

@@ -121,8 +121,7 @@ void MotionTimer::Add(double x, double y, double z, double speed) {
       double turn[3] = {unit[0] - unit_[0], unit[1] - unit_[1], unit[2] - unit_[2]};
       const double norm = std::sqrt(turn[0] * turn[0] + turn[1] * turn[1] + turn[2] * turn[2]);
       for (double& t : turn) t /= norm;
-      junction2 =
-          JunctionSpeed2(Limited(accel_, turn), deviation_, std::sqrt(0.5 * (1 - cosine)));
+      junction2 = JunctionSpeed2(Limited(accel_, turn), deviation_, std::sqrt(0.5 * (1 - cosine)));
     }
   }
   axis_ = axis;
@@ -138,8 +137,8 @@ void MotionTimer::Add(double x, double y, double z, double speed) {
   // held at its junction's limit stays there whatever comes later, so all
   // moves before it are settled.
   const double reach = 2 * acceleration * length;
-  waiting_.push_back({length, inverted_[3], nominal, inverted_[1], maxEntry2,
-                      std::min(maxEntry2, reach), reach});
+  waiting_.push_back(
+      {length, inverted_[3], nominal, inverted_[1], maxEntry2, std::min(maxEntry2, reach), reach});
   std::size_t settled = waiting_.back().entry2 == maxEntry2 ? waiting_.size() - 1 : first_;
   for (std::size_t i = waiting_.size() - 1; i-- > first_;) {
     Block& b = waiting_[i];

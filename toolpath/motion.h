@@ -92,9 +92,9 @@ class MotionTimer {
   bool moving_ = false;         // a move before the next one's junction
   double lastNominal_ = 0;
   std::vector<Block> waiting_;
-  std::size_t first_ = 0;  // first block not yet timed
-  double entry_ = 0;       // the squared speed the first block not yet timed starts at
-  double entrySpeed_ = 0;  // and its root
+  std::size_t first_ = 0;              // first block not yet timed
+  double entry_ = 0;                   // the squared speed the first block not yet timed starts at
+  double entrySpeed_ = 0;              // and its root
   double inverted_[4] = {0, 0, 0, 0};  // the last nominal and acceleration, and their inverses
   long double seconds_ = 0;
   bool infinite_ = false;

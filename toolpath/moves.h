@@ -10,6 +10,7 @@
 //   G1, Stop() where the controller waits for the moves so far to finish
 //   (M3, M5, the program's end) and Dwell(seconds) for a G4 (a stop, then
 //   the wait). Moves that go nowhere are given as written; the sink decides.
+// - With the Lines pattern the moves are the grooves' (toolpath/grooves.h).
 // - The picture is read once, row by row; `cancel`, when given, is read
 //   between bands of rows, and ForEachMove then gives false at once.
 #pragma once
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "picture/raster.h"
+#include "toolpath/grooves.h"
 #include "toolpath/plan.h"
 
 namespace toolpath {
@@ -70,15 +72,42 @@ bool ForEachMove(const Plan& plan, const picture::Raster& picture, Sink& sink,
   double lastX = startX;
   double lastY = startY;
   const int w = picture.width();
-  for (int y = 0; y < picture.height(); ++y) {
+  if (plan.pattern == params::Pattern::Lines) {
+    std::vector<RunPixel> run;
+    for (int y = 0; y < picture.height(); ++y) {
+      if (cancel && y % 64 == 0 && cancel->load(std::memory_order_relaxed)) return false;
+      const double rowY = ys[y];
+      ForEachRunOfRow(plan, picture, y, run, [&](int, const std::vector<RunPixel>& pixels) {
+        const RunPixel& first = pixels.front();
+        const RunPixel& last = pixels.back();
+        const double startX =
+            AsWritten(GrooveStartX(plan, plan.X(first.column), first.brightness, y));
+        const double endX = AsWritten(GrooveEndX(plan, plan.X(last.column), last.brightness, y));
+        sink.Rapid(startX, rowY, clearance);
+        if (approach) sink.Rapid(startX, rowY, approachZ);
+        const double firstZ = plan.writtenZ[static_cast<std::size_t>(first.brightness)];
+        sink.Feed(startX, rowY, firstZ, feed);
+        for (const RunPixel& p : pixels) {
+          sink.Feed(xs[p.column], rowY, plan.writtenZ[static_cast<std::size_t>(p.brightness)],
+                    feed);
+        }
+        const double lastZ = plan.writtenZ[static_cast<std::size_t>(last.brightness)];
+        sink.Feed(endX, rowY, lastZ, feed);
+        sink.Rapid(endX, rowY, clearance);
+        lastX = endX;
+        lastY = rowY;
+      });
+    }
+  }
+  for (int y = 0; plan.pattern == params::Pattern::Dots && y < picture.height(); ++y) {
     if (cancel && y % 64 == 0 && cancel->load(std::memory_order_relaxed)) return false;
     const std::uint8_t* row = picture.row(y);
     const double rowY = ys[y];
     const bool leftToRight = y % 2 == 0;
     for (int i = 0; i < w; ++i) {
       const int x = leftToRight ? i : w - 1 - i;
-      const auto b = static_cast<std::size_t>(Brightness(row + 3 * static_cast<std::size_t>(x),
-                                                         plan.invert));
+      const auto b =
+          static_cast<std::size_t>(Brightness(row + 3 * static_cast<std::size_t>(x), plan.invert));
       if (!plan.machined[b]) continue;
       const double atX = xs[x];
       sink.Rapid(atX, rowY, clearance);

@@ -8,6 +8,7 @@
 #include "params/number_text.h"
 #include "params/options.h"
 #include "picture/resample.h"
+#include "toolpath/grooves.h"
 #include "toolpath/internal/plan_count.h"
 #include "toolpath/internal/program_text.h"
 
@@ -163,6 +164,7 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
 
   Plan plan;
   plan.invert = job.invert;
+  plan.pattern = job.options.pattern;
   ProgramValues& v = plan.values;
   v.width = w;
   v.height = h;
@@ -173,10 +175,12 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
   v.workZ = field(job.workZ, 0);
   v.toolEndDiameter = field(job.toolEndDiameter, 0.2);
   v.vAngle = field(job.vAngle, 30);
-  const auto law = params::MakeDepthLaw(job.options.depthLaw, {.step = v.step,
-                                                               .toolEndDiameter = v.toolEndDiameter,
-                                                               .vAngle = v.vAngle,
-                                                               .inches = job.inches});
+  const auto law = params::MakeDepthLaw(job.options.depthLaw,
+                                        {.step = v.step,
+                                         .toolEndDiameter = v.toolEndDiameter,
+                                         .vAngle = v.vAngle,
+                                         .inches = job.inches},
+                                        job.options.pattern);
   v.fullPlungeDepth = law->FullPlungeDepth();
   v.lowestZ = v.workZ - v.fullPlungeDepth;
   v.clearanceZ = v.workZ + field(job.clearance, 1);
@@ -226,6 +230,21 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
   auto blocks = std::make_shared<BlockTable>(xs, w, ys, h, plan.depthZ, v.clearanceZ, v.approachZ);
   plan.blockLineCount = blocks->lineCount();
 
+  if (plan.pattern == params::Pattern::Lines) {
+    for (int stored = 0; stored <= kWhite; ++stored) {
+      const auto b = static_cast<std::size_t>(Brightness(stored, job.invert));
+      plan.brightnessCounts[b] = survey.brightnessCounts[static_cast<std::size_t>(stored)];
+      if (plan.machined[b]) plan.machinedCount += plan.brightnessCounts[b];
+    }
+    const GrooveSize grooves = SizeGrooves(plan, picture);
+    plan.plungeCount = grooves.runs;
+    plan.lineCount =
+        static_cast<std::int64_t>(plan.header.size() + plan.trailer.size()) + grooves.lines;
+    plan.byteCount = LineBytes(plan.header) + LineBytes(plan.trailer) + grooves.bytes;
+    plan.blocks = std::move(blocks);
+    return plan;
+  }
+
   // Size the program from the survey's counts: each block is its column's,
   // its row's and its brightness's piece.
   std::int64_t bytes = LineBytes(plan.header) + LineBytes(plan.trailer);
@@ -254,6 +273,7 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
     plan.machinedCount += n;
     bytes += n * static_cast<std::int64_t>(blocks->depthLength(b));
   }
+  plan.plungeCount = plan.machinedCount;
   plan.lineCount = static_cast<std::int64_t>(plan.header.size() + plan.trailer.size()) +
                    plan.blockLineCount * plan.machinedCount;
   plan.byteCount = bytes;

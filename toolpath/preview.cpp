@@ -524,6 +524,7 @@ PreviewSize PreviewSizeAt(const Plan& plan, double pixelsPerDot) {
 }
 
 bool DrawsDiscs(const Plan& plan, double pixelsPerDot) {
+  if (plan.pattern == params::Pattern::Lines) return false;
   const PreviewSize size = PreviewSizeAt(plan, pixelsPerDot);
   const int wide = plan.values.width;
   const int high = plan.values.height;

@@ -176,6 +176,7 @@ void QtPrompterTest::theOptionsDialogShowsEveryOptionOfTheTable() {
   const std::optional<app::OptionsTexts> answer = prompter.editOptions(current, problem);
   QVERIFY(checked);
   QCOMPARE(captions, (QStringList{
+                         QStringLiteral("Pattern:"),
                          QStringLiteral("Dots along the chosen side:"),
                          QStringLiteral("Start the spindle (M3) and stop it at the end (M5)"),
                          QStringLiteral("Spindle speed (rpm):"),

@@ -88,6 +88,16 @@ TEST(OptionTable, RefusalsStateTheRange) {
        "--rapid-z (RapidZ in the settings) takes a number above 0, not \"fast\""},
       {"RapidZ", "", true, "", ""},
       {"ToneLaw", "sepia", false, "", "--tone takes classic or true, not \"sepia\""},
+      {"Pattern", "lines", false, "", ""},
+      {"Pattern", " DOTS ", false, "", ""},
+      {"Pattern", "", false, "", ""},
+      {"Pattern", "grooves", false, "Pattern: Dots or Lines.",
+       "--pattern takes Dots or Lines, not \"grooves\""},
+      {"JunctionDeviation", "0", false, "", ""},
+      {"JunctionDeviation", "-0.01", false,
+       "Junction deviation: a number of 0 or more, or empty for 0.01.",
+       "--junction-deviation (JunctionDeviation in the settings) takes a number of 0 or more, "
+       "not \"-0.01\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " \"" + std::string(c.text) + "\"");
@@ -140,6 +150,8 @@ TEST(OptionTable, LoadingToleratesAnEditedFile) {
       {"Approach", "1e-1", std::nullopt, ""},
       {"RapidXY", "fast", std::nullopt, "fast"},  // the run reports it
       {"RapidXY", "", std::nullopt, "3000"},
+      {"Pattern", "lines", std::nullopt, "Lines"},
+      {"Pattern", "hatch", std::nullopt, "Dots"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " \"" + std::string(c.text) + "\"");
@@ -184,6 +196,9 @@ TEST(OptionTable, LoadingSaysWhetherTheTextWasTaken) {
       {"Approach", "1e-1", std::nullopt, false},
       {"RapidXY", "fast", std::nullopt, true},  // kept as it is; the run reports it
       {"RapidXY", "", std::nullopt, true},
+      {"Pattern", "Lines", std::nullopt, true},
+      {"Pattern", "", std::nullopt, true},
+      {"Pattern", "hatch", std::nullopt, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " \"" + std::string(c.text) + "\"");
@@ -221,7 +236,7 @@ TEST(OptionTable, TheDialogListsTheJobsOptionsThenTheMachine) {
   for (const params::OptionRow* row : params::DialogOptionRows())
     keys += std::string(row->key) + " ";
   EXPECT_EQ(keys,
-            "Dots Spindle SpindleRPM Dwell Approach RapidXY RapidZ AccelXY AccelZ "
+            "Pattern Dots Spindle SpindleRPM Dwell Approach RapidXY RapidZ AccelXY AccelZ "
             "JunctionDeviation ");
 }
 

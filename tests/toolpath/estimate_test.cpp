@@ -184,6 +184,7 @@ TEST(Estimate, FollowsTheProgramsOwnMoves) {
     double dwell;
     const char* approach;
     params::DepthLawKind law = params::DepthLawKind::Classic;
+    params::Pattern pattern = params::Pattern::Dots;
   };
   for (const Case& c :
        {Case{"worked_example", false, 18000, 3, ""},
@@ -197,6 +198,7 @@ TEST(Estimate, FollowsTheProgramsOwnMoves) {
     texts.options.dwell = c.dwell;
     texts.options.approach = c.approach;
     texts.options.depthLaw = c.law;
+    texts.options.pattern = c.pattern;
     const auto plan = toolpath::PlanRun(texts, WorkedExamplePicture());
     ASSERT_TRUE(plan);
     const std::string program =

@@ -46,7 +46,9 @@ TEST(Motion, JunctionsWorkedByHand) {
   const std::vector<Case> cases = {
       {"one move", 0.01, {{true, 100, 0, 0}}, RestToRest(100, 50, 200)},
       // Two 10 mm feeds straight on take what one 20 mm feed takes.
-      {"straight chain", 0.01, {{false, 10, 0, 0, 600}, {false, 20, 0, 0, 600}},
+      {"straight chain",
+       0.01,
+       {{false, 10, 0, 0, 600}, {false, 20, 0, 0, 600}},
        RestToRest(20, 10, 200)},
       // A hundred short steps of one groove: still one move.
       {"straight chain of 100", 0.01,
@@ -58,16 +60,24 @@ TEST(Motion, JunctionsWorkedByHand) {
        RestToRest(10, 10, 200)},
       // 10 mm in X then 10 mm in Y, neither reaching the rapid rate: each a
       // triangle between rest and the corner's speed.
-      {"right angle", 0.01, {{true, 10, 0, 0}, {true, 10, 10, 0}},
+      {"right angle",
+       0.01,
+       {{true, 10, 0, 0}, {true, 10, 10, 0}},
        2 * Triangle(10, 200, kXYCorner2)},
-      {"right angle, deviation 0", 0, {{true, 10, 0, 0}, {true, 10, 10, 0}},
+      {"right angle, deviation 0",
+       0,
+       {{true, 10, 0, 0}, {true, 10, 10, 0}},
        2 * RestToRest(10, 50, 200)},
-      {"right angle into Z", 0.01, {{true, 10, 0, 0}, {true, 10, 0, -2}},
+      {"right angle into Z",
+       0.01,
+       {{true, 10, 0, 0}, {true, 10, 0, -2}},
        Triangle(10, 200, kXZCorner2) + Triangle(2, 100, kXZCorner2)},
       {"reversal", 0.01, {{true, 10, 0, 0}, {true, 0, 0, 0}}, 2 * RestToRest(10, 50, 200)},
       // A diagonal: each axis may take its rate and its acceleration, so the
       // move goes sqrt(2) times as fast as either axis alone.
-      {"diagonal", 0.01, {{true, 100, 100, 0}},
+      {"diagonal",
+       0.01,
+       {{true, 100, 100, 0}},
        RestToRest(100 * std::sqrt(2.0), 50 * std::sqrt(2.0), 200 * std::sqrt(2.0))},
       // A feed above an axis' rate is held to it: Z at 1000 mm/min.
       {"feed above the rate", 0.01, {{false, 0, 0, -10, 6000}}, RestToRest(10, 1000 / 60.0, 100)},
@@ -116,8 +126,8 @@ TEST(Motion, AMachineThatCannotMoveTakesForever) {
     params::Machine machine;
     double feed;
   };
-  for (const Case& c : {Case{{3000, 0, 200, 100, 0.01}, 200}, Case{{3000, 1000, 200, 0, 0.01}, 200},
-                        Case{{}, 0}}) {
+  for (const Case& c :
+       {Case{{3000, 0, 200, 100, 0.01}, 200}, Case{{3000, 1000, 200, 0, 0.01}, 200}, Case{{}, 0}}) {
     toolpath::MotionTimer timer(c.machine, 0, 0, 0);
     timer.Feed(0, 0, -1, c.feed);
     EXPECT_EQ(timer.Seconds(), inf);
