@@ -16,10 +16,10 @@
 // - A groove's end is a half cone: its top a half disc of the groove's width
 //   w. The run's start lies GrooveEndReach(w, step) = step / 2 - pi w / 8
 //   before the first pixel's centre (pi w / 8 inside its outer edge; the
-//   end as far past the last pixel's centre), so that the half disc and the groove on to the centre cover
-//   w x step / 2 of the pixel, as half a pixel inside a run does: every
-//   pixel's covered share is w / step wherever the depth is even. The half
-//   disc reaches 0.11 w past the edge, into the uncut neighbour.
+//   end as far past the last pixel's centre), so that the half disc and the groove on to the centre
+//   cover w x step / 2 of the pixel, as half a pixel inside a run does: every pixel's covered share
+//   is w / step wherever the depth is even. The half disc reaches 0.11 w past the edge, into the
+//   uncut neighbour.
 // - The lines of a run of n pixels, every number in F4 form:
 //     "G0 X" start " Y" y
 //     ["G0 Z" approach]            (with the rapid approach)
@@ -28,9 +28,11 @@
 //     "G1 X" end
 //     "G0 Z" clearance
 //   n + 4 lines (n + 5 with the approach), each under 40 characters for any
-//   position below 10^11.
+//   position below 10^11. The run's start and end are written from their
+//   ten-thousandths (GrooveStart, GrooveEnd).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <vector>
@@ -75,17 +77,32 @@ void ForEachRunOfRow(const Plan& plan, const picture::Raster& picture, int y,
   if (!scratch.empty()) f(y, scratch);
 }
 
-// Where a run's groove starts and ends along X (unrounded): `x` the run's
-// first (last) pixel's X, `b` its brightness, `y` its row.
+// Ten-thousandths of `v`, rounded half up: the four decimals the program
+// writes of a position.
+inline std::int64_t TenThousandths(double v) {
+  return static_cast<std::int64_t>(std::floor(v * 10000 + 0.5));
+}
+
+// Where a run's groove starts and ends along X, in ten-thousandths: the
+// reach from its end pixel's centre, both to four decimals, so that the
+// program writes this very number. `x` the run's first (last) pixel's X,
+// `b` its brightness, `y` its row.
+inline std::int64_t GrooveStart(const Plan& plan, double x, int b, int y) {
+  const std::int64_t reach = TenThousandths(
+      GrooveEndReach(plan.holeDiameter[static_cast<std::size_t>(b)], plan.values.step));
+  return y % 2 == 0 ? TenThousandths(x) - reach : TenThousandths(x) + reach;
+}
+inline std::int64_t GrooveEnd(const Plan& plan, double x, int b, int y) {
+  const std::int64_t reach = TenThousandths(
+      GrooveEndReach(plan.holeDiameter[static_cast<std::size_t>(b)], plan.values.step));
+  return y % 2 == 0 ? TenThousandths(x) + reach : TenThousandths(x) - reach;
+}
+// The same as a length.
 inline double GrooveStartX(const Plan& plan, double x, int b, int y) {
-  const double reach =
-      GrooveEndReach(plan.holeDiameter[static_cast<std::size_t>(b)], plan.values.step);
-  return y % 2 == 0 ? x - reach : x + reach;
+  return static_cast<double>(GrooveStart(plan, x, b, y)) / 10000;
 }
 inline double GrooveEndX(const Plan& plan, double x, int b, int y) {
-  const double reach =
-      GrooveEndReach(plan.holeDiameter[static_cast<std::size_t>(b)], plan.values.step);
-  return y % 2 == 0 ? x + reach : x - reach;
+  return static_cast<double>(GrooveEnd(plan, x, b, y)) / 10000;
 }
 
 // The lines and bytes of every run's text.

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "params/job.h"
 #include "picture/raster.h"
 #include "toolpath/byte_sink.h"
 #include "toolpath/gcode_writer.h"
@@ -139,7 +140,37 @@ void BM_ProgramIntoMemory(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 
+// Dots against Lines on the same 4000 x 3000 picture, plan and writing into
+// memory, in one run: the summary prints the ratio, which should stay within
+// 1.5. Third argument: 0 dots, 1 lines.
+std::map<int, double> g_patternSeconds;
+
+void BM_PatternIntoMemory(benchmark::State& state) {
+  const picture::Raster picture =
+      NoisePicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  params::Job job = BenchTexts("unused.nc");
+  job.options.pattern = state.range(2) == 0 ? params::Pattern::Dots : params::Pattern::Lines;
+  std::size_t bytes = 0;
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    toolpath::CountingSink sink;
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
+    const toolpath::WriteResult written = toolpath::WriteProgram(*plan, picture, sink);
+    benchmark::DoNotOptimize(written);
+    total += Seconds(std::chrono::steady_clock::now() - start);
+    bytes = sink.size;
+  }
+  g_patternSeconds[static_cast<int>(state.range(2))] =
+      total / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+
 BENCHMARK(BM_PlanRun)->Args({1000, 1000})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatternIntoMemory)
+    ->Args({4000, 3000, 0})
+    ->Args({4000, 3000, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramIntoMemory)
     ->Args({1000, 1000})
     ->Args({4000, 3000})
@@ -203,6 +234,11 @@ void PrintSummary() {
     std::printf("%5dx%-5d %10lld %12ju %10.3f %10.3f %7.2f %9.1f\n", size.first, size.second,
                 static_cast<long long>(m.lines), m.bytes, m.generateSeconds, m.plainSeconds,
                 m.generateSeconds / m.plainSeconds, m.bytes / 1e6 / m.generateSeconds);
+  }
+  if (g_patternSeconds.count(0) && g_patternSeconds.count(1)) {
+    std::printf("4000x3000 plan and write into memory: dots %.3f s, lines %.3f s, ratio %.2f\n",
+                g_patternSeconds[0], g_patternSeconds[1],
+                g_patternSeconds[1] / g_patternSeconds[0]);
   }
   std::printf("peak resident memory of this process: %.1f MB (largest picture %.1f MB)\n",
               usage.ru_maxrss / 1024.0, 4000 * 3000 * 3 / 1e6);

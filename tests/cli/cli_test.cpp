@@ -731,6 +731,47 @@ TEST(CommandLine, DryRunAndPreviewOnEveryPictureFormat) {
   }
 }
 
+// A photo 120 mm wide at 200 dots across with a 60 degree V cutter: cut as
+// grooves at a feed of 1000 mm/min it takes at most a quarter of the time of
+// the dots at a plunge feed of 200 (true tone), on the same machine, and its
+// tone stays close to the picture's.
+TEST(CommandLine, LinesCutAPhotoInAQuarterOfTheDotsTime) {
+  ScratchFolder folder;
+  const std::string photo = std::string(DOTRELIEF_FIXTURES) + "/jpeg/pillow_flower.jpg";
+  auto figure = [](const std::string& out, const std::string& name) {
+    const std::size_t at = out.find(name + ": ");
+    EXPECT_NE(at, std::string::npos) << out;
+    return at == std::string::npos ? std::string() : out.substr(at + name.size() + 2);
+  };
+  auto seconds = [&](const std::string& out) {
+    const std::string time = figure(out, "Estimated time");
+    return std::stod(time.substr(time.find('(') + 1));
+  };
+  const std::vector<std::string> job{
+      DOTRELIEF_CLI, "--dry-run", "--width",         "120",  "--dots",         "200",
+      "--v-angle",   "60",        "--tool-diameter", "6.35", "--tip-diameter", "0.2",
+      "--max-depth", "2",         "--thickness",     "5",    "--tone",         "true"};
+  std::vector<std::string> dots = job;
+  for (const char* a : {"--pattern", "dots", "--feedrate", "200"}) dots.push_back(a);
+  dots.push_back(photo);
+  std::vector<std::string> lines = job;
+  for (const char* a : {"--pattern", "lines", "--feedrate", "1000"}) lines.push_back(a);
+  lines.push_back(photo);
+  const Outcome d = RunProgram(dots, folder.path().string());
+  const Outcome l = RunProgram(lines, folder.path().string());
+  ASSERT_EQ(d.exitCode, 0) << d.err;
+  ASSERT_EQ(l.exitCode, 0) << l.err;
+  const double dotsSeconds = seconds(d.out);
+  const double linesSeconds = seconds(l.out);
+  const double toneError = std::stod(figure(l.out, "Tone error"));
+  std::printf(
+      "Flower, 200 dots across: dots %.0f s, lines %.0f s (%.3f of it), "
+      "tone error of the lines %.3f\n",
+      dotsSeconds, linesSeconds, linesSeconds / dotsSeconds, toneError);
+  EXPECT_LE(linesSeconds, dotsSeconds / 4);
+  EXPECT_LT(toneError, 0.03);
+}
+
 TEST(CommandLine, HelpListsEveryOption) {
   ScratchFolder folder;
   const Outcome o = RunProgram({DOTRELIEF_CLI, "--help"}, folder.path().string());
