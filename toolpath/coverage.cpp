@@ -467,9 +467,8 @@ class GrooveCoverage {
   void AddRun(int y, const std::vector<RunPixel>& pixels, std::vector<double>& area) const {
     const RunPixel& first = pixels.front();
     const RunPixel& last = pixels.back();
-    const double startX =
-        AsWritten(GrooveStartX(plan_, plan_.X(first.column), first.brightness, y));
-    const double endX = AsWritten(GrooveEndX(plan_, plan_.X(last.column), last.brightness, y));
+    const double startX = (GrooveStartX(plan_, plan_.X(first.column), first.brightness, y));
+    const double endX = (GrooveEndX(plan_, plan_.X(last.column), last.brightness, y));
     const int forward = y % 2 == 0 ? 1 : -1;
     double atX = startX;
     double atW = width_[static_cast<std::size_t>(first.brightness)];

@@ -78,9 +78,14 @@ void ForEachRunOfRow(const Plan& plan, const picture::Raster& picture, int y,
 }
 
 // Ten-thousandths of `v`, rounded half up: the four decimals the program
-// writes of a position.
+// writes of a position. Beyond what the check lets through (and for a
+// position that is not a number) it saturates rather than overflow.
 inline std::int64_t TenThousandths(double v) {
-  return static_cast<std::int64_t>(std::floor(v * 10000 + 0.5));
+  constexpr double kLimit = 1e18;
+  const double n = std::floor(v * 10000 + 0.5);
+  if (!(n > -kLimit)) return static_cast<std::int64_t>(-kLimit);
+  if (!(n < kLimit)) return static_cast<std::int64_t>(kLimit);
+  return static_cast<std::int64_t>(n);
 }
 
 // Where a run's groove starts and ends along X, in ten-thousandths: the

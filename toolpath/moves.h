@@ -80,9 +80,8 @@ bool ForEachMove(const Plan& plan, const picture::Raster& picture, Sink& sink,
       ForEachRunOfRow(plan, picture, y, run, [&](int, const std::vector<RunPixel>& pixels) {
         const RunPixel& first = pixels.front();
         const RunPixel& last = pixels.back();
-        const double startX =
-            AsWritten(GrooveStartX(plan, plan.X(first.column), first.brightness, y));
-        const double endX = AsWritten(GrooveEndX(plan, plan.X(last.column), last.brightness, y));
+        const double startX = (GrooveStartX(plan, plan.X(first.column), first.brightness, y));
+        const double endX = (GrooveEndX(plan, plan.X(last.column), last.brightness, y));
         sink.Rapid(startX, rowY, clearance);
         if (approach) sink.Rapid(startX, rowY, approachZ);
         const double firstZ = plan.writtenZ[static_cast<std::size_t>(first.brightness)];

@@ -122,6 +122,25 @@ void BM_EstimateSeconds(benchmark::State& state) {
 }
 BENCHMARK(BM_EstimateSeconds)->Unit(benchmark::kMillisecond);
 
+// The same picture cut as grooves: a move per pixel, planned through the
+// same look-ahead.
+const toolpath::Plan& LinesPlan() {
+  static const toolpath::Plan plan = [] {
+    params::Job job = BenchJob();
+    job.options.pattern = params::Pattern::Lines;
+    return *toolpath::PlanRun(job, Picture());
+  }();
+  return plan;
+}
+
+void BM_EstimateSecondsLines(benchmark::State& state) {
+  (void)LinesPlan();  // made once, outside the timing
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(toolpath::EstimateSeconds(LinesPlan(), Picture(), params::Machine{}));
+  }
+}
+BENCHMARK(BM_EstimateSecondsLines)->Unit(benchmark::kMillisecond);
+
 void BM_AllFigures(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(toolpath::ComputeFigures(Plan(), Picture(), params::Machine{}));
