@@ -23,8 +23,10 @@
 //   uniform grey had bands (periods above two dots) of up to 30 grey levels
 //   between 1 and 1.75 pixels per dot, up to 6 below 2.75 and up to 2.4
 //   below 3.75, and no more than 1.2 from there to 6.
-// - With the Lines pattern the face is always the area-correct reduction of
-//   the grooves' coverage (no discs are drawn).
+// - With the Lines pattern the grooves take the discs' place: where discs
+//   are drawn, each run is its groove as cut (toolpath/grooves.h), its half
+//   width linear between its moves' points along the row, a disc at each
+//   end; elsewhere the area-correct reduction of the grooves' coverage.
 // - The aim image (RenderAimRegion) is the picture the cut aims at on the
 //   same grid: each dot's grey is its brightness after any inversion over 3,
 //   rounded (0 black, 255 white), which is the darkness the holes' sizes
