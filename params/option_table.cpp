@@ -33,8 +33,8 @@ constexpr OptionRow kRows[] = {
      .defaultInches = "",
      .flag = "--pattern",
      .metavar = "dots|lines",
-     .help = "dots (default): a plunge per pixel; lines: a\ngroove along each row whose width "
-             "follows\nthe darkness",
+     .help = "dots (default): a plunge per pixel; lines:\ngrooves along each row as wide as the\n"
+             "darkness, fed at --feedrate",
      .caption = "Pattern",
      .name = "Pattern",
      .widget = "PatternComboBox"},
