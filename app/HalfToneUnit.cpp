@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <exception>
 #include <functional>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -18,6 +21,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -33,6 +37,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "app/PreviewScheduler.h"
 #include "app/RadioGroup.h"
@@ -43,6 +48,7 @@
 #include "params/options.h"
 #include "params/parameters.h"
 #include "params/units.h"
+#include "picture/load_progress.h"
 #include "picture/loader.h"
 #include "settings/job_settings.h"
 #include "toolpath/before_run.h"
@@ -172,6 +178,11 @@ class StatusLineObserver final : public toolpath::RunObserver {
   }
   void Message(const toolpath::Message& message) override {
     prompter_.showMessage(Latin1(message.caption), Latin1(message.text), MessageIcon::Error);
+  }
+  bool LargeProgram(std::int64_t bytes) override {
+    return prompter_.askYesNo(QStringLiteral("Warning"),
+                              QStringLiteral("The program will take %1. Write it?")
+                                  .arg(Latin1(toolpath::ProgramSizeText(bytes))));
   }
 
  private:
@@ -686,8 +697,15 @@ params::Job THalfToneForm::CurrentJob() const {
 }
 
 void THalfToneForm::closeEvent(QCloseEvent* event) {
-  // Nothing vetoes closing; the window is hidden before the settings are
-  // saved, so a failure to save shows on its own.
+  // Nothing vetoes closing, but a picture being loaded is waited for: the
+  // load writes into the bitmap that closing would free.
+  if (running_) {
+    closeWhenLoaded_ = true;
+    event->ignore();
+    return;
+  }
+  // The window is hidden before the settings are saved, so a failure to save
+  // shows on its own.
   event->accept();
   hide();
   preview_->Hide();
@@ -790,6 +808,15 @@ void THalfToneForm::RestoreSettings() {
 void THalfToneForm::ReportSettingsProblems() {
   // Said once, before the window is used: a job that silently differs from
   // what the file says would be machined as the user never chose.
+  if (!restored_.readFailure.empty()) {
+    prompter_.showMessage(
+        QStringLiteral("Warning"),
+        QStringLiteral("The settings file %1 was not read: %2.\n"
+                       "The window starts with its defaults and leaves the file as it is.")
+            .arg(settingsPath_, QFile::decodeName(restored_.readFailure.c_str())),
+        MessageIcon::Error);
+    return;
+  }
   if (restored_.unreadOptions.empty()) return;
   QStringList lines;
   lines << QStringLiteral("In the settings file %1:").arg(settingsPath_);
@@ -835,8 +862,10 @@ void THalfToneForm::Edit12Change() {
   GenerateButton->setEnabled(result.generateEnabled);
   controllerRefused_ = params::IsControllerRule(result.rule);
   // The check's own text first, as it has always read; what helps goes on a
-  // second line, and all of it in the tooltip when it does not fit.
-  QStringList extra;
+  // second line, and all of it in the tooltip when it does not fit. A field
+  // read as something else comes before the advice: it is most often why the
+  // job is refused, and the advice built on that reading would mislead.
+  QStringList extra = MarkFieldReadings(job);
   const std::optional<params::TooManyPixelsAdvice> advice =
       params::AdviseTooManyPixels(job, LoadedSize());
   dotsOffered_ = advice ? advice->largestDots : 0;
@@ -846,7 +875,6 @@ void THalfToneForm::Edit12Change() {
   }
   DotsButton->setVisible(advice.has_value());
   if (pictureLoaded_ && !loadWarning_.isEmpty()) extra << loadWarning_;
-  extra << MarkFieldReadings(job);
   QString text = Latin1(result.status);
   if (!extra.isEmpty()) text += QLatin1Char('\n') + extra.front();
   SetStatus(text);
@@ -957,7 +985,7 @@ void THalfToneForm::PictureChosen(const QString& chosen) {
       workingBitmap_ = std::make_shared<picture::Raster>(*workingBitmap_);
     }
     const picture::LoadResult loaded =
-        picture::LoadPictureFile(QFile::encodeName(chosen).toStdString(), *workingBitmap_);
+        LoadShowingProgress(QFile::encodeName(chosen).toStdString(), *workingBitmap_);
     if (!loaded.ok) throw std::runtime_error(loaded.error);
     pictureLoaded_ = true;
     loadWarning_ = Latin1(loaded.warning);
@@ -968,6 +996,56 @@ void THalfToneForm::PictureChosen(const QString& chosen) {
   } catch (...) {
     failed(QString());
   }
+}
+
+picture::LoadResult THalfToneForm::LoadShowingProgress(const std::string& path,
+                                                       picture::Raster& into) {
+  // The load runs on a thread of its own. Most pictures are in within a
+  // moment and the window carries on as if it had loaded them itself; a
+  // large one gets the run's lock, the busy cursor and its progress on the
+  // status line, while the window goes on drawing itself and answering.
+  picture::LoadProgress progress;
+  std::packaged_task<picture::LoadResult()> task([&path, &into, &progress] {
+    const picture::WatchLoad watch(progress);
+    return picture::LoadPictureFile(path, into);
+  });
+  std::future<picture::LoadResult> result = task.get_future();
+  QEventLoop waiting;
+  std::thread worker([&task, &waiting] {
+    task();
+    QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  struct Join {
+    std::thread& worker;
+    ~Join() { worker.join(); }
+  } join{worker};
+  const QVariant patience = property("loadPatienceMs");
+  if (result.wait_for(std::chrono::milliseconds(patience.isValid() ? patience.toInt() : 200)) ==
+      std::future_status::ready) {
+    return result.get();
+  }
+
+  const QCursor cursorBefore = cursor();
+  SetLocked(true);
+  setCursor(Qt::WaitCursor);
+  running_ = true;
+  const auto show = [this, &progress] {
+    const int permille = progress.permille();
+    SetStatus(permille < 0 ? QStringLiteral("Loading picture...")
+                           : QStringLiteral("Loading picture... %1 %").arg(permille / 10));
+  };
+  show();
+  QTimer ticker;
+  connect(&ticker, &QTimer::timeout, this, show);
+  ticker.start(100);
+  if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) waiting.exec();
+  ticker.stop();
+  running_ = false;
+  SetLocked(false);
+  setCursor(cursorBefore);
+  // A close asked for while the picture was loading comes now.
+  if (closeWhenLoaded_) QTimer::singleShot(0, this, &QWidget::close);
+  return result.get();
 }
 
 void THalfToneForm::OptionsButtonClick() {
@@ -1123,6 +1201,10 @@ void THalfToneForm::GenerateButtonClick() {
   } catch (const std::exception& failure) {
     SetStatus(QStringLiteral("Program not saved: ") + QString::fromUtf8(failure.what()));
     throw;
+  }
+  if (result.outcome == toolpath::Outcome::Declined) {
+    SetStatus(Latin1(toolpath::kConversionAborted));
+    return;
   }
   if (result.outcome == toolpath::Outcome::SaveFailed) {
     // What failed and why, in the status line and in the error box.

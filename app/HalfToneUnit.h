@@ -18,7 +18,9 @@
 // - [Options] values of the settings file that are not taken are said at
 //   start-up in one "Warning" message with the file's path and each key and
 //   value; such a value is written back as it was unless the user changed
-//   that option.
+//   that option. A settings file that is there but cannot be read (a folder,
+//   a FIFO, over 1 MB, no permission) is said at start-up with the reason;
+//   the window then runs on its defaults and does not write over it.
 // - A failure that escapes a handler is shown in the error box (caption
 //   kApplicationTitle, error icon, WithFullStop of its message) and the
 //   window goes on.
@@ -64,6 +66,7 @@
 #include "params/job.h"
 #include "params/machine.h"
 #include "params/parameters.h"
+#include "picture/load_result.h"
 #include "picture/raster.h"
 #include "settings/job_settings.h"
 
@@ -158,6 +161,10 @@ class THalfToneForm : public QWidget {
   // Event handlers, named after the control and the event.
   void PictureButtonClick();
   void PictureChosen(const QString& chosen);
+  // Loads the picture at `path` into `into` off the window's thread; one that
+  // takes longer than the form's property "loadPatienceMs" (200 when unset)
+  // shows its progress with the controls locked.
+  picture::LoadResult LoadShowingProgress(const std::string& path, picture::Raster& into);
   void NewGCodeButtonClick();
   void OptionsButtonClick();
   void PreviewButtonClick();
@@ -267,7 +274,8 @@ class THalfToneForm : public QWidget {
   std::vector<QWidget*> runLocked_;  // in the order a run locks them, from the control table
   QMetaObject::Connection radioGroup1Click_;
   bool formDestroyed_ = false;
-  bool running_ = false;
+  bool running_ = false;          // a run or a long load: the controls are locked
+  bool closeWhenLoaded_ = false;  // closing waits for the load
   // The status shows a refusal of what a controller cannot run.
   bool controllerRefused_ = false;  // a generation run is between its lock and unlock
 };

@@ -154,9 +154,10 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
       control.edit->setObjectName(name);
       // An empty field shows what it stands for: the row's word for it, or
       // the default that an empty figure takes.
-      control.edit->setPlaceholderText(row->kind == params::OptionKind::Figure
-                                           ? Latin1(params::OptionDefaultText(*row, inches))
-                                           : Latin1(row->placeholder));
+      const bool defaulted =
+          row->kind == params::OptionKind::Figure || row->kind == params::OptionKind::Depth;
+      control.edit->setPlaceholderText(defaulted ? Latin1(params::OptionDefaultText(*row, inches))
+                                                 : Latin1(row->placeholder));
       const QString unit = UnitCaption(row->unit, current.lengthUnit);
       const QString caption = unit.isEmpty()
                                   ? QStringLiteral("%1:").arg(Latin1(row->caption))

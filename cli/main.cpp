@@ -38,6 +38,11 @@ class QuietObserver final : public toolpath::RunObserver {
  public:
   void Status(std::string_view text) override { last = text; }
   void Message(const toolpath::Message& message) override { std::cerr << message.text << '\n'; }
+  // Said, not asked: the command line has already asked for the program.
+  bool LargeProgram(std::int64_t bytes) override {
+    std::cerr << "note: the program will take " << toolpath::ProgramSizeText(bytes) << '\n';
+    return true;
+  }
   std::string last;
 };
 

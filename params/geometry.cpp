@@ -43,7 +43,9 @@ std::optional<double> ClassicLaw::DepthFor(int b, const DepthFrame& frame) const
 TrueToneLaw::TrueToneLaw(const CutInputs& inputs)
     : in_(inputs),
       tangent_(TanDegrees(inputs.vAngle * 0.5)),
-      minimumMark_(inputs.inches ? kMinimumMarkIn : kMinimumMarkMm) {}
+      minimumMark_(inputs.minimumMark > 0 ? inputs.minimumMark
+                   : inputs.inches        ? kMinimumMarkIn
+                                          : kMinimumMarkMm) {}
 
 double TrueToneLaw::Coverage(double diameter) const {
   const double s = in_.step;
@@ -79,36 +81,54 @@ double TrueToneLaw::FullPlungeDepth() const { return DepthOf(std::numbers::sqrt2
 std::optional<double> TrueToneLaw::DepthFor(int b, const DepthFrame& frame) const {
   const double darkness = 1 - b / static_cast<double>(kWhiteBrightness);
   if (!(darkness > 0) || !(in_.step > 0) || !(tangent_ > 0)) return std::nullopt;
-  double depth = DepthOf(DiameterFor(darkness));
-  if (depth < minimumMark_) {
-    const double markCoverage = Coverage(in_.toolEndDiameter + 2 * minimumMark_ * tangent_);
-    if (darkness < markCoverage / 2) return std::nullopt;
-    depth = minimumMark_;
-  }
+  // Too light for a hole of its own: the shallowest hole, which the plan
+  // gives only some of such pixels (MarkShare).
+  const double depth = std::max(DepthOf(DiameterFor(darkness)), MarkDepth());
   const double z = frame.workZ - depth;
   if (std::isnan(z) || z == frame.clearanceZ) return std::nullopt;
   return z;
 }
 
+double TrueToneLaw::MarkDepth() const { return std::min(minimumMark_, FullPlungeDepth()); }
+
+std::optional<double> TrueToneLaw::MarkShare(int b) const {
+  const double darkness = 1 - b / static_cast<double>(kWhiteBrightness);
+  if (!(darkness > 0) || !(in_.step > 0) || !(tangent_ > 0)) return std::nullopt;
+  const double mark = MarkDepth();
+  if (!(DepthOf(DiameterFor(darkness)) < mark)) return std::nullopt;
+  const double markCoverage = Coverage(in_.toolEndDiameter + 2 * mark * tangent_);
+  if (!(markCoverage > 0)) return std::nullopt;
+  return std::min(1.0, darkness / markCoverage);
+}
+
 GrooveLaw::GrooveLaw(const CutInputs& inputs)
     : in_(inputs),
       tangent_(TanDegrees(inputs.vAngle * 0.5)),
-      minimumMark_(inputs.inches ? TrueToneLaw::kMinimumMarkIn : TrueToneLaw::kMinimumMarkMm) {}
+      minimumMark_(inputs.minimumMark > 0 ? inputs.minimumMark
+                   : inputs.inches        ? TrueToneLaw::kMinimumMarkIn
+                                          : TrueToneLaw::kMinimumMarkMm) {}
 
-bool LightGreyMarked(double darkness, double markShare) { return darkness >= markShare / 2; }
+double GrooveLaw::MarkDepth() const { return std::min(minimumMark_, FullPlungeDepth()); }
 
 std::optional<double> GrooveLaw::DepthFor(int b, const DepthFrame& frame) const {
   const double darkness = 1 - b / static_cast<double>(kWhiteBrightness);
   if (!(darkness > 0) || !(in_.step > 0) || !(tangent_ > 0)) return std::nullopt;
-  double depth = DepthOf(darkness * in_.step);
-  if (depth < minimumMark_) {
-    const double markShare = (in_.toolEndDiameter + 2 * minimumMark_ * tangent_) / in_.step;
-    if (!LightGreyMarked(darkness, markShare)) return std::nullopt;
-    depth = minimumMark_;
-  }
+  // Too light for a groove of its own: the shallowest groove, which the plan
+  // gives only some of such pixels (MarkShare).
+  const double depth = std::max(DepthOf(darkness * in_.step), MarkDepth());
   const double z = frame.workZ - depth;
   if (std::isnan(z) || z == frame.clearanceZ) return std::nullopt;
   return z;
+}
+
+std::optional<double> GrooveLaw::MarkShare(int b) const {
+  const double darkness = 1 - b / static_cast<double>(kWhiteBrightness);
+  if (!(darkness > 0) || !(in_.step > 0) || !(tangent_ > 0)) return std::nullopt;
+  const double mark = MarkDepth();
+  if (!(DepthOf(darkness * in_.step) < mark)) return std::nullopt;
+  const double markWidth = (in_.toolEndDiameter + 2 * mark * tangent_) / in_.step;
+  if (!(markWidth > 0)) return std::nullopt;
+  return std::min(1.0, darkness / markWidth);
 }
 
 std::unique_ptr<DepthLaw> MakeDepthLaw(DepthLawKind kind, const CutInputs& inputs,

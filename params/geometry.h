@@ -52,6 +52,9 @@ struct CutInputs {
   double toolEndDiameter = 0;  // flat tip of the V tool
   double vAngle = 0;           // included angle of the V, degrees
   bool inches = false;
+  // The shallowest hole True tone cuts; 0 or less: the default of the unit
+  // (TrueToneLaw::kMinimumMarkMm or kMinimumMarkIn).
+  double minimumMark = 0;
 };
 
 // The heights a run moves between and the brightest pixel the survey found.
@@ -70,10 +73,18 @@ class DepthLaw {
   // The Z that a pixel of brightness `b` (0..765, after any inversion) is
   // plunged to, or nothing when the pixel is not cut.
   virtual std::optional<double> DepthFor(int b, const DepthFrame& frame) const = 0;
+  // For a grey too light for a hole of its own, which DepthFor gives the
+  // law's shallowest hole: the share of its dots (0 to 1) that are to carry
+  // that hole so that, spread among them, the holes cover its darkness. The
+  // run plan leaves the others uncut (toolpath/light_tones.h). Nothing for
+  // a grey the law reaches, and for white.
+  virtual std::optional<double> MarkShare(int /*b*/) const { return std::nullopt; }
 };
 
-// The law users know: the full plunge makes a cone whose circle has the area
-// of the pixel's square (1.128 x step is that circle's diameter), and the
+// The law users know: the full plunge is (1.128 x step - tip) / tan(angle /
+// 2), 1.128 x step being the diameter of the circle with the area of the
+// pixel's square; as the hole's top diameter is tip + 2 x depth x tan(angle
+// / 2), black's hole is 2 x 1.128 x step - tip wide, about two steps. The
 // depth is linear in brightness from there up to the survey's brightest
 // pixel, which touches the surface. White is not cut, nor is any pixel whose Z
 // comes out equal to the clearance height or not a number.
@@ -91,19 +102,23 @@ class ClassicLaw final : public DepthLaw {
 // wide as makes the holes on the square lattice of pitch `step` cover the
 // pixel's darkness (1 - b / 765) of the plane, overlaps counted once. A hole
 // shallower than the minimum mark depth leaves no reliable mark in wood, so
-// such a pixel is cut to that depth when its darkness is at least half of
-// what that hole covers, and not cut otherwise. The survey's brightest pixel
-// plays no part. The full plunge (black) makes a hole of diameter
-// sqrt(2) x step, which covers the whole plane.
+// a pixel lighter than what that hole covers is cut to that depth, and the
+// run plan leaves as many of such pixels uncut as makes the marks cover
+// their darkness on average (MarkShare). The mark never goes deeper than the
+// full plunge. The survey's brightest pixel plays no part. The full plunge
+// (black) makes a hole of diameter sqrt(2) x step, which covers the whole
+// plane.
 class TrueToneLaw final : public DepthLaw {
  public:
-  // Shallowest cut: 0.05 mm, or 0.002 in when the job is in inches.
+  // Shallowest cut by default: 0.05 mm, or 0.002 in when the job is in
+  // inches.
   static constexpr double kMinimumMarkMm = 0.05;
   static constexpr double kMinimumMarkIn = 0.002;
 
   explicit TrueToneLaw(const CutInputs& inputs);
   double FullPlungeDepth() const override;
   std::optional<double> DepthFor(int b, const DepthFrame& frame) const override;
+  std::optional<double> MarkShare(int b) const override;
 
   // The share of the plane that holes of top diameter `d` on the lattice
   // cover, overlaps counted once: 0 to 1.
@@ -115,6 +130,10 @@ class TrueToneLaw final : public DepthLaw {
   double minimumMark() const { return minimumMark_; }
 
  private:
+  // The depth of the shallowest hole: the minimum mark, or the full plunge
+  // when that is shallower.
+  double MarkDepth() const;
+
   CutInputs in_;
   double tangent_;  // tan(V angle / 2)
   double minimumMark_;
@@ -123,30 +142,31 @@ class TrueToneLaw final : public DepthLaw {
 // The law of grooves (the Lines pattern): a groove along a row, of top width
 // w = tip + 2 x depth x tan(V angle / 2), covers w / step of its row's band,
 // so a pixel of darkness g (1 - b / 765) wants w = g x step, and black
-// (w = step) is the full depth (step - tip) / (2 x tan(V angle / 2)). Where
-// that depth is shallower than the minimum mark (TrueToneLaw's), the pixel
-// is a light grey for LightGreyMarked. The survey's brightest pixel plays no
-// part.
+// (w = step) is the full depth (step - tip) / (2 x tan(V angle / 2)). A
+// pixel whose groove would be shallower than the minimum mark (as for
+// TrueToneLaw, the job's or the unit's default) is cut to that depth, and
+// the run plan leaves as many such pixels uncut as makes the marks cover
+// their darkness on average (MarkShare: the darkness over the mark's width
+// share), as True tone does with its light greys. The survey's brightest
+// pixel plays no part.
 class GrooveLaw final : public DepthLaw {
  public:
   explicit GrooveLaw(const CutInputs& inputs);
   double FullPlungeDepth() const override { return DepthOf(in_.step); }
   std::optional<double> DepthFor(int b, const DepthFrame& frame) const override;
+  std::optional<double> MarkShare(int b) const override;
   // Depth below the surface of a groove of top width `width`.
   double DepthOf(double width) const { return (width - in_.toolEndDiameter) / (2 * tangent_); }
 
  private:
+  // The shallowest groove: the minimum mark, or the full depth when that is
+  // shallower.
+  double MarkDepth() const;
+
   CutInputs in_;
   double tangent_;
   double minimumMark_;
 };
-
-// What a pixel too light for the minimum mark gets: true, the mark itself
-// (cut to the minimum mark depth), when its darkness is at least half the
-// share `markShare` that the mark covers; false, no cut, otherwise. Lighter
-// greys thus come out either as the mark or as the surface, at the grey
-// halfway between; the one place that decides it for grooves.
-bool LightGreyMarked(double darkness, double markShare);
 
 enum class DepthLawKind { Classic, TrueTone };
 

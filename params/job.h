@@ -28,6 +28,9 @@ struct Options {
   // Dots along the chosen side, 1 to kMaxDots; 0: one dot per picture pixel.
   // The caller checks the grid it makes against the picture cap.
   int dots = 0;
+  // The shallowest hole True tone cuts, in the job's units, above 0: a
+  // shallower one leaves no reliable mark in the wood.
+  double minimumMark = 0;
   // What the program asks of the controller beyond the moves.
   bool spindle = false;  // start the spindle (M3) before cutting, stop it (M5) at the end
   int spindleRpm = 0;    // S of the tool line while `spindle` is on

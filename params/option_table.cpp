@@ -55,6 +55,25 @@ constexpr OptionRow kRows[] = {
      .name = "Dots",
      .widget = "DotsEdit",
      .placeholder = "one per pixel"},
+    // True tone's shallowest hole. The inch default is the round figure a
+    // user of inches knows, not 0.05 mm converted (0.00197).
+    {.key = "MinimumMark",
+     .member = &Options::minimumMark,
+     .kind = OptionKind::Depth,
+     .unit = OptionUnit::Length,
+     .group = OptionGroup::Job,
+     .defaultMm = "0.05",
+     .defaultInches = "0.002",
+     .min = 0.0001,
+     .max = 1000,
+     .converts = true,
+     .flag = "--minimum-mark",
+     .metavar = "DEPTH",
+     .help = "shallowest hole true tone cuts (default 0.05 mm,\n0.002 in); lighter greys "
+             "get such holes, spread",
+     .caption = "True tone minimum mark depth",
+     .name = "Minimum mark",
+     .widget = "MinimumMarkEdit"},
     // The machine the time estimate is for.
     {.key = "RapidXY",
      .member = &Options::rapidXY,
@@ -226,6 +245,16 @@ std::optional<double> ReadSeconds(const OptionRow& row, std::string_view text, c
   return seconds;
 }
 
+// A depth with at most one separator, rounded to the four decimals the
+// program writes its Z with, from the row's min to its max.
+std::optional<double> ReadDepth(const OptionRow& row, std::string_view text, char separator) {
+  text = TrimBlanks(text);
+  if (!IsPlainDecimal(text, separator)) return std::nullopt;
+  const double depth = std::round(ParseNumber(text, 0, separator) * 10000) / 10000;
+  if (!(depth >= row.min && depth <= row.max)) return std::nullopt;
+  return depth;
+}
+
 std::optional<DepthLawKind> LawNamed(std::string_view name) {
   for (const DepthLawRow& law : kDepthLaws) {
     if (law.name == name) return law.kind;
@@ -336,6 +365,7 @@ std::string OptionText(const OptionRow& row, const Options& options, char decima
     case OptionKind::Whole:
       return std::to_string(Value<int>(row, options));
     case OptionKind::Seconds:
+    case OptionKind::Depth:
       return FormatGeneral(Value<double>(row, options), decimalSeparator);
     case OptionKind::Height:
     case OptionKind::Figure:
@@ -390,6 +420,15 @@ bool TakeOption(const OptionRow& row, Options& options, std::string_view text, b
       const std::optional<double> seconds = ReadSeconds(row, text, decimalSeparator);
       if (!seconds) return false;
       Value<double>(row, options) = *seconds;
+      return true;
+    }
+    case OptionKind::Depth: {
+      // Empty, as for a figure, is the default in the job's units.
+      const std::optional<double> depth = TrimBlanks(text).empty()
+                                              ? ReadDepth(row, OptionDefaultText(row, inches), '.')
+                                              : ReadDepth(row, text, decimalSeparator);
+      if (!depth) return false;
+      Value<double>(row, options) = *depth;
       return true;
     }
     case OptionKind::Height: {
@@ -450,6 +489,7 @@ bool LoadOption(const OptionRow& row, Options& options, std::string_view text,
     case OptionKind::Count:
     case OptionKind::Whole:
     case OptionKind::Seconds:
+    case OptionKind::Depth:
       if (TakeOption(row, options, text, inches)) return true;
       (void)TakeOption(row, options, OptionDefaultText(row, inches), inches);
       return false;
@@ -486,6 +526,19 @@ bool OptionSwitchedOn(const OptionRow& row, const Options& options) {
 void ConvertOptions(Options& options, bool toInches, char decimalSeparator) {
   for (const OptionRow& row : kOptionRows) {
     if (!row.converts) continue;
+    if (row.kind == OptionKind::Depth) {
+      // The default goes to the other unit's default, so that switching
+      // units back and forth leaves the program as it was; another depth is
+      // converted as a field is, kept within the row's range.
+      double& depth = Value<double>(row, options);
+      if (OptionIsDefault(row, options, !toInches)) {
+        (void)TakeOption(row, options, OptionDefaultText(row, toInches), toInches);
+      } else {
+        const std::string text = ConvertUnitText(FormatGeneral(depth), toInches);
+        depth = std::clamp(ParseNumber(text, depth), row.min, row.max);
+      }
+      continue;
+    }
     std::string& text = Value<std::string>(row, options);
     // Off stays off, and a text that does not read stays as it is, for the
     // Options dialog to point at.
@@ -523,6 +576,8 @@ std::string Range(const OptionRow& row, bool namingUnit) {
              Number(row.min) + " to " + Number(row.max);
     case OptionKind::Seconds:
       return "seconds from " + Number(row.min) + " to " + Number(row.max);
+    case OptionKind::Depth:
+      return "a depth from " + Number(row.min) + " to " + Number(row.max);
     case OptionKind::Switch:
       return "on or off";
     case OptionKind::Height:
@@ -549,6 +604,7 @@ std::string OptionProblem(const OptionRow& row, std::string_view text, bool inch
       problem += ", or empty for none";
       break;
     case OptionKind::Figure:
+    case OptionKind::Depth:
       problem += ", or empty for " + OptionDefaultText(row, inches);
       break;
     default:

@@ -42,6 +42,8 @@ enum class OptionKind {
   Seconds,  // seconds from `min` to `max`, in hundredths
   Height,   // a length, or empty for none
   Figure,   // a number above 0 (or 0 too, where the row allows), or empty for the default
+  Depth,    // a length from `min` to `max`, in the four decimals the program writes;
+            // empty for the default
   Pattern,  // a word of kPatterns, any letter case, empty for the first; a list in the dialog
 };
 
@@ -64,7 +66,7 @@ struct OptionRow {
   std::string_view defaultMm;           // the default's text in millimetres
   std::string_view defaultInches = {};  // in inches; "" for the millimetre text, converted
                                         // when `converts`, else as it is
-  double min = 0;                       // range of a Count, a Whole or Seconds
+  double min = 0;                       // range of a Count, a Whole, Seconds or a Depth
   double max = 0;
   bool converts = false;       // the unit switch converts the text, as it does a length or feed
   bool alwaysWritten = false;  // written whenever [Options] is; else only once not the default

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "picture/load_progress.h"
+
 namespace picture {
 
 namespace {
@@ -147,6 +149,7 @@ void DecodeRows(const DibFormat& f, std::span<const std::uint8_t> bits, Raster& 
       32 * 4;
   std::vector<std::uint8_t> partial;
   for (int i = 0; i < f.height; ++i) {
+    ReportLoadRows(i, f.height);
     const int y = f.topDown ? i : f.height - 1 - i;
     const std::uint64_t start = static_cast<std::uint64_t>(i) * stride;
     if (start >= bits.size()) {
@@ -161,6 +164,7 @@ void DecodeRows(const DibFormat& f, std::span<const std::uint8_t> bits, Raster& 
     }
     DecodeRow(f, ch, src, out.row(y));
   }
+  ReportLoadRows(f.height, f.height);
 }
 
 // BI_RLE8 and BI_RLE4, always bottom-up. Each pass of the loop consumes at

@@ -14,6 +14,8 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "picture/load_progress.h"
+
 namespace picture {
 
 namespace {
@@ -212,6 +214,7 @@ bool DecodeJpeg(Decompression& state, const std::uint8_t* data, std::size_t size
         }
       }
     }
+    ReportLoadRows(cinfo.output_scanline, cinfo.output_height);
     if (read == 0) {
       // Only a suspending data source returns no rows; ours holds the
       // whole file, so this would be a loop without end.

@@ -10,6 +10,8 @@
 #include <exception>
 #include <string>
 
+#include "picture/load_progress.h"
+
 namespace picture {
 
 namespace {
@@ -179,6 +181,8 @@ void OnRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
     }
   }
   ++state.rowsDone;
+  // An interlaced picture's passes revisit the rows: no share to tell.
+  if (!state.interlaced) ReportLoadRows(state.rowsDone, state.height);
 }
 
 // libpng reports a fatal error by longjmp back into this function, so every

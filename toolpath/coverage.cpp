@@ -534,12 +534,13 @@ bool ComputeCoverageOfRows(const Plan& plan, const picture::Raster& picture,
                            const std::atomic<bool>* cancel) {
   if (picture.empty() || ranges.empty()) return true;
   const bool lines = plan.pattern == params::Pattern::Lines;
+  const picture::Raster& cut = plan.Cut(picture);
   std::optional<CoverageComputer> computer;
   std::optional<GrooveCoverage> grooves;
   if (lines) {
-    grooves.emplace(plan, picture);
+    grooves.emplace(plan, cut);
   } else {
-    computer.emplace(plan, picture);
+    computer.emplace(plan, cut);
   }
   const int h = picture.height();
   auto runBand = [&](int band) {
@@ -561,28 +562,182 @@ bool ComputeCoverageOfRows(const Plan& plan, const picture::Raster& picture,
   return std::all_of(finished.begin(), finished.end(), [](char f) { return f != 0; });
 }
 
-std::optional<double> ToneError(const Plan& plan, const picture::Raster& picture,
-                                const std::atomic<bool>* cancel) {
-  double darkness[kWhite + 1];
-  for (int b = 0; b <= kWhite; ++b) darkness[b] = Darkness(b);
-  const int bands = CoverageBandCount(picture);
-  std::vector<long double> sums(static_cast<std::size_t>(bands), 0);
-  const bool done = ComputeCoverageInBands(
-      plan, picture, bands,
+namespace {
+
+// The seen tone's Gaussian: a standard deviation of one dot, cut off at
+// three, where less than 0.3 % of its weight lies beyond.
+constexpr int kBlurReach = 3;
+constexpr int kBlurRows = 2 * kBlurReach + 1;
+
+struct Gaussian {
+  float weights[kBlurRows];
+  Gaussian() {
+    for (int k = -kBlurReach; k <= kBlurReach; ++k) {
+      weights[k + kBlurReach] = static_cast<float>(std::exp(-0.5 * k * k));
+    }
+  }
+  // The sum of the weights of offsets from `from` to `to` (inclusive).
+  double Sum(int from, int to) const {
+    double sum = 0;
+    for (int k = from; k <= to; ++k) sum += weights[k + kBlurReach];
+    return sum;
+  }
+};
+
+// One band's part of the seen tone: the difference of coverage and darkness,
+// blurred along each row as the rows come, and down the columns once a row's
+// neighbours above and below have come; rows are kept only as far as the
+// Gaussian reaches.
+class SeenBand {
+ public:
+  SeenBand(const Gaussian& gaussian, int width, int height, int from, int to)
+      : g_(gaussian),
+        w_(width),
+        h_(height),
+        from_(from),
+        to_(to),
+        rows_(static_cast<std::size_t>(kBlurRows) * static_cast<std::size_t>(width)),
+        difference_(static_cast<std::size_t>(width)),
+        column_(static_cast<std::size_t>(width)) {
+    // Near the left and right edges the weights are renormalised over the
+    // dots inside the picture.
+    for (int x = 0; x < std::min(w_, kBlurReach); ++x) EdgeScale(x);
+    for (int x = std::max(kBlurReach, w_ - kBlurReach); x < w_; ++x) EdgeScale(x);
+    inner_ = static_cast<float>(1 / g_.Sum(-kBlurReach, kBlurReach));
+  }
+
+  // Row `y` (rows come in order) of coverage and darkness.
+  void Add(int y, std::span<const float> coverage, const float* darkness) {
+    for (int x = 0; x < w_; ++x) {
+      difference_[static_cast<std::size_t>(x)] =
+          coverage[static_cast<std::size_t>(x)] - darkness[x];
+    }
+    if (y >= from_ && y < to_) {
+      double dot = 0;
+      for (int x = 0; x < w_; ++x) dot += std::fabs(difference_[static_cast<std::size_t>(x)]);
+      dot_ += dot;
+    }
+    BlurRow(Slot(y));
+    // The rows whose neighbours down to the Gaussian's reach, or to the
+    // picture's last row, are all here now.
+    const int last = y == h_ - 1 ? y : y - kBlurReach;
+    for (int row = std::max(from_, y - kBlurReach); row <= std::min(last, to_ - 1); ++row) {
+      if (row + kBlurReach == y || y == h_ - 1) Emit(row);
+    }
+  }
+
+  long double seen() const { return seen_; }
+  long double dot() const { return dot_; }
+
+ private:
+  float* Slot(int y) {
+    return rows_.data() + static_cast<std::size_t>(y % kBlurRows) * static_cast<std::size_t>(w_);
+  }
+
+  void EdgeScale(int x) {
+    edges_.push_back({x, static_cast<float>(1 / g_.Sum(std::max(-kBlurReach, -x),
+                                                       std::min(kBlurReach, w_ - 1 - x)))});
+  }
+
+  void BlurRow(float* out) const {
+    const float* d = difference_.data();
+    for (int x = kBlurReach; x < w_ - kBlurReach; ++x) {
+      float sum = 0;
+      for (int k = 0; k < kBlurRows; ++k) sum += g_.weights[k] * d[x - kBlurReach + k];
+      out[x] = sum * inner_;
+    }
+    for (const Edge& edge : edges_) {
+      float sum = 0;
+      for (int k = -kBlurReach; k <= kBlurReach; ++k) {
+        const int at = edge.x + k;
+        if (at >= 0 && at < w_) sum += g_.weights[k + kBlurReach] * d[at];
+      }
+      out[edge.x] = sum * edge.scale;
+    }
+  }
+
+  void Emit(int y) {
+    const int top = std::max(0, y - kBlurReach);
+    const int bottom = std::min(h_ - 1, y + kBlurReach);
+    float* sum = column_.data();
+    std::fill(column_.begin(), column_.end(), 0.0f);
+    for (int row = top; row <= bottom; ++row) {
+      const float weight = g_.weights[row - y + kBlurReach];
+      const float* blurred = Slot(row);
+      for (int x = 0; x < w_; ++x) sum[x] += weight * blurred[x];
+    }
+    const auto scale = static_cast<float>(1 / g_.Sum(top - y, bottom - y));
+    double total = 0;
+    for (int x = 0; x < w_; ++x) total += std::fabs(sum[x] * scale);
+    seen_ += total;
+  }
+
+  struct Edge {
+    int x;
+    float scale;
+  };
+  const Gaussian& g_;
+  int w_;
+  int h_;
+  int from_;
+  int to_;
+  float inner_ = 1;
+  std::vector<Edge> edges_;
+  std::vector<float> rows_;  // kBlurRows rows blurred along the row, by y modulo kBlurRows
+  std::vector<float> difference_;
+  std::vector<float> column_;
+  long double seen_ = 0;
+  long double dot_ = 0;
+};
+
+}  // namespace
+
+std::optional<ToneErrors> MeasureTone(const Plan& plan, const picture::Raster& picture,
+                                      const std::atomic<bool>* cancel) {
+  float darkness[kWhite + 1];
+  for (int b = 0; b <= kWhite; ++b) darkness[b] = static_cast<float>(Darkness(b));
+  const int w = picture.width();
+  const int h = picture.height();
+  if (picture.empty()) return ToneErrors{};
+  const int bands = std::clamp(CoverageBandCount(picture), 1, h);
+  // Each band computes the coverage of the rows the Gaussian reaches beyond
+  // it too, so that no band waits for another.
+  const Gaussian gaussian;
+  std::vector<CoverageRows> ranges;
+  std::vector<SeenBand> parts;
+  for (int band = 0; band < bands; ++band) {
+    const auto from = static_cast<int>(static_cast<std::int64_t>(h) * band / bands);
+    const auto to = static_cast<int>(static_cast<std::int64_t>(h) * (band + 1) / bands);
+    ranges.push_back({std::max(0, from - kBlurReach), std::min(h, to + kBlurReach)});
+    parts.emplace_back(gaussian, w, h, from, to);
+  }
+  std::vector<std::vector<float>> rowDarkness(static_cast<std::size_t>(bands),
+                                              std::vector<float>(static_cast<std::size_t>(w)));
+  const bool done = ComputeCoverageOfRows(
+      plan, picture, ranges,
       [&](int band, int y, std::span<const float> coverage) {
+        float* d = rowDarkness[static_cast<std::size_t>(band)].data();
         const std::uint8_t* p = picture.row(y);
-        double row = 0;
-        for (std::size_t x = 0; x < coverage.size(); ++x, p += 3) {
-          row += std::fabs(coverage[x] - darkness[Brightness(p, plan.invert)]);
-        }
-        sums[static_cast<std::size_t>(band)] += row;
+        for (int x = 0; x < w; ++x, p += 3) d[x] = darkness[Brightness(p, plan.invert)];
+        parts[static_cast<std::size_t>(band)].Add(y, coverage, d);
       },
       cancel);
   if (!done) return std::nullopt;
-  long double sum = 0;
-  for (long double part : sums) sum += part;
-  const double pixels = static_cast<double>(picture.width()) * picture.height();
-  return pixels > 0 ? static_cast<double>(sum / pixels) : 0.0;
+  long double seen = 0;
+  long double dot = 0;
+  for (const SeenBand& part : parts) {
+    seen += part.seen();
+    dot += part.dot();
+  }
+  const long double pixels = static_cast<long double>(w) * h;
+  return ToneErrors{static_cast<double>(seen / pixels), static_cast<double>(dot / pixels)};
+}
+
+std::optional<double> ToneError(const Plan& plan, const picture::Raster& picture,
+                                const std::atomic<bool>* cancel) {
+  const std::optional<ToneErrors> tone = MeasureTone(plan, picture, cancel);
+  if (!tone) return std::nullopt;
+  return tone->seen;
 }
 
 }  // namespace toolpath

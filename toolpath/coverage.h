@@ -23,7 +23,8 @@
 //   its width at each end (the part past the end pixel's edge counted in the
 //   neighbour), exact; a groove is taken to stay within its row's band.
 // - Which brightnesses occur is the plan's survey (Plan::brightnessCounts);
-//   the picture itself is read only for where each brightness is.
+//   the picture itself is read only for where each brightness is, and its
+//   dots as the plan cuts them (Plan::Cut).
 // - Rows are computed top to bottom and handed to the caller one at a time,
 //   so memory does not grow with the picture (tables per brightness and
 //   neighbour, at most about 12 MB of them, and a few rows per band). Large
@@ -77,9 +78,25 @@ bool ComputeCoverageOfRows(const Plan& plan, const picture::Raster& picture,
 // most kMaxCoverageBands), one for a small picture.
 int CoverageBandCount(const picture::Raster& picture);
 
-// The tone error: the mean over all pixels of |coverage - darkness|, 0 to 1,
-// a pixel's darkness being 1 - b / 765 of its brightness b after any
-// inversion. Nothing when cancelled.
+// How far the cut's tone is from the picture's, each 0 to 1, a pixel's
+// darkness being 1 - b / 765 of its brightness b after any inversion in the
+// picture the cut aims at (`picture`, not the dots as cut):
+// - seen: the coverage and the darkness both blurred with a Gaussian of one
+//   dot's standard deviation (cut off at three, and renormalised over the
+//   dots inside the picture at its edges), then the mean over all pixels of
+//   their absolute difference. The tone as seen from where single dots run
+//   together, so that marks spread to the right mean are not counted
+//   against, and a tone that is off over an area is.
+// - dot: the mean over all pixels of |coverage - darkness|, dot by dot.
+// Nothing when cancelled.
+struct ToneErrors {
+  double seen = 0;
+  double dot = 0;
+};
+std::optional<ToneErrors> MeasureTone(const Plan& plan, const picture::Raster& picture,
+                                      const std::atomic<bool>* cancel = nullptr);
+
+// The seen tone error alone.
 std::optional<double> ToneError(const Plan& plan, const picture::Raster& picture,
                                 const std::atomic<bool>* cancel = nullptr);
 

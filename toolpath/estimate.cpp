@@ -15,12 +15,12 @@ double MoveSeconds(double length, double ratePerMinute, double acceleration) {
   return timer.Seconds();
 }
 
-std::optional<double> EstimateSeconds(const Plan& plan, const picture::Raster& picture,
+std::optional<double> EstimateSeconds(const Plan& plan, const picture::Raster& machined,
                                       const params::Machine& machine,
                                       const std::atomic<bool>* cancel) {
   MotionTimer timer(machine, AsWritten(plan.values.xOrigin), AsWritten(plan.values.topRowY),
                     AsWritten(plan.values.retractZ));
-  if (!ForEachMove(plan, picture, timer, cancel)) return std::nullopt;
+  if (!ForEachMove(plan, plan.Cut(machined), timer, cancel)) return std::nullopt;
   return timer.Seconds();
 }
 

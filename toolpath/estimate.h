@@ -26,8 +26,8 @@
 // make at it, gives an infinite time.
 //
 // Contract: exact for the model (sums in long double); the picture is read
-// once, row by row; `cancel`, when given, is read between bands of rows and
-// stops the estimate, which then gives nothing.
+// once, row by row, as the plan cuts it (Plan::Cut); `cancel`, when given, is read between bands of
+// rows and stops the estimate, which then gives nothing.
 #pragma once
 
 #include <atomic>

@@ -36,9 +36,10 @@ std::optional<Figures> ComputeFigures(const Plan& plan, const picture::Raster& p
     if (!f.lowestZ || plan.writtenZ[i] < *f.lowestZ) f.lowestZ = plan.writtenZ[i];
   }
 
-  const std::optional<double> tone = ToneError(plan, picture, cancel);
+  const std::optional<ToneErrors> tone = MeasureTone(plan, picture, cancel);
   if (!tone) return std::nullopt;
-  f.toneError = *tone;
+  f.toneError = tone->seen;
+  f.dotError = tone->dot;
   const std::optional<double> seconds = EstimateSeconds(plan, picture, machine, cancel);
   if (!seconds) return std::nullopt;
   f.seconds = *seconds;
@@ -68,6 +69,7 @@ std::vector<std::string> FigureLines(const Figures& f) {
                   Fixed(f.finishedHeight, 4) + unit);
   lines.push_back("Step: " + Fixed(f.step, 4) + unit);
   lines.push_back("Tone error: " + Fixed(f.toneError, 3));
+  lines.push_back("Dot error: " + Fixed(f.dotError, 3));
   if (DurationStated(f.seconds)) {
     lines.push_back("Estimated time: " + DurationText(f.seconds) + " (" + Fixed(f.seconds, 1) +
                     " s)");

@@ -14,9 +14,16 @@
 //     Finished size: <W> x <H> mm|in            (with the cutter, four decimals)
 //     Step: <number, four decimals> mm|in
 //     Tone error: <0..1, three decimals>
+//     Dot error: <0..1, three decimals>
 //     Estimated time: H:MM:SS (<seconds, one decimal> s)
 //   A time that cannot be stated (DurationStated) reads "Estimated time:
 //   unknown".
+// - "Tone error" is the tone as seen (ToneErrors::seen in
+//   toolpath/coverage.h): the covered share and the darkness (1 - b / 765,
+//   after any inversion) both blurred with a Gaussian of one dot's standard
+//   deviation, then the mean absolute difference over all pixels. "Dot
+//   error" is the mean of |covered share - darkness| dot by dot, which also
+//   counts against light greys whose marks are spread to the right mean.
 // - `cancel` as in toolpath/coverage.h: nothing once it is true.
 #pragma once
 
@@ -40,7 +47,8 @@ struct Figures {
   double finishedWidth = 0;       // the picture's size on the work with the cutter
   double finishedHeight = 0;
   double step = 0;
-  double toneError = 0;  // 0 to 1
+  double toneError = 0;  // 0 to 1, as seen
+  double dotError = 0;   // 0 to 1, dot by dot
   double seconds = 0;    // estimated machining time; infinite when unknown
   bool inches = false;   // units of the lengths
 };

@@ -39,9 +39,9 @@ WriteResult WriteProgram(const Plan& plan, const picture::Raster& picture, ByteS
   ProgramBuffer out(sink);
   for (const std::string& line : plan.header) out.AppendLine(line);
   if (plan.pattern == params::Pattern::Lines) {
-    WriteGrooves(plan, picture, out);
+    WriteGrooves(plan, plan.Cut(picture), out);
   } else {
-    WriteBlocks(plan, picture, out);
+    WriteBlocks(plan, plan.Cut(picture), out);
   }
   for (const std::string& line : plan.trailer) out.AppendLine(line);
   out.Flush();

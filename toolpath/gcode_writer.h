@@ -28,7 +28,7 @@ struct WriteResult {
 };
 
 // Writes the whole program of `plan` on `picture` (the picture it was planned
-// for) into `sink`.
+// for, whose dots the plan cuts as Plan::Cut gives them) into `sink`.
 WriteResult WriteProgram(const Plan& plan, const picture::Raster& picture, ByteSink& sink);
 
 }  // namespace toolpath

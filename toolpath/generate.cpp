@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <system_error>
 
@@ -53,6 +54,9 @@ RunResult Run(const params::Job& job, const picture::Raster& working, RunObserve
     result.shortfall = SpaceShortfall{needed, *free};
     return result;
   }
+  if (plan.byteCount >= kLargeProgramBytes && !observer.LargeProgram(plan.byteCount)) {
+    return {Outcome::Declined, 0, {}, {}, {}};
+  }
   // A file to be replaced must be one the user may write, and only a regular
   // file: a link, a FIFO or a device node would be replaced, not written.
   std::optional<struct stat> replaced;
@@ -96,6 +100,13 @@ RunResult Run(const params::Job& job, const picture::Raster& working, RunObserve
 }
 
 }  // namespace
+
+std::string ProgramSizeText(std::int64_t bytes) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f GB (%lld bytes)", static_cast<double>(bytes) / 1e9,
+                static_cast<long long>(bytes));
+  return text;
+}
 
 RunResult Generate(const params::Job& job, const picture::Raster& picture, RunObserver& observer,
                    ExistingOutput existing, PlannedJob* planned) {

@@ -24,6 +24,10 @@
 // - Before anything is written, the program's exact size is compared with the
 //   space that the output's file system leaves the user; a program that
 //   cannot fit fails at once as a full disk would, and nothing is written.
+// - A program of kLargeProgramBytes or more is stated before anything is
+//   written (RunObserver::LargeProgram), so that nobody fills a disk with a
+//   program they did not expect; the observer may stop the run there
+//   (Declined, nothing written).
 // - Failures of the save are returned, never thrown: SaveFailed with
 //   "Cannot create file <name>" or the system's reason ("No space left on
 //   device").
@@ -51,13 +55,29 @@ class RunObserver {
   // The uniform-picture stop: a message box (caption "Error") to show before
   // the run finishes with 0 lines.
   virtual void Message(const toolpath::Message& message) = 0;
+  // Once the plan is made and before anything is written, for a program of
+  // kLargeProgramBytes or more: `bytes` is its exact size. False stops the
+  // run. By default the run goes on.
+  virtual bool LargeProgram(std::int64_t bytes) {
+    (void)bytes;
+    return true;
+  }
 };
+
+// A few gigabytes: more than any picture the tool is meant for would make
+// at a sensible size, and more than a controller's storage often holds.
+inline constexpr std::int64_t kLargeProgramBytes = 2'000'000'000;
+
+// "7.01 GB (7012345678 bytes)": a program's size as the user is told it, in
+// decimal gigabytes as disks are sold.
+std::string ProgramSizeText(std::int64_t bytes);
 
 // The uniform-picture stop's message text.
 inline constexpr std::string_view kUniformPictureText =
     "Picture is all the same colour - no detail is visible.\n\nMachining aborted";
 
-enum class Outcome { Saved, UniformPicture, SaveFailed };
+// Declined: the observer stopped the run before writing (LargeProgram).
+enum class Outcome { Saved, UniformPicture, SaveFailed, Declined };
 
 // A program that the output's file system has no room for, in bytes.
 struct SpaceShortfall {

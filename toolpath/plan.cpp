@@ -11,6 +11,7 @@
 #include "toolpath/grooves.h"
 #include "toolpath/internal/plan_count.h"
 #include "toolpath/internal/program_text.h"
+#include "toolpath/light_tones.h"
 
 namespace toolpath {
 
@@ -151,16 +152,16 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
   return PlanRun(job, picture, SurveyPicture(picture, job.invert));
 }
 
-std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& picture,
-                            const Survey& survey) {
-  if (survey.uniform()) return std::nullopt;
+std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& machined,
+                            const Survey& machinedSurvey) {
+  if (machinedSurvey.uniform()) return std::nullopt;
   plansMade.fetch_add(1, std::memory_order_relaxed);
   const char sep = job.decimalSeparator;
   auto field = [sep](const std::string& text, double fallback) {
     return params::ParseNumber(text, fallback, sep);
   };
-  const int w = picture.width();
-  const int h = picture.height();
+  const int w = machined.width();
+  const int h = machined.height();
 
   Plan plan;
   plan.invert = job.invert;
@@ -179,7 +180,8 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
                                         {.step = v.step,
                                          .toolEndDiameter = v.toolEndDiameter,
                                          .vAngle = v.vAngle,
-                                         .inches = job.inches},
+                                         .inches = job.inches,
+                                         .minimumMark = job.options.minimumMark},
                                         job.options.pattern);
   v.fullPlungeDepth = law->FullPlungeDepth();
   v.lowestZ = v.workZ - v.fullPlungeDepth;
@@ -206,11 +208,13 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
     plan.rowY.resize(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) plan.rowY[static_cast<std::size_t>(y)] = v.topRowY - y * v.step;
   }
-  const params::DepthFrame frame{v.workZ, v.clearanceZ, survey.max};
+  const params::DepthFrame frame{v.workZ, v.clearanceZ, machinedSurvey.max};
   bool onlyWhiteUncut = true;
+  BrightnessTable markShare{};
   for (int b = 0; b <= kWhite; ++b) {
     const std::optional<double> z = law->DepthFor(b, frame);
     const auto i = static_cast<std::size_t>(b);
+    markShare[i] = law->MarkShare(b).value_or(-1);
     plan.depthZ[i] = z.value_or(v.clearanceZ);
     plan.machined[i] = z.has_value();
     if (z) {
@@ -222,6 +226,25 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
     }
     if (!z && b != kWhite) onlyWhiteUncut = false;
   }
+  // Light greys: which of their dots are cut is decided here, once, and the
+  // plan is sized from the picture as cut. The survey's brightest and
+  // darkest pixel stay the machined picture's.
+  for (int stored = 0; stored <= kWhite; ++stored) {
+    const auto b = static_cast<std::size_t>(Brightness(stored, job.invert));
+    plan.brightnessCounts[b] = machinedSurvey.brightnessCounts[static_cast<std::size_t>(stored)];
+  }
+  Survey cutSurvey;
+  if (HasLightTones(plan.brightnessCounts, markShare)) {
+    plan.cut =
+        std::make_shared<const picture::Raster>(CutLightTones(machined, markShare, job.invert));
+    cutSurvey = SurveyPicture(*plan.cut, job.invert);
+    for (int stored = 0; stored <= kWhite; ++stored) {
+      const auto b = static_cast<std::size_t>(Brightness(stored, job.invert));
+      plan.brightnessCounts[b] = cutSurvey.brightnessCounts[static_cast<std::size_t>(stored)];
+    }
+  }
+  const picture::Raster& picture = plan.Cut(machined);
+  const Survey& survey = plan.cut ? cutSurvey : machinedSurvey;
 
   plan.header = HeaderLines(job, v);
   plan.trailer = TrailerLines(v);
@@ -262,10 +285,6 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
     }
   } else {
     bytes += PositionBytes(picture, plan, *blocks);
-  }
-  for (int stored = 0; stored <= kWhite; ++stored) {
-    const auto b = static_cast<std::size_t>(Brightness(stored, job.invert));
-    plan.brightnessCounts[b] = survey.brightnessCounts[static_cast<std::size_t>(stored)];
   }
   for (int b = 0; b <= kWhite; ++b) {
     if (!plan.machined[static_cast<std::size_t>(b)]) continue;

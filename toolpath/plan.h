@@ -19,6 +19,12 @@
 // - The plan alone decides the program's shape: the header and trailer lines
 //   (their number follows the spindle and approach options) and how many
 //   lines a pixel's block has. The writer only lays them out.
+// - A grey too light for a hole of its own (params::DepthLaw::MarkShare) is
+//   decided dot by dot once, here: the plan keeps the picture as cut
+//   (toolpath/light_tones.h) and its counts are of that picture. Whatever
+//   reads the plan for the cut (the writer, the coverage, a preview's face,
+//   an estimate) reads Plan::Cut(picture) for the dots; the picture itself
+//   stays the one the cut aims at.
 // - Per-column and per-row data (positions, counts, the blocks' text) cost no
 //   more than the picture itself, however long and thin it is: an axis whose
 //   tables would outweigh the picture's raster (and a small allowance) keeps
@@ -114,6 +120,13 @@ struct Plan {
   std::int64_t lineCount = 0;
   std::int64_t byteCount = 0;                // bytes of the program file
   std::shared_ptr<const BlockTable> blocks;  // the blocks' text, for the writer
+  // The picture as cut where it differs from the machined picture: light
+  // greys decided dot by dot. Nothing when every dot is cut as it stands.
+  std::shared_ptr<const picture::Raster> cut;
+
+  // The dots the program cuts, given the machined picture the plan was made
+  // for.
+  const picture::Raster& Cut(const picture::Raster& picture) const { return cut ? *cut : picture; }
 
   double X(int x) const {
     return columnX.empty() ? x * values.step + values.xOrigin
@@ -135,7 +148,8 @@ const picture::Raster& MachinedPicture(const params::Job& job, const picture::Ra
                                        picture::Raster& storage);
 
 // Plans the run of `job` on `picture` (the machined picture), given the
-// picture's survey.
+// picture's survey. A plan that decides light greys surveys the picture as
+// cut again for its counts.
 std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& picture,
                             const Survey& survey);
 

@@ -621,9 +621,10 @@ std::optional<PreviewImage> RenderPreview(const Plan& plan, const picture::Raste
   return RenderPreviewRegion(plan, picture, pixelsPerDot, {0, 0, size.width, size.height}, cancel);
 }
 
-std::optional<PreviewImage> RenderPreviewRegion(const Plan& plan, const picture::Raster& picture,
+std::optional<PreviewImage> RenderPreviewRegion(const Plan& plan, const picture::Raster& machined,
                                                 double pixelsPerDot, PreviewRect region,
                                                 const std::atomic<bool>* cancel) {
+  const picture::Raster& picture = plan.Cut(machined);
   const PreviewSize size = PreviewSizeAt(plan, pixelsPerDot);
   region = ClipRegion(size, region);
   PreviewImage image = Blank(region.width, region.height, kSurfaceGrey);

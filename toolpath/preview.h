@@ -27,9 +27,10 @@
 //   are drawn, each run is its groove as cut (toolpath/grooves.h), its half
 //   width linear between its moves' points along the row, a disc at each
 //   end; elsewhere the area-correct reduction of the grooves' coverage.
-// - The aim image (RenderAimRegion) is the picture the cut aims at on the
-//   same grid: each dot's grey is its brightness after any inversion over 3,
-//   rounded (0 black, 255 white), which is the darkness the holes' sizes
+// - The face is drawn from the dots as the plan cuts them (Plan::Cut); the
+//   aim image (RenderAimRegion) is the picture the cut aims at on the
+//   same grid, before any light grey is decided dot by dot: each dot's grey is its brightness after
+//   any inversion over 3, rounded (0 black, 255 white), which is the darkness the holes' sizes
 //   follow. Where the face has discs, an output pixel takes the dot it lies
 //   on, so that dots show as the blocks the holes sit in; elsewhere it is
 //   the area-weighted mean of the dots it spans.

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "params/job.h"
@@ -112,6 +113,31 @@ void BM_ToneError(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(toolpath::ToneError(Plan(), Picture()));
 }
 BENCHMARK(BM_ToneError)->Unit(benchmark::kMillisecond);
+
+// The coverage alone, as the tone error computes it: what the tone error
+// adds to it is the blur of the seen tone.
+void BM_CoverageAlone(benchmark::State& state) {
+  for (auto _ : state) {
+    const bool done = toolpath::ComputeCoverageInBands(
+        Plan(), Picture(), toolpath::CoverageBandCount(Picture()),
+        [](int, int, std::span<const float> row) { benchmark::DoNotOptimize(row.data()); });
+    benchmark::DoNotOptimize(done);
+  }
+}
+BENCHMARK(BM_CoverageAlone)->Unit(benchmark::kMillisecond);
+
+// Planning the photo with each law: True tone also decides its light greys
+// dot by dot (about a third of this picture's dots), on a copy of the
+// picture.
+void BM_Plan(benchmark::State& state) {
+  params::Job job = BenchJob();
+  job.options.depthLaw = static_cast<params::DepthLawKind>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(toolpath::PlanRun(job, Picture()));
+}
+BENCHMARK(BM_Plan)
+    ->Arg(static_cast<int>(params::DepthLawKind::Classic))
+    ->Arg(static_cast<int>(params::DepthLawKind::TrueTone))
+    ->Unit(benchmark::kMillisecond);
 
 // At most a second: the figures follow the fields as they are typed.
 void BM_EstimateSeconds(benchmark::State& state) {

@@ -160,6 +160,8 @@ void QtPrompterTest::theOptionsDialogShowsEveryOptionOfTheTable() {
     QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     QVERIFY(!rpm->isEnabled());
     QCOMPARE(accel->placeholderText(), QStringLiteral("3.9370"));
+    QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("MinimumMarkEdit"))->placeholderText(),
+             QStringLiteral("0.002"));
     QCOMPARE(dots->text(), QStringLiteral("200"));
     spindle->click();
     QVERIFY(rpm->isEnabled());
@@ -178,6 +180,7 @@ void QtPrompterTest::theOptionsDialogShowsEveryOptionOfTheTable() {
   QCOMPARE(captions, (QStringList{
                          QStringLiteral("Pattern:"),
                          QStringLiteral("Dots along the chosen side:"),
+                         QStringLiteral("True tone minimum mark depth (in):"),
                          QStringLiteral("Start the spindle (M3) and stop it at the end (M5)"),
                          QStringLiteral("Spindle speed (rpm):"),
                          QStringLiteral("Wait after starting it (s):"),

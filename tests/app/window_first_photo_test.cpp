@@ -2,6 +2,8 @@
 // saved program with only the help the window gives, a name typed into
 // Picture Filename, fields that are not plain numbers, and where the preview
 // goes.
+#include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/PreviewScheduler.h"
@@ -36,6 +38,7 @@ class WindowFirstPhoto : public QObject, public app_test::WindowFixture {
   void aPhotoTooFineForTheToolIsOneClickFromAProgram();
   void theOptionsDialogStatesTheDotsThatFit();
   void aPictureDecodedInPartSaysSo();
+  void aLongLoadShowsItsProgressAndKeepsTheWindowAnswering();
   void aTypedPictureNameIsLoaded_data();
   void aTypedPictureNameIsLoaded();
   void aFieldThatIsNotAPlainNumberIsMarkedWithItsReading();
@@ -139,6 +142,32 @@ void WindowFirstPhoto::aPictureDecodedInPartSaysSo() {
   QVERIFY(!status()->text().contains(QStringLiteral("Picture incomplete")));
 }
 
+void WindowFirstPhoto::aLongLoadShowsItsProgressAndKeepsTheWindowAnswering() {
+  start();
+  const QString photo = inFolder("photo.bmp");
+  WritePhoto(photo, 4000, 3000);
+  // Every load counts as long here; the window's first moment inside the
+  // load sees the status, the lock, and asks to close.
+  form_->setProperty("loadPatienceMs", 0);
+  QString during;
+  bool browseDuring = true;
+  QTimer::singleShot(0, form_.get(), [&] {
+    during = status()->text();
+    browseDuring = button("PictureButton")->isEnabled();
+    form_->close();
+  });
+  choosePicture(photo);
+  QVERIFY2(QRegularExpression(QStringLiteral("^Loading picture\\.\\.\\.( [0-9]+ %)?$"))
+               .match(during)
+               .hasMatch(),
+           qPrintable(during));
+  QVERIFY(!browseDuring);
+  // The close waited for the picture, then came.
+  QTRY_VERIFY(!form_->isVisible());
+  QVERIFY(button("PictureButton")->isEnabled());
+  QVERIFY(status()->text().startsWith(QStringLiteral("Either image too high resolution")));
+}
+
 void WindowFirstPhoto::aTypedPictureNameIsLoaded_data() {
   QTest::addColumn<QString>("typed");    // in the scratch folder
   QTest::addColumn<bool>("byEnter");     // else by leaving the field
@@ -222,6 +251,22 @@ void WindowFirstPhoto::aFieldThatIsNotAPlainNumberIsMarkedWithItsReading() {
   tool->setText(QStringLiteral("3"));
   QCOMPARE(tool->toolTip(), QString());
   QCOMPARE(tool->palette().color(QPalette::Base), plain);
+
+  // A reading that gets the job refused is named before the advice built on
+  // it: 370 dots fit 120 mm with a 3 mm tool, not with the 14 mm of "1/4"
+  // (the advice, 353 dots or 125.01 mm, is in the tooltip).
+  const QString photo = inFolder("photo.bmp");
+  WritePhoto(photo, 370, 10);
+  choosePicture(photo);
+  edit("Edit9")->setText(QStringLiteral("120"));
+  QVERIFY(button("GenerateButton")->isEnabled());
+  tool->setText(QStringLiteral("1/4"));
+  QVERIFY(!button("GenerateButton")->isEnabled());
+  QCOMPARE(status()->text(),
+           QStringLiteral("Either image too high resolution or machined picture too small.\n"
+                          "Tool Diameter \"1/4\" is read as 14."));
+  QVERIFY2(status()->toolTip().contains(QStringLiteral("125.01mm")),
+           qPrintable(status()->toolTip()));
 }
 
 void WindowFirstPhoto::thePreviewGoesBesideTheMainWindow_data() {

@@ -301,12 +301,14 @@ void WindowPreview::aUniformGreyAtFitShowsNoMoire() {
   QVERIFY(QTest::qWaitForWindowExposed(preview()));
   // A grey picture that fits the pane `fitted` screen pixels per dot across,
   // with room above and below; one white and one black corner pixel give it
-  // something to cut.
+  // something to cut. The grey is one that True tone cuts whole at every
+  // step tried (at 0.43 mm a 0.05 mm mark of the 90 degree V already covers
+  // 0.38 of a dot; a lighter grey would be spread over some of its dots).
   const double ratio = canvas()->devicePixelRatioF();
   const QSize pane = canvas()->size() * ratio;  // in screen pixels
   const int wide = static_cast<int>(std::floor(pane.width() / fitted));
   const int high = static_cast<int>(pane.height() / fitted * 0.8);
-  std::vector<picture::Rgb> pixels(static_cast<std::size_t>(wide) * high, {160, 160, 160});
+  std::vector<picture::Rgb> pixels(static_cast<std::size_t>(wide) * high, {128, 128, 128});
   pixels.front() = {255, 255, 255};
   pixels.back() = {0, 0, 0};
   const QString path = inFolder("grey.bmp");

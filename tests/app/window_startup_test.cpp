@@ -70,8 +70,8 @@ class WindowStartup : public QObject, public app_test::WindowFixture {
   void otherSectionsAndKeysSurviveARun();
   void optionValuesNotTakenAreSaidAndKeptUnlessChanged();
   void aReadOnlySettingsFileIsReportedAndKept();
-  void aSettingsFileThatIsNotReadStartsWithTheDefaultsAndIsReportedAtClose_data();
-  void aSettingsFileThatIsNotReadStartsWithTheDefaultsAndIsReportedAtClose();
+  void aSettingsFileThatIsNotReadIsSaidAtStartAndAtCloseAndKept_data();
+  void aSettingsFileThatIsNotReadIsSaidAtStartAndAtCloseAndKept();
   void settingsFolderIsCreatedOnFirstClose();
   void settingsLiveBesideTheProgramUnlessItsFolderIsUnusable();
 
@@ -480,14 +480,18 @@ void WindowStartup::aReadOnlySettingsFileIsReportedAndKept() {
   QCOMPARE(ReadBytes(settingsPath_), stored);
 }
 
-void WindowStartup::aSettingsFileThatIsNotReadStartsWithTheDefaultsAndIsReportedAtClose_data() {
+void WindowStartup::aSettingsFileThatIsNotReadIsSaidAtStartAndAtCloseAndKept_data() {
   QTest::addColumn<QString>("kind");
-  QTest::newRow("folder") << "folder";
-  QTest::newRow("FIFO with no writer") << "fifo";
-  QTest::newRow("one byte over 1 MB") << "large";
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("folder") << "folder"
+                          << "it is a folder";
+  QTest::newRow("FIFO with no writer") << "fifo"
+                                       << "it is not a regular file";
+  QTest::newRow("one byte over 1 MB") << "large"
+                                      << "it is larger than 1 MB";
 }
 
-void WindowStartup::aSettingsFileThatIsNotReadStartsWithTheDefaultsAndIsReportedAtClose() {
+void WindowStartup::aSettingsFileThatIsNotReadIsSaidAtStartAndAtCloseAndKept() {
   QFETCH(QString, kind);
   // A stored job unlike the defaults, padded past the size limit.
   QByteArray large = kDesignTexts + "Width=0\r\nInvertColours=1\r\nUnits=1\r\n[Pad]\r\npad=";
@@ -503,7 +507,7 @@ void WindowStartup::aSettingsFileThatIsNotReadStartsWithTheDefaultsAndIsReported
 
   start();
 
-  // Every field has its file default; nothing was shown.
+  // Every field has its file default; the reason was said once, at start.
   const char* const names[] = {"Edit3", "Edit4",  "Edit5",  "Edit6",  "Edit7", "Edit8",
                                "Edit9", "Edit10", "Edit11", "Edit12", "Edit13"};
   const char* const texts[] = {"3.0", "200", "0", "0", "0", "1", "100", "3.0", "2.5", "30", "0.2"};
@@ -513,15 +517,21 @@ void WindowStartup::aSettingsFileThatIsNotReadStartsWithTheDefaultsAndIsReported
   QVERIFY(Control<QRadioButton>(form_.get(), "RadioButton1")->isChecked());
   QVERIFY(!Control<QCheckBox>(form_.get(), "CheckBox1")->isChecked());
   QCOMPARE(Control<app::RadioGroup>(form_.get(), "RadioGroup1")->itemIndex(), 0);
-  QVERIFY(prompter_.messages.empty());
+  QFETCH(QString, reason);
+  QCOMPARE(prompter_.messages.size(), std::size_t{1});
+  QCOMPARE(prompter_.messages[0].caption, QStringLiteral("Warning"));
+  QCOMPARE(prompter_.messages[0].text,
+           QStringLiteral("The settings file %1 was not read: %2.\n"
+                          "The window starts with its defaults and leaves the file as it is.")
+               .arg(settingsPath_, reason));
 
   Control<QLineEdit>(form_.get(), "Edit4")->setText(QStringLiteral("300"));
   form_->close();
 
-  QCOMPARE(prompter_.messages.size(), std::size_t{1});
-  QCOMPARE(prompter_.messages[0].text,
+  QCOMPARE(prompter_.messages.size(), std::size_t{2});
+  QCOMPARE(prompter_.messages[1].text,
            QStringLiteral("Unable to write to ") + settingsPath_ + QLatin1Char('.'));
-  QCOMPARE(prompter_.messages[0].icon, app::MessageIcon::Error);
+  QCOMPARE(prompter_.messages[1].icon, app::MessageIcon::Error);
   // What stood there is left as it was.
   const QFileInfo after(settingsPath_);
   if (kind == QLatin1String("folder")) {

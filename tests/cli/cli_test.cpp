@@ -466,7 +466,8 @@ TEST(CommandLine, DryRunFiguresAndPreview) {
       "Lowest Z: -1.3585 mm\n"
       "Finished size: 4.5000 x 4.0000 mm\n"
       "Step: 0.5000 mm\n"
-      "Tone error: 0.290\n";
+      "Tone error: 0.307\n"
+      "Dot error: 0.290\n";
   const std::string time = "Estimated time: 0:00:04 (4.5 s)\n";
   const std::string saved = summary + "Finished, 41 Lines of G Code saved.\n";
   auto bad = [](const std::string& problem) {
@@ -649,6 +650,112 @@ TEST(CommandLine, DryRunFiguresAndPreview) {
   }
 }
 
+// True tone's shallowest hole, from the option or the settings file: a grey
+// too light for a hole of its own gets the minimum mark, here the picture's
+// deepest plunge. A 3 x 1 picture of two light greys (darkness 0.15, below
+// what a 0.05 mm mark covers at this step) and white.
+TEST(CommandLine, MinimumMarkFromTheOptionOrTheSettings) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // before the picture; "@" is the scratch folder
+    std::string settings;           // Data.ini's [Options]; "" for no settings file
+    int exitCode;
+    std::string lowestZ;  // the figure's line; "" when refused
+    std::string err;
+  };
+  const std::string usage = "\n" + std::string(kUsage);
+  const Case cases[] = {
+      {"the default", {}, "", 0, "Lowest Z: -0.0500 mm", ""},
+      {"as an option", {"--minimum-mark", "0.1"}, "", 0, "Lowest Z: -0.1000 mm", ""},
+      {"in inches",
+       {"--units", "inches", "--minimum-mark", "0.004"},
+       "",
+       0,
+       "Lowest Z: -0.0040 in",
+       ""},
+      {"from the settings file",
+       {"--settings", "@/Data.ini"},
+       "MinimumMark=0.1\r\n",
+       0,
+       "Lowest Z: -0.1000 mm",
+       ""},
+      {"the option over the settings file",
+       {"--settings", "@/Data.ini", "--minimum-mark", "0.08"},
+       "MinimumMark=0.1\r\n",
+       0,
+       "Lowest Z: -0.0800 mm",
+       ""},
+      {"a settings value not taken",
+       {"--settings", "@/Data.ini"},
+       "MinimumMark=deep\r\n",
+       0,
+       "Lowest Z: -0.0500 mm",
+       "dotrelief-cli: warning: settings file @/Data.ini: MinimumMark=deep is not a depth from "
+       "0.0001 to 1000; the default 0.05 is used instead\n"},
+      {"refused",
+       {"--minimum-mark", "0"},
+       "",
+       2,
+       "",
+       "dotrelief-cli: --minimum-mark takes a depth from 0.0001 to 1000, not \"0\"" + usage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    const picture::Rgb grey{217, 217, 216};
+    WriteBytes(folder / "picture.bmp",
+               Bmp24(3, 1, [grey](int x, int) { return x < 2 ? grey : kWhite; }));
+    if (!c.settings.empty()) WriteBytes(folder / "Data.ini", "[Options]\r\n" + c.settings);
+    auto expand = [&dir](std::string s) {
+      for (std::size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, dir);
+      return s;
+    };
+    std::vector<std::string> argv{DOTRELIEF_CLI};
+    for (const std::string& a : Example({"--tone", "true", "--dry-run"})) argv.push_back(a);
+    for (const std::string& a : c.args) argv.push_back(expand(a));
+    argv.push_back(dir + "/picture.bmp");
+    // Inches: the example's lengths in inches, for the same step.
+    if (std::string(c.name) == "in inches") {
+      for (std::size_t i = 1; i + 1 < argv.size(); ++i) {
+        if (argv[i] == "--width") argv[i + 1] = "0.1772";
+        if (argv[i] == "--tool-diameter") argv[i + 1] = "0.1181";
+        if (argv[i] == "--tip-diameter") argv[i + 1] = "0.0079";
+        if (argv[i] == "--clearance") argv[i + 1] = "0.04";
+      }
+    }
+
+    const Outcome o = RunProgram(argv, dir);
+
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    EXPECT_EQ(o.err, expand(c.err));
+    if (!c.lowestZ.empty()) {
+      EXPECT_NE(o.out.find(c.lowestZ + "\n"), std::string::npos) << o.out;
+    }
+  }
+}
+
+// At its default the minimum mark changes nothing: the program is the one
+// made without the option, byte for byte.
+TEST(CommandLine, MinimumMarkAtItsDefaultKeepsTheProgram) {
+  ScratchFolder folder;
+  const std::string picture = std::string(DOTRELIEF_GOLDEN_DIR) + "/worked_example/picture.bmp";
+  for (const char* law : {"classic", "true"}) {
+    SCOPED_TRACE(law);
+    std::vector<std::string> plain{DOTRELIEF_CLI}, marked{DOTRELIEF_CLI};
+    for (const std::string& a : Example({"--tone", law, "--overwrite"})) {
+      plain.push_back(a);
+      marked.push_back(a);
+    }
+    marked.insert(marked.end(), {"--minimum-mark", "0.05"});
+    plain.insert(plain.end(), {picture, folder / "plain.nc"});
+    marked.insert(marked.end(), {picture, folder / "marked.nc"});
+    ASSERT_EQ(RunProgram(plain, folder.path().string()).exitCode, 0);
+    ASSERT_EQ(RunProgram(marked, folder.path().string()).exitCode, 0);
+    EXPECT_EQ(ReadBytes(folder / "plain.nc"), ReadBytes(folder / "marked.nc"));
+  }
+}
+
 // A value of the settings file's [Options] that its option does not take is
 // said on stderr with its key and value; the run goes on with the default,
 // with the exit status and the output it has without the value.
@@ -734,7 +841,7 @@ TEST(CommandLine, DryRunAndPreviewOnEveryPictureFormat) {
 // A photo 120 mm wide at 200 dots across with a 60 degree V cutter: cut as
 // grooves at a feed of 1000 mm/min it takes at most a quarter of the time of
 // the dots at a plunge feed of 200 (true tone), on the same machine, and its
-// tone stays close to the picture's.
+// tone as seen stays within 0.02 of the picture's.
 TEST(CommandLine, LinesCutAPhotoInAQuarterOfTheDotsTime) {
   ScratchFolder folder;
   const std::string photo = std::string(DOTRELIEF_FIXTURES) + "/jpeg/pillow_flower.jpg";
@@ -769,7 +876,7 @@ TEST(CommandLine, LinesCutAPhotoInAQuarterOfTheDotsTime) {
       "tone error of the lines %.3f\n",
       dotsSeconds, linesSeconds, linesSeconds / dotsSeconds, toneError);
   EXPECT_LE(linesSeconds, dotsSeconds / 4);
-  EXPECT_LT(toneError, 0.03);
+  EXPECT_LE(toneError, 0.02);
 }
 
 TEST(CommandLine, HelpListsEveryOption) {
@@ -794,6 +901,7 @@ TEST(CommandLine, HelpListsEveryOption) {
                              "--spindle RPM|off",
                              "--dwell SECONDS",
                              "--approach H|off",
+                             "--minimum-mark DEPTH",
                              "--invert",
                              "--overwrite",
                              "--help",

@@ -147,9 +147,54 @@ TEST(TrueToneLaw, AGreyRampIsReproducedOrLeftToTheMinimumMark) {
   }
 }
 
+// Greys lighter than what the minimum mark covers (0.165693 of a dot at the
+// ramp's step) are left to be spread: each asks for its darkness over that
+// share of its dots to carry the mark. The greys the law reaches, and white,
+// ask nothing.
+TEST(TrueToneLaw, LightGreysAskForAShareOfMarks) {
+  const params::TrueToneLaw law({.step = (150 - 6.35) / 256, .toolEndDiameter = 0.2, .vAngle = 60});
+  const params::DepthFrame frame{.workZ = 0, .clearanceZ = 1, .surveyMax = 765};
+  struct Case {
+    int b;
+    std::optional<double> share;
+  };
+  for (const Case& c :
+       {Case{765, std::nullopt}, Case{764, (1 / 765.0) / 0.165693},
+        Case{3 * 240, (45 / 765.0) / 0.165693}, Case{3 * 213, (126 / 765.0) / 0.165693},
+        Case{3 * 212, std::nullopt}, Case{0, std::nullopt}}) {
+    SCOPED_TRACE(c.b);
+    const std::optional<double> share = law.MarkShare(c.b);
+    ASSERT_EQ(share.has_value(), c.share.has_value());
+    if (!c.share) continue;
+    EXPECT_NEAR(*share, *c.share, 1e-5);
+    // Such a grey is cut, where it is, to the minimum mark.
+    EXPECT_EQ(law.DepthFor(c.b, frame), -0.05);
+  }
+  EXPECT_FALSE(
+      params::ClassicLaw({.step = 0.5, .toolEndDiameter = 0.2, .vAngle = 30}).MarkShare(700));
+}
+
 TEST(TrueToneLaw, MinimumMarkIsInTheJobsUnit) {
   EXPECT_EQ(params::TrueToneLaw({.inches = false}).minimumMark(), 0.05);
   EXPECT_EQ(params::TrueToneLaw({.inches = true}).minimumMark(), 0.002);
+  EXPECT_EQ(params::TrueToneLaw({.inches = false, .minimumMark = 0.03}).minimumMark(), 0.03);
+  EXPECT_EQ(params::TrueToneLaw({.inches = true, .minimumMark = 0.001}).minimumMark(), 0.001);
+}
+
+// A shallower minimum mark lets a lighter grey have a hole of its own: at
+// the ramp's step a 0.05 mm mark covers 0.165693 of a dot, a 0.02 mm one
+// 0.118 (tip 0.2 + 2 x 0.02 x tan 30 = 0.2231 mm across).
+TEST(TrueToneLaw, AShallowerMinimumMarkReachesLighterGreys) {
+  const double step = (150 - 6.35) / 256;
+  const params::DepthFrame frame{.workZ = 0, .clearanceZ = 1, .surveyMax = 765};
+  const int b = 3 * 220;  // darkness 0.137
+  const params::TrueToneLaw standard({.step = step, .toolEndDiameter = 0.2, .vAngle = 60});
+  const params::TrueToneLaw fine(
+      {.step = step, .toolEndDiameter = 0.2, .vAngle = 60, .minimumMark = 0.02});
+  EXPECT_EQ(standard.DepthFor(b, frame), -0.05);
+  ASSERT_TRUE(fine.DepthFor(b, frame));
+  EXPECT_LT(*fine.DepthFor(b, frame), -0.02);
+  EXPECT_GT(*fine.DepthFor(b, frame), -0.05);
 }
 
 }  // namespace

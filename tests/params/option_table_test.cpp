@@ -55,6 +55,8 @@ TEST(OptionTable, DefaultsFollowTheUnits) {
   EXPECT_EQ(mm.spindleRpm, in.spindleRpm);
   EXPECT_EQ(mm.dwell, 3);
   EXPECT_EQ(in.approach, "");
+  EXPECT_EQ(mm.minimumMark, 0.05);
+  EXPECT_EQ(in.minimumMark, 0.002);
 }
 
 // The refusals are worded from each row's range, one way in the dialog and
@@ -79,6 +81,14 @@ TEST(OptionTable, RefusalsStateTheRange) {
       {"Dwell", "60.01", false, "Wait: seconds from 0 to 60.",
        "--dwell takes seconds from 0 to 60, not \"60.01\""},
       {"Dwell", "0.004", false, "", ""},
+      {"MinimumMark", "0.00004", false,
+       "Minimum mark: a depth from 0.0001 to 1000, or empty for 0.05.",
+       "--minimum-mark takes a depth from 0.0001 to 1000, not \"0.00004\""},
+      {"MinimumMark", "-0.05", true,
+       "Minimum mark: a depth from 0.0001 to 1000, or empty for 0.002.",
+       "--minimum-mark takes a depth from 0.0001 to 1000, not \"-0.05\""},
+      {"MinimumMark", "", false, "", ""},
+      {"MinimumMark", " .03 ", false, "", ""},
       {"Approach", "1e-1", false, "Approach: a length, or empty for none.",
        "--approach takes a length or off, not \"1e-1\""},
       {"Approach", " -0.5 ", false, "", ""},
@@ -123,6 +133,10 @@ TEST(OptionTable, TakingATextKeepsTheValueWhenRefused) {
   EXPECT_TRUE(params::TakeOption(Row("Dwell"), options, "1,256", false, ','));
   EXPECT_EQ(params::OptionText(Row("Dwell"), options, ','), "1,26");
   EXPECT_EQ(params::OptionText(Row("Dwell"), options), "1.26");
+  EXPECT_TRUE(params::TakeOption(Row("MinimumMark"), options, "0,03456", false, ','));
+  EXPECT_EQ(params::OptionText(Row("MinimumMark"), options, ','), "0,0346");
+  EXPECT_FALSE(params::TakeOption(Row("MinimumMark"), options, "3e-2", false));
+  EXPECT_EQ(options.minimumMark, 0.0346);
   EXPECT_TRUE(params::TakeOption(Row("AccelXY"), options, " 150 ", false));
   EXPECT_EQ(options.accelXY, "150");
   EXPECT_TRUE(params::TakeOption(Row("AccelXY"), options, "", true));
@@ -146,6 +160,8 @@ TEST(OptionTable, LoadingToleratesAnEditedFile) {
       {"Spindle", "$1", 1, "1"},
       {"SpindleRPM", "-3", -3, "18000"},
       {"Dwell", "2,5", std::nullopt, "3"},
+      {"MinimumMark", "0.02", std::nullopt, "0.02"},
+      {"MinimumMark", "0", 0, "0.05"},
       {"Approach", "0,4", std::nullopt, "0,4"},  // a window with a comma wrote it
       {"Approach", "1e-1", std::nullopt, ""},
       {"RapidXY", "fast", std::nullopt, "fast"},  // the run reports it
@@ -190,6 +206,9 @@ TEST(OptionTable, LoadingSaysWhetherTheTextWasTaken) {
       {"Dwell", "2.5", std::nullopt, true},
       {"Dwell", "61", 61, false},
       {"Dwell", "2,5", std::nullopt, false},
+      {"MinimumMark", "0.03", std::nullopt, true},
+      {"MinimumMark", "", std::nullopt, true},
+      {"MinimumMark", "deep", std::nullopt, false},
       {"Approach", "", std::nullopt, true},
       {"Approach", "0,4", std::nullopt, true},
       {"Approach", "abc", std::nullopt, false},
@@ -231,13 +250,37 @@ TEST(OptionTable, TheUnitSwitchConvertsLengthsAndFigures) {
   EXPECT_FALSE(params::OptionIsDefault(Row("JunctionDeviation"), options, false));
 }
 
+// The minimum mark's default goes to the other unit's default, so that a
+// job switched back and forth cuts as before; another depth is converted
+// to four decimals, within its range.
+TEST(OptionTable, TheUnitSwitchConvertsTheMinimumMark) {
+  struct Case {
+    const char* name;
+    double depth;
+    bool toInches;
+    double converted;
+  };
+  const Case cases[] = {
+      {"the millimetre default", 0.05, true, 0.002}, {"the inch default", 0.002, false, 0.05},
+      {"another depth", 0.03, true, 0.0012},         {"another depth back", 0.0012, false, 0.0305},
+      {"too fine for inches", 0.001, true, 0.0001},  {"too deep for millimetres", 500, false, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    params::Options options = params::DefaultOptions(!c.toInches);
+    options.minimumMark = c.depth;
+    params::ConvertOptions(options, c.toInches, ',');
+    EXPECT_EQ(options.minimumMark, c.converted);
+  }
+}
+
 TEST(OptionTable, TheDialogListsTheJobsOptionsThenTheMachine) {
   std::string keys;
   for (const params::OptionRow* row : params::DialogOptionRows())
     keys += std::string(row->key) + " ";
   EXPECT_EQ(keys,
-            "Pattern Dots Spindle SpindleRPM Dwell Approach RapidXY RapidZ AccelXY AccelZ "
-            "JunctionDeviation ");
+            "Pattern Dots MinimumMark Spindle SpindleRPM Dwell Approach RapidXY RapidZ AccelXY "
+            "AccelZ JunctionDeviation ");
 }
 
 }  // namespace

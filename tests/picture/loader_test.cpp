@@ -10,12 +10,14 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "picture/bmp_reader.h"
 #include "picture/emf/player.h"
 #include "picture/gif_reader.h"
 #include "picture/jpeg_reader.h"
+#include "picture/load_progress.h"
 #include "picture/png_reader.h"
 #include "picture/raster.h"
 #include "picture_test_support.h"
@@ -173,6 +175,39 @@ TEST(LoaderTable, EachRowLoadsThroughItsOwnReader) {
         picture::LoadPictureData(picture::FormatForExtension(c.extension), bytes, throughTable);
     EXPECT_TRUE(fromTable.ok) << fromTable.error;
     EXPECT_EQ(throughTable, direct);
+  }
+}
+
+TEST(LoadProgress, ReadersThatKnowTheirRowsCountThemForTheWatchingThreadOnly) {
+  struct Case {
+    const char* fixture;
+    int permille;  // when the load is over; -1: the reader does not tell
+  };
+  const Case kCases[] = {
+      {"bmp/bmpsuite-2.8/g/pal8.bmp", 1000},
+      {"jpeg/selfmade_grey_bands.jpg", 1000},
+      {"png/pngsuite/basn2c08.png", 1000},
+      {"png/pngsuite/basi2c08.png", -1},  // interlaced: the passes revisit rows
+      {"gif/whatsinagif_sample_1.gif", -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string path = std::string(DOTRELIEF_FIXTURES) + "/" + c.fixture;
+    picture::LoadProgress progress;
+    Raster loaded;
+    {
+      const picture::WatchLoad watch(progress);
+      ASSERT_TRUE(picture::LoadPictureFile(path, loaded).ok);
+    }
+    EXPECT_EQ(progress.permille(), c.permille);
+    // Unwatched, or watched on another thread: nothing is told.
+    picture::LoadProgress elsewhere;
+    const picture::WatchLoad watch(elsewhere);
+    std::thread([&path] {
+      Raster other;
+      (void)picture::LoadPictureFile(path, other);
+    }).join();
+    EXPECT_EQ(elsewhere.permille(), -1);
   }
 }
 

@@ -175,6 +175,37 @@ TEST_F(JobOptions, ASectionOfTheirOwnWrittenOnlyOnceUsed) {
   EXPECT_EQ(Read(), withoutOptions + "[Options]\r\nToneLaw=0\r\nDots=\r\n");
 }
 
+// The minimum mark is written only once it is not the default of the
+// job's units, after the keys always written, and read back in those units.
+TEST_F(JobOptions, TheMinimumMarkIsWrittenOnlyAwayFromItsDefault) {
+  struct Case {
+    const char* name;
+    int unitsIndex;
+    double mark;
+    const char* written;  // the [Options] section; "" for none
+  };
+  const Case cases[] = {
+      {"the millimetre default", 0, 0.05, ""},
+      {"the inch default", 1, 0.002, ""},
+      {"shallower", 0, 0.03, "[Options]\r\nToneLaw=0\r\nDots=\r\nMinimumMark=0.03\r\n"},
+      {"the millimetre default in inches", 1, 0.05,
+       "[Options]\r\nToneLaw=0\r\nDots=\r\nMinimumMark=0.05\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path_);
+    params::Job job = settings::ReadJob(path_).job;
+    job.inches = params::IsInches(c.unitsIndex);
+    job.options = params::DefaultOptions(job.inches);
+    job.options.minimumMark = c.mark;
+    ASSERT_TRUE(settings::WriteJob(path_, job, c.unitsIndex));
+    const std::string text = Read();
+    const std::size_t section = text.find("[Options]");
+    EXPECT_EQ(section == std::string::npos ? "" : text.substr(section), c.written);
+    EXPECT_EQ(settings::ReadJob(path_).job.options.minimumMark, c.mark);
+  }
+}
+
 TEST_F(JobOptions, UnreadableOptionsAreTheDefaults) {
   std::ofstream(path_, std::ios::binary) << "[Options]\r\nToneLaw=7\r\nDots=70000\r\n";
   const params::Job job = settings::ReadJob(path_).job;
@@ -225,6 +256,7 @@ TEST_F(JobOptions, MachineFiguresAtTheirDefaultsAreNotWritten) {
     params::Job job = settings::ReadJob(path_).job;
     job.inches = params::IsInches(c.unitsIndex);
     params::SetDefaultMachine(job);
+    job.options.minimumMark = params::DefaultOptions(job.inches).minimumMark;
     job.options.rapidXY = c.rapidXY;
     ASSERT_TRUE(settings::WriteJob(path_, job, c.unitsIndex));
     EXPECT_EQ(Read().find("[Options]") != std::string::npos, c.written);

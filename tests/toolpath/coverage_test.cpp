@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -183,6 +184,50 @@ TEST(Coverage, BandsGiveTheSameRowsAsOnePass) {
   EXPECT_EQ(banded, whole);
 }
 
+// The tone as seen against the tone dot by dot. Dots as cut (Plan::cut)
+// are black with a hole of half a step (pi / 16 of a dot each, no two
+// meeting), against a picture aimed at of one grey: a uniform error is the
+// same either way; an error that alternates from dot to dot, whose mean is
+// right, is all but gone once seen (a checkerboard keeps 0.0002 of itself
+// under the Gaussian inside the picture, more along the edges).
+TEST(Coverage, SeenToneForgivesWhatAveragesOut) {
+  constexpr double kShare = std::numbers::pi / 16;
+  struct Case {
+    const char* name;
+    bool checkerboard;  // of holes, else a hole on every dot
+    double darkness;    // of the picture aimed at
+    double dot;
+    double seenAtMost;
+    double seenAtLeast;
+  };
+  const Case cases[] = {
+      {"a hole on every dot of a white picture", false, 0, kShare, kShare, kShare},
+      {"holes on half the dots, at their mean", true, kShare / 2, kShare / 2, 0.01 * kShare, 0},
+      {"holes on half the dots, a white picture", true, 0, kShare / 2, kShare / 2, kShare / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    picture::Raster cut(48, 32);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 48; ++x) {
+        if (!c.checkerboard || (x + y) % 2 == 0) cut.setPixel(x, y, kBlack);
+      }
+    }
+    picture::Raster aimed(48, 32);
+    const auto grey = static_cast<std::uint8_t>(std::lround(255 * (1 - c.darkness)));
+    aimed.Fill(Grey(grey));
+    toolpath::Plan plan = Surveyed(BlackHoles(0.5), cut);
+    plan.cut = std::make_shared<const picture::Raster>(cut);
+    const std::optional<toolpath::ToneErrors> tone = toolpath::MeasureTone(plan, aimed);
+    ASSERT_TRUE(tone);
+    // The aimed grey is rounded to a whole level: within 1/510 of asked.
+    EXPECT_NEAR(tone->dot, c.dot, 0.002);
+    EXPECT_LE(tone->seen, c.seenAtMost + 0.002);
+    EXPECT_GE(tone->seen, c.seenAtLeast - 0.002);
+    EXPECT_EQ(toolpath::ToneError(plan, aimed), tone->seen);
+  }
+}
+
 TEST(Coverage, CancelStopsIt) {
   const std::atomic<bool> cancel{true};
   const picture::Raster picture = WhiteWith(4, 4, {{1, 1}});
@@ -190,6 +235,7 @@ TEST(Coverage, CancelStopsIt) {
   EXPECT_FALSE(toolpath::ComputeCoverageInBands(
       plan, picture, 1, [](int, int, std::span<const float>) {}, &cancel));
   EXPECT_FALSE(toolpath::ToneError(plan, picture, &cancel));
+  EXPECT_FALSE(toolpath::MeasureTone(plan, picture, &cancel));
 }
 
 }  // namespace

@@ -318,7 +318,7 @@ TEST(Figures, WorkedExampleLines) {
   const auto figures = toolpath::ComputeFigures(*plan, WorkedExamplePicture(), {});
   ASSERT_TRUE(figures);
   const std::vector<std::string> lines = toolpath::FigureLines(*figures);
-  ASSERT_EQ(lines.size(), 8u);
+  ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[0], "Plunges: 4");
   EXPECT_EQ(lines[1], "Lines: 41");
   EXPECT_EQ(
@@ -329,8 +329,9 @@ TEST(Figures, WorkedExampleLines) {
   EXPECT_EQ(lines[3], "Lowest Z: -1.3585 mm");
   EXPECT_EQ(lines[4], "Finished size: 4.5000 x 4.0000 mm");
   EXPECT_EQ(lines[5], "Step: 0.5000 mm");
-  EXPECT_TRUE(lines[6].starts_with("Tone error: 0.")) << lines[6];
-  EXPECT_EQ(lines[7], "Estimated time: 0:00:04 (4.5 s)");
+  EXPECT_EQ(lines[6], "Tone error: 0.307");
+  EXPECT_EQ(lines[7], "Dot error: 0.290");
+  EXPECT_EQ(lines[8], "Estimated time: 0:00:04 (4.5 s)");
 }
 
 // A grey ramp 256 x 8, 0 to 255 across: the tone error is reported, and the

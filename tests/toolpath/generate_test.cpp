@@ -454,3 +454,35 @@ TEST(GenerationRun, ProgramLargerThanTheWriteBufferArrivesWhole) {
             (TextLines{"G0 X2.5000 Y2.5000", "G1 Z-3.4633", "G0 Z1.0000"}));
   EXPECT_EQ(p.lines.back(), "M30");
 }
+
+TEST(GenerationRun, AProgramOfGigabytesIsStatedBeforeAnythingIsWritten) {
+  // 6500 x 6500 black dots but one, each block about 51 bytes: over 2 GB.
+  // Declined, the run writes nothing at all.
+  picture::Raster black = picture::Raster::Unfilled(6500, 6500);
+  std::fill(black.data(), black.data() + black.stride() * 6500, std::uint8_t{0});
+  black.setPixel(0, 0, kWhite);
+  params::Job texts = WorkedExampleTexts();
+  texts.dimension = "9753";  // step 1.5, positions below 10000
+  const std::optional<toolpath::Plan> plan = toolpath::PlanRun(texts, black);
+  ASSERT_TRUE(plan);
+  ASSERT_GE(plan->byteCount, toolpath::kLargeProgramBytes);
+
+  ScratchFolder folder;
+  texts.outputName = folder / "out.nc";
+  RecordingObserver observer;
+  const toolpath::RunResult result = toolpath::Generate(texts, black, observer);
+  EXPECT_EQ(result.outcome, toolpath::Outcome::Declined);
+  EXPECT_EQ(observer.largeSizes, std::vector<std::int64_t>{plan->byteCount});
+  EXPECT_EQ(observer.statuses,
+            (std::vector<std::string>{"Checking image brightness values", "Writing toolpath"}));
+  EXPECT_TRUE(folder.Entries().empty());
+}
+
+TEST(GenerationRun, ProgramSizeIsSaidInDecimalGigabytes) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {2'000'000'000, "2.00 GB (2000000000 bytes)"},
+      {7'012'345'678, "7.01 GB (7012345678 bytes)"},
+      {123'456'789'012, "123.46 GB (123456789012 bytes)"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(toolpath::ProgramSizeText(bytes), text);
+}

@@ -350,6 +350,8 @@ TEST(RunPlan, LinesAreTheGroovesOfEachRun) {
     for (const std::string& line : plan->header) expected += line + "\r\n";
     const auto z = [&](int b) { return toolpath::F4(plan->depthZ[static_cast<std::size_t>(b)]); };
     std::int64_t runs = 0;
+    // The light greys decided dot by dot: the picture as cut.
+    const picture::Raster& cut = plan->Cut(picture);
     for (int y = 0; y < c.height; ++y) {
       int lastX = -1;
       int lastB = 0;
@@ -360,7 +362,7 @@ TEST(RunPlan, LinesAreTheGroovesOfEachRun) {
       };
       for (int i = 0; i < c.width; ++i) {
         const int x = y % 2 == 0 ? i : c.width - 1 - i;
-        const int b = toolpath::Brightness(picture.row(y) + 3 * x, plan->invert);
+        const int b = toolpath::Brightness(cut.row(y) + 3 * x, plan->invert);
         if (!plan->machined[static_cast<std::size_t>(b)]) {
           if (lastX >= 0) end();
           continue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -198,9 +199,17 @@ TEST(Preview, AFittedUniformGreyShowsNoMoire) {
   constexpr int kWide = 90;
   constexpr int kHigh = 60;
   constexpr int kMargin = 3;  // dots from each edge
-  for (const params::DepthLawKind law :
-       {params::DepthLawKind::Classic, params::DepthLawKind::TrueTone}) {
-    for (const std::uint8_t grey : {96, 160, 208, 232}) {
+  // True tone spreads greys lighter than its shallowest hole covers (about
+  // 0.19 of a dot here, grey 206) over some of their dots: such a face is not
+  // uniform by design, so it is tried on the lightest greys it cuts whole.
+  struct Law {
+    params::DepthLawKind kind;
+    std::array<std::uint8_t, 4> greys;
+  };
+  for (const Law& l : {Law{params::DepthLawKind::Classic, {96, 160, 208, 232}},
+                       Law{params::DepthLawKind::TrueTone, {96, 160, 192, 200}}}) {
+    const params::DepthLawKind law = l.kind;
+    for (const std::uint8_t grey : l.greys) {
       const picture::Raster picture = UniformGrey(kWide, kHigh, grey);
       params::Job texts = WorkedExampleTexts();
       texts.dimension = "50";

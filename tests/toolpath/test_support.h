@@ -42,8 +42,14 @@ class RecordingObserver final : public toolpath::RunObserver {
  public:
   void Status(std::string_view text) override { statuses.emplace_back(text); }
   void Message(const toolpath::Message& message) override { messages.push_back(message); }
+  bool LargeProgram(std::int64_t bytes) override {
+    largeSizes.push_back(bytes);
+    return writeLarge;
+  }
   std::vector<std::string> statuses;
   std::vector<toolpath::Message> messages;
+  std::vector<std::int64_t> largeSizes;  // each LargeProgram asked
+  bool writeLarge = false;               // its answer
 };
 
 // A picture given row by row, top row first.
