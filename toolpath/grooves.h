@@ -7,7 +7,9 @@
 // Contract:
 // - Rows, step, origin and serpentine order are those of the dots. A run is
 //   a longest stretch of neighbouring pixels of a row, in the row's cutting
-//   order, whose brightness the plan machines.
+//   order, whose brightness the plan machines, in the picture as cut
+//   (Plan::Cut: the light greys decided dot by dot), which is the picture
+//   every function here is given.
 // - The tool rapids at the clearance height to the run's start, plunges at
 //   the feed to the first pixel's Z, feeds at that Z to the first pixel's
 //   centre, on through every pixel's centre at its Z (the depth linear in

@@ -11,6 +11,7 @@
 //   (M3, M5, the program's end) and Dwell(seconds) for a G4 (a stop, then
 //   the wait). Moves that go nowhere are given as written; the sink decides.
 // - With the Lines pattern the moves are the grooves' (toolpath/grooves.h).
+// - `picture` is the picture as cut (Plan::Cut of the machined picture).
 // - The picture is read once, row by row; `cancel`, when given, is read
 //   between bands of rows, and ForEachMove then gives false at once.
 #pragma once
