@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -1084,8 +1085,28 @@ void THalfToneForm::OptionsButtonClick() {
     current[row->key] = Latin1(params::OptionText(*row, options_, sep));
   }
   current.lengthUnit = inches ? QStringLiteral("in") : QStringLiteral("mm");
-  const std::optional<OptionsTexts> accepted = prompter_.editOptions(current, problem);
-  if (!accepted || !problem(*accepted).isEmpty()) return;
+  // Texts that pass are previewed while the dialog is open, and only then.
+  const auto open = std::make_shared<bool>(true);
+  const auto tried = [this, problem, edited, open](const OptionsTexts& texts) {
+    QString reason = problem(texts);
+    if (*open && reason.isEmpty()) {
+      const params::Options options = edited(texts);
+      if (options != trialOptions_.value_or(options_)) {
+        trialOptions_ = options;
+        SchedulePreview();
+      }
+    }
+    return reason;
+  };
+  const std::optional<OptionsTexts> accepted = prompter_.editOptions(current, tried);
+  *open = false;
+  const bool previewed = trialOptions_.has_value();
+  trialOptions_.reset();
+  if (!accepted || !problem(*accepted).isEmpty()) {
+    // Cancelled: the preview goes back to the options kept.
+    if (previewed) SchedulePreview();
+    return;
+  }
   // A row switched off that does not read keeps its last value.
   options_ = edited(*accepted);
   Edit12Change();
@@ -1113,7 +1134,9 @@ void THalfToneForm::BindPreview() {
 void THalfToneForm::SchedulePreview() { preview_->Schedule(); }
 
 PreviewSubject THalfToneForm::CurrentPreviewSubject() const {
-  return {CurrentJob(), pictureLoaded_, workingBitmap_};
+  params::Job job = CurrentJob();
+  if (trialOptions_) job.options = *trialOptions_;
+  return {std::move(job), pictureLoaded_, workingBitmap_};
 }
 
 void THalfToneForm::NewGCodeButtonClick() {

@@ -48,6 +48,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -264,6 +265,10 @@ class THalfToneForm : public QWidget {
   // The options beyond the fields, as the Options dialog and the "True
   // tone" box set them (params/option_table.h), in the job's units.
   params::Options options_ = params::DefaultOptions(false);
+  // The options as the open Options dialog holds them, once they differ
+  // from options_ and pass its check: the preview shows them before they
+  // are accepted, so that a picture adjustment can be judged as it is typed.
+  std::optional<params::Options> trialOptions_;
   // The settings as read at start-up: the values of [Options] that were not
   // taken are written back as they were unless their option was changed.
   settings::StoredJob restored_;

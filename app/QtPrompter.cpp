@@ -154,8 +154,8 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
       control.edit->setObjectName(name);
       // An empty field shows what it stands for: the row's word for it, or
       // the default that an empty figure takes.
-      const bool defaulted =
-          row->kind == params::OptionKind::Figure || row->kind == params::OptionKind::Depth;
+      const bool defaulted = row->kind == params::OptionKind::Figure ||
+                             row->kind == params::OptionKind::Depth || row->emptyIsDefault;
       control.edit->setPlaceholderText(defaulted ? Latin1(params::OptionDefaultText(*row, inches))
                                                  : Latin1(row->placeholder));
       const QString unit = UnitCaption(row->unit, current.lengthUnit);

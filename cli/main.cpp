@@ -4,6 +4,8 @@
 // the plan's figures and preview (toolpath/figures.h, toolpath/preview.h).
 // Links no Qt: metafiles are played by a module opened only for one
 // (picture/metafile.h), so every other run starts light.
+#include <unistd.h>
+
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -93,7 +95,7 @@ int PlanAndReport(const params::Job& job, const picture::Raster& working,
                   const std::string& summary, const toolpath::PlannedJob* planned = nullptr) {
   toolpath::PlannedJob own;
   if (planned == nullptr) {
-    own.plan = toolpath::PlanRun(job, toolpath::MachinedPicture(job, working, own.resampled));
+    own.plan = toolpath::PlanRun(job, toolpath::MachinedPicture(job, working, own.machined));
     planned = &own;
   }
   const picture::Raster& picture = planned->picture(working);
@@ -267,5 +269,10 @@ int main(int argc, char** argv) {
   // reported instead.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  // Into a file or a pipe, everything the tool prints (the help included)
+  // waits in one buffer for the final flush, so that a write that fails is
+  // reported with its own reason rather than found later without one.
+  static char buffer[1 << 16];
+  if (::isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   return FinishStandardOutput(Main({argv + 1, argv + argc}));
 }

@@ -158,6 +158,12 @@ ParseResult ParseArguments(std::span<const std::string_view> args) {
         name != "--preview-scale") {
       return BadUsage("unknown option " + std::string(name));
     }
+    // An option's switch is a flag alone, like --invert.
+    if (option && option->kind == params::OptionKind::Switch) {
+      if (value) return BadUsage(std::string(name) + " takes no value");
+      given.options.emplace_back(option, "1");
+      continue;
+    }
     if (!value) {
       if (i + 1 == args.size()) return BadUsage(std::string(name) + " needs a value");
       value = args[++i];

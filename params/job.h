@@ -19,9 +19,9 @@ namespace params {
 
 // The job's options beyond the window's fields: one row each in
 // params/option_table.h, which gives its settings key, command-line flag,
-// dialog row, range and default. A default-made Options is only zeroes; the
-// defaults are DefaultOptions's, and at those the program is exactly what
-// the fields alone make.
+// dialog row, range and default. A default-made Options is only zeroes (and
+// a gamma of 1, which changes nothing); the defaults are DefaultOptions's, and at those the program
+// is exactly what the fields alone make.
 struct Options {
   DepthLawKind depthLaw = DepthLawKind::Classic;
   Pattern pattern = Pattern::Dots;
@@ -31,6 +31,13 @@ struct Options {
   // The shallowest hole True tone cuts, in the job's units, above 0: a
   // shallower one leaves no reliable mark in the wood.
   double minimumMark = 0;
+  // Adjustments of the picture as machined (picture/adjust.h): all neutral
+  // by default, and then the picture is cut exactly as it is.
+  int brightness = 0;      // -100 to 100
+  int contrast = 0;        // -100 to 100
+  double gamma = 1;        // 0.2 to 5, in hundredths
+  bool normalize = false;  // stretch the tones to black and white
+  double sharpen = 0;      // 0 to 3, in hundredths
   // What the program asks of the controller beyond the moves.
   bool spindle = false;  // start the spindle (M3) before cutting, stop it (M5) at the end
   int spindleRpm = 0;    // S of the tool line while `spindle` is on

@@ -74,6 +74,86 @@ constexpr OptionRow kRows[] = {
      .caption = "True tone minimum mark depth",
      .name = "Minimum mark",
      .widget = "MinimumMarkEdit"},
+    // The picture as machined, adjusted (picture/adjust.h); a row each,
+    // neutral by default.
+    {.key = "Brightness",
+     .member = &Options::brightness,
+     .kind = OptionKind::Whole,
+     .unit = OptionUnit::None,
+     .group = OptionGroup::Job,
+     .defaultMm = "0",
+     .defaultInches = "",
+     .min = -100,
+     .max = 100,
+     .emptyIsDefault = true,
+     .flag = "--brightness",
+     .metavar = "N",
+     .help = "lighten (up to 100) or darken (down to -100)\nthe picture (default 0)",
+     .caption = "Brightness (-100 to 100)",
+     .name = "Brightness",
+     .widget = "BrightnessEdit"},
+    {.key = "Contrast",
+     .member = &Options::contrast,
+     .kind = OptionKind::Whole,
+     .unit = OptionUnit::None,
+     .group = OptionGroup::Job,
+     .defaultMm = "0",
+     .defaultInches = "",
+     .min = -100,
+     .max = 100,
+     .emptyIsDefault = true,
+     .flag = "--contrast",
+     .metavar = "N",
+     .help = "more (up to 100) or less (down to -100)\ncontrast (default 0)",
+     .caption = "Contrast (-100 to 100)",
+     .name = "Contrast",
+     .widget = "ContrastEdit"},
+    {.key = "Gamma",
+     .member = &Options::gamma,
+     .kind = OptionKind::Number,
+     .unit = OptionUnit::None,
+     .group = OptionGroup::Job,
+     .defaultMm = "1",
+     .defaultInches = "",
+     .min = 0.2,
+     .max = 5,
+     .emptyIsDefault = true,
+     .flag = "--gamma",
+     .metavar = "G",
+     .help =
+         "above 1 lightens the dark and middle tones,\nbelow 1 darkens them, 0.2 to 5 (default 1)",
+     .caption = "Gamma (0.2 to 5)",
+     .name = "Gamma",
+     .widget = "GammaEdit"},
+    {.key = "Normalize",
+     .member = &Options::normalize,
+     .kind = OptionKind::Switch,
+     .unit = OptionUnit::None,
+     .group = OptionGroup::Job,
+     .defaultMm = "0",
+     .defaultInches = "",
+     .flag = "--normalize",
+     .help = "stretch the tones so that the darkest and the\nlightest 0.5 % of the dots are black "
+             "and white",
+     .caption = "Normalize: the darkest and lightest 0.5 % black and white",
+     .name = "Normalize",
+     .widget = "NormalizeCheckBox"},
+    {.key = "Sharpen",
+     .member = &Options::sharpen,
+     .kind = OptionKind::Number,
+     .unit = OptionUnit::None,
+     .group = OptionGroup::Job,
+     .defaultMm = "0",
+     .defaultInches = "",
+     .min = 0,
+     .max = 3,
+     .emptyIsDefault = true,
+     .flag = "--sharpen",
+     .metavar = "AMOUNT",
+     .help = "sharpen the picture at the scale of a dot,\n0 to 3 (default 0)",
+     .caption = "Sharpen (0 to 3)",
+     .name = "Sharpen",
+     .widget = "SharpenEdit"},
     // The machine the time estimate is for.
     {.key = "RapidXY",
      .member = &Options::rapidXY,
@@ -220,29 +300,35 @@ const std::span<const OptionRow> kOptionRows{kRows};
 
 namespace {
 
-// A whole number from the row's min to its max, digits only, blanks around
-// allowed, no more digits than the max has.
+// A whole number from the row's min to its max, digits only (after a minus
+// where the range goes below 0), blanks around allowed, no more digits than
+// the max has.
 std::optional<int> ReadWhole(const OptionRow& row, std::string_view text) {
   text = TrimBlanks(text);
-  const std::size_t digits = std::to_string(static_cast<long long>(row.max)).size();
+  const bool negative = row.min < 0 && !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  const double widest = std::max(row.max, -row.min);
+  const std::size_t digits = std::to_string(static_cast<long long>(widest)).size();
   if (text.empty() || text.size() > digits) return std::nullopt;
   long long value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
+  if (negative) value = -value;
   if (value < row.min || value > row.max) return std::nullopt;
   return static_cast<int>(value);
 }
 
-// Seconds with at most one separator, rounded to the hundredths the program
-// writes, so that a dwell that shows as 0.00 is none.
-std::optional<double> ReadSeconds(const OptionRow& row, std::string_view text, char separator) {
+// A number with at most one separator, rounded to hundredths: seconds as
+// the program writes them (a dwell that shows as 0.00 is none), and an
+// adjustment's amount, so that the text kept is the value used.
+std::optional<double> ReadHundredths(const OptionRow& row, std::string_view text, char separator) {
   text = TrimBlanks(text);
   if (!IsPlainDecimal(text, separator)) return std::nullopt;
-  const double seconds = std::round(ParseNumber(text, 0, separator) * 100) / 100;
-  if (!(seconds >= row.min && seconds <= row.max)) return std::nullopt;
-  return seconds;
+  const double value = std::round(ParseNumber(text, 0, separator) * 100) / 100;
+  if (!(value >= row.min && value <= row.max)) return std::nullopt;
+  return value;
 }
 
 // A depth with at most one separator, rounded to the four decimals the
@@ -366,6 +452,7 @@ std::string OptionText(const OptionRow& row, const Options& options, char decima
       return std::to_string(Value<int>(row, options));
     case OptionKind::Seconds:
     case OptionKind::Depth:
+    case OptionKind::Number:
       return FormatGeneral(Value<double>(row, options), decimalSeparator);
     case OptionKind::Height:
     case OptionKind::Figure:
@@ -411,15 +498,18 @@ bool TakeOption(const OptionRow& row, Options& options, std::string_view text, b
       Value<bool>(row, options) = text == "1";
       return true;
     case OptionKind::Whole: {
+      if (row.emptyIsDefault && TrimBlanks(text).empty()) text = row.defaultMm;
       const std::optional<int> whole = ReadWhole(row, text);
       if (!whole) return false;
       Value<int>(row, options) = *whole;
       return true;
     }
-    case OptionKind::Seconds: {
-      const std::optional<double> seconds = ReadSeconds(row, text, decimalSeparator);
-      if (!seconds) return false;
-      Value<double>(row, options) = *seconds;
+    case OptionKind::Seconds:
+    case OptionKind::Number: {
+      if (row.emptyIsDefault && TrimBlanks(text).empty()) text = row.defaultMm;
+      const std::optional<double> value = ReadHundredths(row, text, decimalSeparator);
+      if (!value) return false;
+      Value<double>(row, options) = *value;
       return true;
     }
     case OptionKind::Depth: {
@@ -490,6 +580,7 @@ bool LoadOption(const OptionRow& row, Options& options, std::string_view text,
     case OptionKind::Whole:
     case OptionKind::Seconds:
     case OptionKind::Depth:
+    case OptionKind::Number:
       if (TakeOption(row, options, text, inches)) return true;
       (void)TakeOption(row, options, OptionDefaultText(row, inches), inches);
       return false;
@@ -578,6 +669,8 @@ std::string Range(const OptionRow& row, bool namingUnit) {
       return "seconds from " + Number(row.min) + " to " + Number(row.max);
     case OptionKind::Depth:
       return "a depth from " + Number(row.min) + " to " + Number(row.max);
+    case OptionKind::Number:
+      return "a number from " + Number(row.min) + " to " + Number(row.max);
     case OptionKind::Switch:
       return "on or off";
     case OptionKind::Height:
@@ -608,6 +701,7 @@ std::string OptionProblem(const OptionRow& row, std::string_view text, bool inch
       problem += ", or empty for " + OptionDefaultText(row, inches);
       break;
     default:
+      if (row.emptyIsDefault) problem += ", or empty for " + OptionDefaultText(row, inches);
       break;
   }
   return problem + ".";

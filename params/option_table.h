@@ -38,8 +38,9 @@ enum class OptionKind {
   Law,      // a depth law: its name on the command line, its number in the file
   Count,    // a whole number from `min` to `max`; empty is 0
   Switch,   // on or off; "1" or "0" in the file; a check box in the dialog
-  Whole,    // a whole number from `min` to `max`
+  Whole,    // a whole number from `min` to `max`, signed when `min` is below 0
   Seconds,  // seconds from `min` to `max`, in hundredths
+  Number,   // a number from `min` to `max`, in hundredths
   Height,   // a length, or empty for none
   Figure,   // a number above 0 (or 0 too, where the row allows), or empty for the default
   Depth,    // a length from `min` to `max`, in the four decimals the program writes;
@@ -66,13 +67,14 @@ struct OptionRow {
   std::string_view defaultMm;           // the default's text in millimetres
   std::string_view defaultInches = {};  // in inches; "" for the millimetre text, converted
                                         // when `converts`, else as it is
-  double min = 0;                       // range of a Count, a Whole, Seconds or a Depth
+  double min = 0;                       // range of a Count, a Whole, Seconds, a Depth or a Number
   double max = 0;
-  bool converts = false;       // the unit switch converts the text, as it does a length or feed
-  bool alwaysWritten = false;  // written whenever [Options] is; else only once not the default
-  bool zeroAllowed = false;    // a Figure that takes 0 as well
+  bool converts = false;        // the unit switch converts the text, as it does a length or feed
+  bool alwaysWritten = false;   // written whenever [Options] is; else only once not the default
+  bool emptyIsDefault = false;  // an empty text takes the default (a Whole or a Number)
+  bool zeroAllowed = false;     // a Figure that takes 0 as well
   std::string_view switchedBy = {};  // key of the Switch row that enables this one; "" for none
-  // Command line.
+  // Command line; a Switch's flag takes no value and turns it on.
   std::string_view flag = {};     // "" for none
   std::string_view metavar = {};  // what it takes, as --help shows it
   std::string_view help = {};     // --help text; a "\n" continues it on the next line

@@ -215,6 +215,10 @@ bool DecodePng(PngDecode& state, const std::uint8_t* data, std::size_t size) {
   // them (an iCCP profile or zTXt text would be inflated) and only checks
   // their CRCs.
   png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  // The image data's own checksum is not computed: every IDAT chunk's CRC
+  // already guards the same bytes, and zlib sums each row as libpng inflates
+  // it, a sixth of the work on a picture of many short rows.
+  png_set_option(state.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_set_progressive_read_fn(state.png, &state, &OnInfo, &OnRow, nullptr);
 
   // The progressive reader takes the file as it comes and decodes every row

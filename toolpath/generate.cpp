@@ -28,7 +28,7 @@ RunResult SaveFailed(files::Failure failure) {
 RunResult Run(const params::Job& job, const picture::Raster& working, RunObserver& observer,
               const SaveCalls& calls, ExistingOutput existing, PlannedJob& planned) {
   planned = {};
-  const picture::Raster& picture = MachinedPicture(job, working, planned.resampled);
+  const picture::Raster& picture = MachinedPicture(job, working, planned.machined);
   // 1. Survey the brightness as stored, before any inversion.
   observer.Status("Checking image brightness values");
   const Survey survey = SurveyPicture(picture, job.invert);

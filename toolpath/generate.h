@@ -102,20 +102,21 @@ struct PlannedJob {
   // The run's plan, also when the save then failed; nothing after the
   // uniform-picture stop.
   std::optional<Plan> plan;
-  // The machined picture when the job's dots resample the working bitmap;
-  // empty when the run machines the working bitmap itself.
-  picture::Raster resampled;
+  // The machined picture when the job's dots resample the working bitmap or
+  // its adjustments change it; empty when the run machines the working
+  // bitmap itself.
+  picture::Raster machined;
 
   // The picture the plan was made for, given the working bitmap of the run.
   const picture::Raster& picture(const picture::Raster& working) const {
-    return resampled.empty() ? working : resampled;
+    return machined.empty() ? working : machined;
   }
 };
 
 // The run after the lock: survey, plan, write, save, report. `picture` is the
-// working bitmap; a job with dots is cut from it resampled (MachinedPicture in
-// toolpath/plan.h), which the caller has checked fits the picture cap. When
-// `planned` is given, the run's plan and its picture are left there.
+// working bitmap; a job with dots or adjustments is cut from it resampled
+// and adjusted (MachinedPicture in toolpath/plan.h), which the caller has checked fits the picture
+// cap. When `planned` is given, the run's plan and its picture are left there.
 RunResult Generate(const params::Job& job, const picture::Raster& picture, RunObserver& observer,
                    ExistingOutput existing = ExistingOutput::Refuse, PlannedJob* planned = nullptr);
 

@@ -7,6 +7,7 @@
 
 #include "params/number_text.h"
 #include "params/options.h"
+#include "picture/adjust.h"
 #include "picture/resample.h"
 #include "toolpath/grooves.h"
 #include "toolpath/internal/plan_count.h"
@@ -99,6 +100,14 @@ double AsWritten(double value) { return params::ParseNumber(F4(value), value); }
 
 double FeedAsWritten(double feed) { return params::ParseNumber(F2(feed), feed); }
 
+picture::Adjustments PictureAdjustments(const params::Options& options) {
+  return {.brightness = options.brightness,
+          .contrast = options.contrast,
+          .gamma = options.gamma,
+          .normalize = options.normalize,
+          .sharpen = options.sharpen};
+}
+
 bool KeepsColumnTables(int width, int height) {
   return TableFits(width, kColumnEntryBytes, width, height);
 }
@@ -109,14 +118,22 @@ bool KeepsRowTables(int width, int height) {
 
 const picture::Raster& MachinedPicture(const params::Job& job, const picture::Raster& working,
                                        picture::Raster& storage) {
-  if (job.options.dots <= 0 || working.empty()) return working;
-  const params::DotGrid grid =
-      params::DotsFor(working.width(), working.height(), job.options.dots, job.widthSpecified);
-  if (!picture::SizeWithinLimit(grid.width, grid.height)) {
-    throw std::length_error("too many dots for one picture");
+  const picture::Raster* machined = &working;
+  if (job.options.dots > 0 && !working.empty()) {
+    const params::DotGrid grid =
+        params::DotsFor(working.width(), working.height(), job.options.dots, job.widthSpecified);
+    if (!picture::SizeWithinLimit(grid.width, grid.height)) {
+      throw std::length_error("too many dots for one picture");
+    }
+    if (grid.width != working.width() || grid.height != working.height()) {
+      storage =
+          picture::Resample(working, static_cast<int>(grid.width), static_cast<int>(grid.height));
+      machined = &storage;
+    }
   }
-  if (grid.width == working.width() && grid.height == working.height()) return working;
-  storage = picture::Resample(working, static_cast<int>(grid.width), static_cast<int>(grid.height));
+  const picture::Adjustments adjustments = PictureAdjustments(job.options);
+  if (adjustments.neutral() || machined->empty()) return *machined;
+  picture::Adjust(*machined, adjustments, storage);
   return storage;
 }
 

@@ -43,6 +43,7 @@
 
 #include "params/geometry.h"
 #include "params/job.h"
+#include "picture/adjust.h"
 #include "picture/raster.h"
 #include "toolpath/program_values.h"
 
@@ -141,11 +142,18 @@ struct Plan {
 double AsWritten(double value);
 double FeedAsWritten(double feed);
 
-// The picture a job machines: `working` itself, or `working` resampled into
-// `storage` to the job's dots (params::DotsFor). Throws std::length_error
-// when that grid is beyond the picture cap.
+// The picture a job machines: `working` itself, or `working` resampled to
+// the job's dots (params::DotsFor) and adjusted (picture/adjust.h) into
+// `storage`. The adjustments act on the picture as the user sees it, before
+// any inversion, so that lighter means lighter on the screen whatever the
+// cut makes of it. Neutral adjustments copy nothing; others cost at most
+// one raster of the machined size, as they work in place on a resampled
+// picture. Throws std::length_error when that grid is beyond the picture cap.
 const picture::Raster& MachinedPicture(const params::Job& job, const picture::Raster& working,
                                        picture::Raster& storage);
+
+// The job's adjustments of the picture.
+picture::Adjustments PictureAdjustments(const params::Options& options);
 
 // Plans the run of `job` on `picture` (the machined picture), given the
 // picture's survey. A plan that decides light greys surveys the picture as

@@ -1,5 +1,6 @@
-// Benchmarks that compare our work with a reference tool's: the usual
-// console table, then the ratio of each pair's medians of wall time.
+// Benchmarks that compare our work with a reference (a tool's, or our own
+// without a feature): the usual console table, then the ratio of each
+// pair's medians of wall time against its limit.
 //
 // Contract: a pair whose runs are missing (filtered out) or whose reference
 // median is not above 0 prints nothing; RunBenchmarks is a benchmark main()
@@ -20,6 +21,7 @@ struct MedianRatio {
   const char* ours;  // benchmark function names
   const char* reference;
   const char* shownAs;  // the reference as the line names it
+  double limit = 1.2;   // the ratio it is to stay within
 };
 
 class MedianRatioReporter : public benchmark::ConsoleReporter {
@@ -44,8 +46,8 @@ class MedianRatioReporter : public benchmark::ConsoleReporter {
       if (ours == medians_.end() || reference == medians_.end() || reference->second <= 0) {
         continue;
       }
-      std::printf("%s / %s, medians of wall time, %s: %.3f (limit 1.2)\n", ratio.ours,
-                  ratio.shownAs, picture_.c_str(), ours->second / reference->second);
+      std::printf("%s / %s, medians of wall time, %s: %.3f (limit %.1f)\n", ratio.ours,
+                  ratio.shownAs, picture_.c_str(), ours->second / reference->second, ratio.limit);
     }
   }
 

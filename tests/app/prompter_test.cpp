@@ -162,6 +162,9 @@ void QtPrompterTest::theOptionsDialogShowsEveryOptionOfTheTable() {
     QCOMPARE(accel->placeholderText(), QStringLiteral("3.9370"));
     QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("MinimumMarkEdit"))->placeholderText(),
              QStringLiteral("0.002"));
+    // An empty adjustment is neutral, and says so.
+    QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("GammaEdit"))->placeholderText(),
+             QStringLiteral("1"));
     QCOMPARE(dots->text(), QStringLiteral("200"));
     spindle->click();
     QVERIFY(rpm->isEnabled());
@@ -177,20 +180,26 @@ void QtPrompterTest::theOptionsDialogShowsEveryOptionOfTheTable() {
   app::QtPrompter prompter;
   const std::optional<app::OptionsTexts> answer = prompter.editOptions(current, problem);
   QVERIFY(checked);
-  QCOMPARE(captions, (QStringList{
-                         QStringLiteral("Pattern:"),
-                         QStringLiteral("Dots along the chosen side:"),
-                         QStringLiteral("True tone minimum mark depth (in):"),
-                         QStringLiteral("Start the spindle (M3) and stop it at the end (M5)"),
-                         QStringLiteral("Spindle speed (rpm):"),
-                         QStringLiteral("Wait after starting it (s):"),
-                         QStringLiteral("Rapid approach above the work (in):"),
-                         QStringLiteral("Rapid rate X and Y (in/min):"),
-                         QStringLiteral("Rapid rate Z (in/min):"),
-                         QStringLiteral("Acceleration X and Y (in/s\u00b2):"),
-                         QStringLiteral("Acceleration Z (in/s\u00b2):"),
-                         QStringLiteral("Junction deviation (in):"),
-                     }));
+  QCOMPARE(captions,
+           (QStringList{
+               QStringLiteral("Pattern:"),
+               QStringLiteral("Dots along the chosen side:"),
+               QStringLiteral("True tone minimum mark depth (in):"),
+               QStringLiteral("Brightness (-100 to 100):"),
+               QStringLiteral("Contrast (-100 to 100):"),
+               QStringLiteral("Gamma (0.2 to 5):"),
+               QStringLiteral("Normalize: the darkest and lightest 0.5 % black and white"),
+               QStringLiteral("Sharpen (0 to 3):"),
+               QStringLiteral("Start the spindle (M3) and stop it at the end (M5)"),
+               QStringLiteral("Spindle speed (rpm):"),
+               QStringLiteral("Wait after starting it (s):"),
+               QStringLiteral("Rapid approach above the work (in):"),
+               QStringLiteral("Rapid rate X and Y (in/min):"),
+               QStringLiteral("Rapid rate Z (in/min):"),
+               QStringLiteral("Acceleration X and Y (in/s\u00b2):"),
+               QStringLiteral("Acceleration Z (in/s\u00b2):"),
+               QStringLiteral("Junction deviation (in):"),
+           }));
   QVERIFY(answer.has_value());
   QCOMPARE(answer->text("Dots"), QStringLiteral("150"));
   QVERIFY(answer->on("Spindle"));

@@ -326,7 +326,7 @@ void WindowFirstPhoto::aPlaceIsOnAScreenWhenWhollyInsideOne() {
   QCOMPARE(app::PlaceOnScreens(frame, areas), onScreen);
 }
 
-// Item 10 of issue 19: the classic help, unchanged, names every picture
+// The classic help, unchanged, names every picture
 // type the loader reads; then a few lines on what the window has gained.
 void WindowFirstPhoto::theHelpNamesEveryPictureTypeAndWhatTheNewControlsAreFor() {
   const QString help = app::HelpText();

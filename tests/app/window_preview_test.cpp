@@ -20,6 +20,7 @@
 #include "app/PreviewScheduler.h"
 #include "app/PreviewWindow.h"
 #include "app/RadioGroup.h"
+#include "tests/support/periodicity.h"
 #include "toolpath/preview.h"
 #include "window_test_support.h"
 
@@ -57,26 +58,7 @@ struct Drawn {
   int surface = 0;
 };
 
-// The strongest periodic component of a profile, in grey levels: twice the
-// largest magnitude of its discrete Fourier transform over the frequencies
-// above 0, over its length.
-double StrongestPeriod(const std::vector<double>& profile) {
-  const auto n = static_cast<int>(profile.size());
-  double mean = 0;
-  for (const double v : profile) mean += v / n;
-  double strongest = 0;
-  for (int k = 1; k <= n / 2; ++k) {
-    double re = 0;
-    double im = 0;
-    for (int i = 0; i < n; ++i) {
-      const double angle = 2 * std::numbers::pi * k * i / n;
-      re += (profile[static_cast<std::size_t>(i)] - mean) * std::cos(angle);
-      im -= (profile[static_cast<std::size_t>(i)] - mean) * std::sin(angle);
-    }
-    strongest = std::max(strongest, 2 * std::hypot(re, im) / n);
-  }
-  return strongest;
-}
+using test_support::StrongestPeriod;
 
 Drawn DrawnOn(QWidget* canvas) {
   const QImage image = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -104,6 +86,8 @@ class WindowPreview : public QObject, public app_test::WindowFixture {
   void refreshesWhenTheJobChanges_data();
   void refreshesWhenTheJobChanges();
   void showsTheChecksRefusalInsteadOfAStalePreview();
+  void showsThePictureAsAdjusted();
+  void showsTheAdjustmentsAsTheyAreTyped();
   void stopsForALoadAndARunAndComesBack();
   void zoomsFromFitToSixteenPixelsPerDotRenderingOnlyTheView();
   void aUniformGreyAtFitShowsNoMoire_data();
@@ -205,6 +189,37 @@ void WindowPreview::refreshesWhenTheJobChanges() {
   QVERIFY2(figures().contains(shows), qPrintable(figures()));
 }
 
+// The adjustments set in the Options dialog reach the preview: half a white
+// lighter, the ramp's columns from 128 of 255 on are white (3 x 128 + 382.5
+// reaches 765) and only the first 80 are cut.
+void WindowPreview::showsThePictureAsAdjusted() {
+  openOnRamp();
+  QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 19080")), kTimeoutMs);
+  app::OptionsTexts answer;
+  answer["Brightness"] = QStringLiteral("50");
+  prompter_.optionsAnswers.push_back(answer);
+  QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 9600")), kTimeoutMs);
+}
+
+// While the Options dialog is open the preview shows what its texts would
+// make; cancelled, it goes back to the options kept.
+void WindowPreview::showsTheAdjustmentsAsTheyAreTyped() {
+  openOnRamp();
+  QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 19080")), kTimeoutMs);
+  bool previewed = false;
+  prompter_.whileOptionsOpen = [&](const app::OptionsProblem& problem) {
+    app::OptionsTexts typed;
+    typed["Brightness"] = QStringLiteral("50");
+    QCOMPARE(problem(typed), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 9600")), kTimeoutMs);
+    previewed = true;
+  };
+  QTest::mouseClick(button("OptionsButton"), Qt::LeftButton);  // then cancelled
+  QVERIFY(previewed);
+  QTRY_VERIFY_WITH_TIMEOUT(figures().contains(QStringLiteral("Plunges: 19080")), kTimeoutMs);
+}
+
 void WindowPreview::showsTheChecksRefusalInsteadOfAStalePreview() {
   start();
   form_->show();
@@ -275,7 +290,7 @@ void WindowPreview::zoomsFromFitToSixteenPixelsPerDotRenderingOnlyTheView() {
   QCOMPARE(preview()->pixelsPerDot(), fit);
 }
 
-// The moire of issue 19: at "Fit" a uniform grey showed a grid of bands at
+// The moire once seen at "Fit": a uniform grey showed a grid of bands at
 // 1.2 and 2.2 screen pixels per dot. Fitted there, as the screen shows it
 // (in its own pixels: a second run has the screen scaled by 1.25), the
 // middle of the cut face varies by at most one grey level and has no
@@ -357,7 +372,7 @@ void WindowPreview::aUniformGreyAtFitShowsNoMoire() {
   QVERIFY2(StrongestPeriod(rows) <= 0.5, qPrintable(QString::number(StrongestPeriod(rows))));
 }
 
-// Item 5 of issue 19: the preview opens where the user left it, kept in
+// The preview opens where the user left it, kept in
 // Data.ini's [Options], when that place is still on a screen.
 void WindowPreview::opensWhereItWasLeft() {
   WriteBytes(settingsPath_, kFirstRunHalfTone);

@@ -31,6 +31,7 @@ std::optional<app::OptionsTexts> FakePrompter::editOptions(const app::OptionsTex
                                                            const app::OptionsProblem& problem) {
   optionsOpened.push_back(current);
   optionsProblem = problem;
+  if (whileOptionsOpen) whileOptionsOpen(problem);
   if (optionsAnswers.empty()) return std::nullopt;
   const std::optional<app::OptionsTexts> answer = optionsAnswers.front();
   optionsAnswers.pop_front();

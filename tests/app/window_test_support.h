@@ -59,6 +59,8 @@ class FakePrompter final : public app::Prompter {
   // scripted answers (an empty queue or nullopt is a cancel; an answer the
   // rule refuses is a cancel too, as the real dialog cannot accept it).
   std::deque<std::optional<app::OptionsTexts>> optionsAnswers;
+  // Runs while the dialog would be on screen, with the rule it was given.
+  std::function<void(const app::OptionsProblem&)> whileOptionsOpen;
   std::vector<app::OptionsTexts> optionsOpened;
   app::OptionsProblem optionsProblem;
   // The questions asked, and the scripted answers (an empty queue is No).

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -952,6 +953,71 @@ TEST(CommandLine, ReproducesTheWorkedExampleWithSpindleAndApproach) {
   const Outcome o = RunProgram(argv, folder.path().string());
   ASSERT_EQ(o.exitCode, 0) << o.err;
   ExpectMatchesGolden("worked_example_spindle_approach", ReadBytes(output), folder.path().string());
+}
+
+// Each picture adjustment, given as a flag or in the settings file, cuts the
+// program that the picture adjusted by hand cuts unadjusted: the plan and
+// the writer see only the adjusted picture. The picture is four greys across,
+// brightness 90, 300, 450 and 600, two rows alike.
+TEST(CommandLine, AdjustmentsCutTheAdjustedPicture) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> flags;
+    const char* options;          // the same in [Options]
+    std::array<int, 4> adjusted;  // the brightnesses worked by hand
+  };
+  const Case cases[] = {
+      // 153 lighter.
+      {"brightness", {"--brightness", "20"}, "Brightness=20", {243, 453, 603, 753}},
+      // Twice as far from 382.5, clamped; 217.5 and 517.5 rounded up.
+      {"contrast", {"--contrast=50"}, "Contrast=50", {0, 218, 518, 765}},
+      // 765 x the square root of brightness / 765.
+      {"gamma", {"--gamma", "2"}, "Gamma=2", {262, 479, 587, 677}},
+      // 90..600 stretched to 0..765.
+      {"normalize", {"--normalize"}, "Normalize=1", {0, 315, 540, 765}},
+      // Along the row, the blur 1 4 6 4 1 / 16 (edges repeated) gives 165,
+      // 290.625, 436.875 and 543.75; the mask adds the difference again.
+      {"sharpen", {"--sharpen", "1"}, "Sharpen=1", {15, 309, 463, 656}},
+      {"every one neutral",
+       {"--brightness", "0", "--contrast", "-0", "--gamma", "1.00", "--sharpen", "0"},
+       "Brightness=0\r\nContrast=0\r\nGamma=1\r\nNormalize=0\r\nSharpen=0",
+       {90, 300, 450, 600}},
+  };
+  // A grey whose bytes sum to `b`, as the adjustments write them.
+  const auto grey = [](int b) {
+    const auto third = static_cast<std::uint8_t>(b / 3);
+    return picture::Rgb{static_cast<std::uint8_t>(third + (b % 3 > 0)),
+                        static_cast<std::uint8_t>(third + (b % 3 > 1)), third};
+  };
+  const auto picture = [&grey](const std::array<int, 4>& row) {
+    return Bmp24(4, 2, [&](int x, int) { return grey(row[static_cast<std::size_t>(x)]); });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    WriteBytes(folder / "picture.bmp", picture({90, 300, 450, 600}));
+    WriteBytes(folder / "adjusted.bmp", picture(c.adjusted));
+    WriteBytes(folder / "Data.ini", std::string("[Options]\r\n") + c.options + "\r\n");
+    const auto run = [&](std::vector<std::string> rest, const std::string& output) {
+      std::vector<std::string> argv{DOTRELIEF_CLI};
+      rest.insert(rest.begin(), {"--width", "5"});
+      rest.push_back(folder / output);
+      for (const std::string& a : Example(rest)) argv.push_back(a);
+      const Outcome o = RunProgram(argv, dir);
+      EXPECT_EQ(o.exitCode, 0) << o.err;
+      return ReadBytes(folder / output);
+    };
+    std::vector<std::string> flagged = c.flags;
+    flagged.push_back(folder / "picture.bmp");
+    const std::string byHand = run({folder / "adjusted.bmp"}, "by_hand.nc");
+    const std::string plain = run({folder / "picture.bmp"}, "plain.nc");
+    const bool neutral = c.adjusted == std::array<int, 4>{90, 300, 450, 600};
+    EXPECT_EQ(byHand == plain, neutral);
+    EXPECT_EQ(run(flagged, "flag.nc"), byHand);
+    EXPECT_EQ(run({"--settings", folder / "Data.ini", folder / "picture.bmp"}, "settings.nc"),
+              byHand);
+  }
 }
 
 // A write that the system refuses part way (here the file size limit, which

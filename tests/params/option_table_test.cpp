@@ -26,7 +26,8 @@ TEST(OptionTable, EveryRowIsWhole) {
     if (!row.flag.empty()) {
       EXPECT_TRUE(flags.insert(row.flag).second);
       EXPECT_EQ(row.flag.substr(0, 2), "--");
-      EXPECT_FALSE(row.metavar.empty());
+      // A switch's flag takes no value.
+      EXPECT_EQ(row.metavar.empty(), row.kind == params::OptionKind::Switch);
       EXPECT_FALSE(row.help.empty());
     }
     if (!row.caption.empty()) {
@@ -108,6 +109,25 @@ TEST(OptionTable, RefusalsStateTheRange) {
        "Junction deviation: a number of 0 or more, or empty for 0.01.",
        "--junction-deviation (JunctionDeviation in the settings) takes a number of 0 or more, "
        "not \"-0.01\""},
+      {"Brightness", "-100", false, "", ""},
+      {"Brightness", " 100 ", false, "", ""},
+      {"Brightness", "-101", false, "Brightness: a whole number from -100 to 100, or empty for 0.",
+       "--brightness takes a whole number from -100 to 100, not \"-101\""},
+      {"Brightness", "+5", false, "Brightness: a whole number from -100 to 100, or empty for 0.",
+       "--brightness takes a whole number from -100 to 100, not \"+5\""},
+      {"Contrast", "--5", false, "Contrast: a whole number from -100 to 100, or empty for 0.",
+       "--contrast takes a whole number from -100 to 100, not \"--5\""},
+      {"Contrast", "-", false, "Contrast: a whole number from -100 to 100, or empty for 0.",
+       "--contrast takes a whole number from -100 to 100, not \"-\""},
+      {"Dots", "-1", false, "Dots: a whole number from 0 to 65535, or empty.",
+       "--dots takes a whole number from 0 to 65535, not \"-1\""},
+      {"Gamma", "0.2", false, "", ""},
+      {"Gamma", "0.19", false, "Gamma: a number from 0.2 to 5, or empty for 1.",
+       "--gamma takes a number from 0.2 to 5, not \"0.19\""},
+      {"Gamma", "", false, "", ""},  // the default, as the dialog's placeholder shows
+      {"Sharpen", "3", false, "", ""},
+      {"Sharpen", "3.5", false, "Sharpen: a number from 0 to 3, or empty for 0.",
+       "--sharpen takes a number from 0 to 3, not \"3.5\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " \"" + std::string(c.text) + "\"");
@@ -162,6 +182,12 @@ TEST(OptionTable, LoadingToleratesAnEditedFile) {
       {"Dwell", "2,5", std::nullopt, "3"},
       {"MinimumMark", "0.02", std::nullopt, "0.02"},
       {"MinimumMark", "0", 0, "0.05"},
+      {"Brightness", "-40", -40, "-40"},
+      {"Contrast", "150", 150, "0"},
+      {"Gamma", "2.345", std::nullopt, "2.35"},  // in hundredths, as it is used
+      {"Gamma", "0", 0, "1"},
+      {"Normalize", "1", 1, "1"},
+      {"Sharpen", "x", std::nullopt, "0"},
       {"Approach", "0,4", std::nullopt, "0,4"},  // a window with a comma wrote it
       {"Approach", "1e-1", std::nullopt, ""},
       {"RapidXY", "fast", std::nullopt, "fast"},  // the run reports it
@@ -279,8 +305,8 @@ TEST(OptionTable, TheDialogListsTheJobsOptionsThenTheMachine) {
   for (const params::OptionRow* row : params::DialogOptionRows())
     keys += std::string(row->key) + " ";
   EXPECT_EQ(keys,
-            "Pattern Dots MinimumMark Spindle SpindleRPM Dwell Approach RapidXY RapidZ AccelXY "
-            "AccelZ JunctionDeviation ");
+            "Pattern Dots MinimumMark Brightness Contrast Gamma Normalize Sharpen Spindle "
+            "SpindleRPM Dwell Approach RapidXY RapidZ AccelXY AccelZ JunctionDeviation ");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "tests/support/periodicity.h"
 #include "tests/toolpath/test_support.h"
 #include "toolpath/coverage.h"
 #include "toolpath/preview.h"
@@ -161,28 +162,9 @@ picture::Raster UniformGrey(int width, int height, std::uint8_t grey) {
   return r;
 }
 
-// The strongest periodic component of a profile, in grey levels: twice the
-// largest magnitude of its discrete Fourier transform over the frequencies
-// above 0, over its length.
-double StrongestPeriod(const std::vector<double>& profile) {
-  const auto n = static_cast<int>(profile.size());
-  double mean = 0;
-  for (const double v : profile) mean += v / n;
-  double strongest = 0;
-  for (int k = 1; k <= n / 2; ++k) {
-    double re = 0;
-    double im = 0;
-    for (int i = 0; i < n; ++i) {
-      const double angle = 2 * std::numbers::pi * k * i / n;
-      re += (profile[static_cast<std::size_t>(i)] - mean) * std::cos(angle);
-      im -= (profile[static_cast<std::size_t>(i)] - mean) * std::sin(angle);
-    }
-    strongest = std::max(strongest, 2 * std::hypot(re, im) / n);
-  }
-  return strongest;
-}
+using test_support::StrongestPeriod;
 
-// The moire of issue 19: at "Fit" a uniform grey showed a grid of light and
+// The moire once seen at "Fit": a uniform grey showed a grid of light and
 // dark bands (at 1.2 and 2.2 screen pixels per dot), where the discs, a
 // pattern finer than the pixels can hold, beat with the pixel grid. Fitted
 // at any scale between one and four pixels per dot, in steps of 0.05, a

@@ -1,0 +1,145 @@
+// The plan of a 4000 x 3000 photo-like picture with every picture adjustment
+// on (normalize, brightness, contrast, gamma, sharpen) against the same plan
+// with none: the machined picture (copied and adjusted, or the picture
+// itself) and the run plan, as the generation run and the preview make them.
+// The same pair for the whole program written into memory (a run without
+// the disk), and for the preview window's refresh up to the face it shows
+// first (machined picture, plan, the face fitted to 1600 x 1200).
+// After the runs the ratios of the medians are printed against their limits:
+// e.g. build/ci/bench/toolpath/toolpath_adjust_bench
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "bench/support/median_ratios.h"
+#include "params/job.h"
+#include "picture/adjust.h"
+#include "picture/raster.h"
+#include "toolpath/byte_sink.h"
+#include "toolpath/gcode_writer.h"
+#include "toolpath/plan.h"
+#include "toolpath/preview.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+// Smooth tones with detail and grain, in a middle range that normalize has
+// something to stretch.
+picture::Raster PhotoLike() {
+  picture::Raster r(kWidth, kHeight);
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  for (int y = 0; y < kHeight; ++y) {
+    std::uint8_t* p = r.row(y);
+    for (int x = 0; x < kWidth; ++x, p += 3) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      const double grain = static_cast<double>(state >> 40) / (1 << 24) - 0.5;
+      const double v = 128 + 40 * std::sin(x / 170.0) * std::cos(y / 230.0) +
+                       25 * std::sin((x + y) / 57.0) + 30 * grain;
+      const auto g = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+      p[0] = g;
+      p[1] = static_cast<std::uint8_t>(std::min(255, g + 10));
+      p[2] = g;
+    }
+  }
+  return r;
+}
+
+const picture::Raster& Picture() {
+  static const picture::Raster picture = PhotoLike();
+  return picture;
+}
+
+params::Job BenchJob(bool adjusted) {
+  params::Job job;
+  job.toolDiameter = "3";
+  job.feedrate = "200";
+  job.pictureX = "0";
+  job.pictureY = "0";
+  job.workZ = "0";
+  job.clearance = "1";
+  job.dimension = "1000";
+  job.vAngle = "30";
+  job.toolEndDiameter = "0.1";
+  if (adjusted) {
+    job.options.normalize = true;
+    job.options.brightness = 10;
+    job.options.contrast = 20;
+    job.options.gamma = 1.4;
+    job.options.sharpen = 1;
+  }
+  return job;
+}
+
+void Plan(benchmark::State& state, bool adjusted) {
+  const params::Job job = BenchJob(adjusted);
+  for (auto _ : state) {
+    picture::Raster storage;
+    const picture::Raster& machined = toolpath::MachinedPicture(job, Picture(), storage);
+    benchmark::DoNotOptimize(toolpath::PlanRun(job, machined));
+  }
+}
+
+void BM_PlanPlain(benchmark::State& state) { Plan(state, false); }
+void BM_PlanAdjusted(benchmark::State& state) { Plan(state, true); }
+
+void Program(benchmark::State& state, bool adjusted) {
+  const params::Job job = BenchJob(adjusted);
+  for (auto _ : state) {
+    picture::Raster storage;
+    const picture::Raster& machined = toolpath::MachinedPicture(job, Picture(), storage);
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, machined);
+    toolpath::CountingSink sink;
+    benchmark::DoNotOptimize(toolpath::WriteProgram(*plan, machined, sink));
+  }
+}
+
+void BM_ProgramPlain(benchmark::State& state) { Program(state, false); }
+void BM_ProgramAdjusted(benchmark::State& state) { Program(state, true); }
+
+void Refresh(benchmark::State& state, bool adjusted) {
+  const params::Job job = BenchJob(adjusted);
+  for (auto _ : state) {
+    picture::Raster storage;
+    const picture::Raster& machined = toolpath::MachinedPicture(job, Picture(), storage);
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, machined);
+    const double scale = toolpath::FitPreviewScale(*plan, 1600, 1200);
+    benchmark::DoNotOptimize(toolpath::RenderPreview(*plan, machined, scale));
+  }
+}
+
+void BM_RefreshPlain(benchmark::State& state) { Refresh(state, false); }
+void BM_RefreshAdjusted(benchmark::State& state) { Refresh(state, true); }
+
+// The adjustment alone, for where the time goes.
+void BM_AdjustOnly(benchmark::State& state) {
+  const picture::Adjustments adjustments = toolpath::PictureAdjustments(BenchJob(true).options);
+  picture::Raster target;
+  for (auto _ : state) {
+    picture::Adjust(Picture(), adjustments, target);
+    benchmark::DoNotOptimize(target.data());
+  }
+}
+
+BENCHMARK(BM_PlanPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_PlanAdjusted)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_AdjustOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_ProgramPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_ProgramAdjusted)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_RefreshPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_RefreshAdjusted)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench_support::MedianRatioReporter reporter(
+      {{"BM_PlanAdjusted", "BM_PlanPlain", "the plan without adjustments", 1.3},
+       {"BM_ProgramAdjusted", "BM_ProgramPlain", "the program without adjustments", 1.3},
+       {"BM_RefreshAdjusted", "BM_RefreshPlain", "the refresh without adjustments", 1.3}},
+      "4000x3000");
+  return bench_support::RunBenchmarks(argc, argv, reporter);
+}
