@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -129,6 +130,7 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
     const params::OptionRow* row;
     QCheckBox* box = nullptr;
     QLineEdit* edit = nullptr;
+    QComboBox* list = nullptr;
   };
   std::vector<Control> controls;
   for (const params::OptionRow* row : params::DialogOptionRows()) {
@@ -139,6 +141,14 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
       control.box->setObjectName(name);
       control.box->setChecked(current.on(row->key));
       form->addRow(control.box);
+    } else if (row->kind == params::OptionKind::Pattern) {
+      control.list = new QComboBox(&dialog);
+      control.list->setObjectName(name);
+      for (const params::PatternRow& pattern : params::kPatterns) {
+        control.list->addItem(Latin1(pattern.word));
+      }
+      control.list->setCurrentText(current.text(row->key));
+      form->addRow(QStringLiteral("%1:").arg(Latin1(row->caption)), control.list);
     } else {
       control.edit = new QLineEdit(current.text(row->key), &dialog);
       control.edit->setObjectName(name);
@@ -170,9 +180,13 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
   const auto texts = [&] {
     OptionsTexts now = current;
     for (const Control& control : controls) {
-      now[control.row->key] = control.box
-                                  ? QString::fromLatin1(control.box->isChecked() ? "1" : "0")
-                                  : control.edit->text();
+      if (control.box) {
+        now[control.row->key] = QString::fromLatin1(control.box->isChecked() ? "1" : "0");
+      } else if (control.list) {
+        now[control.row->key] = control.list->currentText();
+      } else {
+        now[control.row->key] = control.edit->text();
+      }
     }
     return now;
   };
@@ -192,6 +206,9 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
   for (const Control& control : controls) {
     if (control.box) QObject::connect(control.box, &QCheckBox::toggled, &dialog, refresh);
     if (control.edit) QObject::connect(control.edit, &QLineEdit::textChanged, &dialog, refresh);
+    if (control.list) {
+      QObject::connect(control.list, &QComboBox::currentTextChanged, &dialog, refresh);
+    }
   }
 
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

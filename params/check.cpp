@@ -92,7 +92,8 @@ CheckResult CheckParameters(const Job& job, PictureSize loaded) {
   const double fullPlungeDepth =
       MakeDepthLaw(
           job.options.depthLaw,
-          {.step = step, .toolEndDiameter = toolEnd, .vAngle = vAngle, .inches = job.inches})
+          {.step = step, .toolEndDiameter = toolEnd, .vAngle = vAngle, .inches = job.inches},
+          job.options.pattern)
           ->FullPlungeDepth();
 
   if (!pictureLoaded) return Fail(CheckRule::LoadImage);

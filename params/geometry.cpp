@@ -101,7 +101,39 @@ std::optional<double> TrueToneLaw::MarkShare(int b) const {
   return std::min(1.0, darkness / markCoverage);
 }
 
-std::unique_ptr<DepthLaw> MakeDepthLaw(DepthLawKind kind, const CutInputs& inputs) {
+GrooveLaw::GrooveLaw(const CutInputs& inputs)
+    : in_(inputs),
+      tangent_(TanDegrees(inputs.vAngle * 0.5)),
+      minimumMark_(inputs.minimumMark > 0 ? inputs.minimumMark
+                   : inputs.inches        ? TrueToneLaw::kMinimumMarkIn
+                                          : TrueToneLaw::kMinimumMarkMm) {}
+
+double GrooveLaw::MarkDepth() const { return std::min(minimumMark_, FullPlungeDepth()); }
+
+std::optional<double> GrooveLaw::DepthFor(int b, const DepthFrame& frame) const {
+  const double darkness = 1 - b / static_cast<double>(kWhiteBrightness);
+  if (!(darkness > 0) || !(in_.step > 0) || !(tangent_ > 0)) return std::nullopt;
+  // Too light for a groove of its own: the shallowest groove, which the plan
+  // gives only some of such pixels (MarkShare).
+  const double depth = std::max(DepthOf(darkness * in_.step), MarkDepth());
+  const double z = frame.workZ - depth;
+  if (std::isnan(z) || z == frame.clearanceZ) return std::nullopt;
+  return z;
+}
+
+std::optional<double> GrooveLaw::MarkShare(int b) const {
+  const double darkness = 1 - b / static_cast<double>(kWhiteBrightness);
+  if (!(darkness > 0) || !(in_.step > 0) || !(tangent_ > 0)) return std::nullopt;
+  const double mark = MarkDepth();
+  if (!(DepthOf(darkness * in_.step) < mark)) return std::nullopt;
+  const double markWidth = (in_.toolEndDiameter + 2 * mark * tangent_) / in_.step;
+  if (!(markWidth > 0)) return std::nullopt;
+  return std::min(1.0, darkness / markWidth);
+}
+
+std::unique_ptr<DepthLaw> MakeDepthLaw(DepthLawKind kind, const CutInputs& inputs,
+                                       Pattern pattern) {
+  if (pattern == Pattern::Lines) return std::make_unique<GrooveLaw>(inputs);
   switch (kind) {
     case DepthLawKind::Classic:
       break;

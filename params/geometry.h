@@ -139,8 +139,43 @@ class TrueToneLaw final : public DepthLaw {
   double minimumMark_;
 };
 
+// The law of grooves (the Lines pattern): a groove along a row, of top width
+// w = tip + 2 x depth x tan(V angle / 2), covers w / step of its row's band,
+// so a pixel of darkness g (1 - b / 765) wants w = g x step, and black
+// (w = step) is the full depth (step - tip) / (2 x tan(V angle / 2)). A
+// pixel whose groove would be shallower than the minimum mark (as for
+// TrueToneLaw, the job's or the unit's default) is cut to that depth, and
+// the run plan leaves as many such pixels uncut as makes the marks cover
+// their darkness on average (MarkShare: the darkness over the mark's width
+// share), as True tone does with its light greys. The survey's brightest
+// pixel plays no part.
+class GrooveLaw final : public DepthLaw {
+ public:
+  explicit GrooveLaw(const CutInputs& inputs);
+  double FullPlungeDepth() const override { return DepthOf(in_.step); }
+  std::optional<double> DepthFor(int b, const DepthFrame& frame) const override;
+  std::optional<double> MarkShare(int b) const override;
+  // Depth below the surface of a groove of top width `width`.
+  double DepthOf(double width) const { return (width - in_.toolEndDiameter) / (2 * tangent_); }
+
+ private:
+  // The shallowest groove: the minimum mark, or the full depth when that is
+  // shallower.
+  double MarkDepth() const;
+
+  CutInputs in_;
+  double tangent_;
+  double minimumMark_;
+};
+
 enum class DepthLawKind { Classic, TrueTone };
 
-std::unique_ptr<DepthLaw> MakeDepthLaw(DepthLawKind kind, const CutInputs& inputs);
+// How each row is cut: a plunged dot per pixel, or grooves along the row
+// whose width follows the darkness (whose law is GrooveLaw, whatever the
+// depth law chosen for dots).
+enum class Pattern { Dots, Lines };
+
+std::unique_ptr<DepthLaw> MakeDepthLaw(DepthLawKind kind, const CutInputs& inputs,
+                                       Pattern pattern = Pattern::Dots);
 
 }  // namespace params

@@ -24,6 +24,7 @@ namespace params {
 // is exactly what the fields alone make.
 struct Options {
   DepthLawKind depthLaw = DepthLawKind::Classic;
+  Pattern pattern = Pattern::Dots;
   // Dots along the chosen side, 1 to kMaxDots; 0: one dot per picture pixel.
   // The caller checks the grid it makes against the picture cap.
   int dots = 0;
@@ -44,10 +45,11 @@ struct Options {
   std::string approach;  // rapid approach height above the work, a length as typed; "": off
   // The machine figures of the time estimate (params/machine.h), texts in the
   // job's units like the feed.
-  std::string rapidXY;  // rapid rate of X and Y, per minute
-  std::string rapidZ;   // rapid rate of Z, per minute
-  std::string accelXY;  // acceleration of X and Y, per second squared
-  std::string accelZ;   // acceleration of Z, per second squared
+  std::string rapidXY;            // rapid rate of X and Y, per minute
+  std::string rapidZ;             // rapid rate of Z, per minute
+  std::string accelXY;            // acceleration of X and Y, per second squared
+  std::string accelZ;             // acceleration of Z, per second squared
+  std::string junctionDeviation;  // how the controller takes corners, a length
 
   bool operator==(const Options&) const = default;
 };

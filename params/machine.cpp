@@ -17,17 +17,19 @@ const std::string& MachineText(const MachineFigure& figure, const Options& optio
   return options.*std::get<std::string Options::*>(RowOf(figure).member);
 }
 
-std::optional<double> ParseMachineFigure(std::string_view text, char decimalSeparator) {
+std::optional<double> ParseMachineFigure(std::string_view text, char decimalSeparator,
+                                         bool zeroAllowed) {
   const std::optional<double> value = ParseStrictNumber(text, decimalSeparator);
-  if (!value || !std::isfinite(*value) || !(*value > 0)) return std::nullopt;
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  if (!(*value > 0) && !(zeroAllowed && *value == 0)) return std::nullopt;
   return value;
 }
 
 std::optional<Machine> MachineFromJob(const Job& job) {
   Machine machine;
   for (const MachineFigure& figure : kMachineFigures) {
-    const std::optional<double> value =
-        ParseMachineFigure(MachineText(figure, job.options), job.decimalSeparator);
+    const std::optional<double> value = ParseMachineFigure(
+        MachineText(figure, job.options), job.decimalSeparator, RowOf(figure).zeroAllowed);
     if (!value) return std::nullopt;
     machine.*figure.value = *value;
   }

@@ -24,6 +24,20 @@ constexpr OptionRow kRows[] = {
      .flag = "--tone",
      .metavar = "classic|true",
      .help = "depth law: classic (default) or true tone, whose\ndots cover each pixel's darkness"},
+    {.key = "Pattern",
+     .member = &Options::pattern,
+     .kind = OptionKind::Pattern,
+     .unit = OptionUnit::None,
+     .group = OptionGroup::Job,
+     .defaultMm = "Dots",
+     .defaultInches = "",
+     .flag = "--pattern",
+     .metavar = "dots|lines",
+     .help = "dots (default): a plunge per pixel; lines:\ngrooves along each row as wide as the\n"
+             "darkness, fed at --feedrate",
+     .caption = "Pattern",
+     .name = "Pattern",
+     .widget = "PatternComboBox"},
     {.key = "Dots",
      .member = &Options::dots,
      .kind = OptionKind::Count,
@@ -197,6 +211,23 @@ constexpr OptionRow kRows[] = {
      .caption = "Acceleration Z",
      .name = "Acceleration Z",
      .widget = "AccelZEdit"},
+    // GRBL's $11: the controller's corner speed follows it. Its inch default
+    // is the millimetre one as the unit switch converts it.
+    {.key = "JunctionDeviation",
+     .member = &Options::junctionDeviation,
+     .kind = OptionKind::Figure,
+     .unit = OptionUnit::Length,
+     .group = OptionGroup::Machine,
+     .defaultMm = "0.01",
+     .defaultInches = "",
+     .converts = true,
+     .zeroAllowed = true,
+     .flag = "--junction-deviation",
+     .metavar = "TEXT",
+     .help = "how the controller takes corners, 0 to stop at\nevery one (default 0.01 mm)",
+     .caption = "Junction deviation",
+     .name = "Junction deviation",
+     .widget = "JunctionDeviationEdit"},
     // What the program asks of the controller beyond the moves.
     {.key = "Spindle",
      .member = &Options::spindle,
@@ -324,6 +355,28 @@ std::string LawNumberText(DepthLawKind kind) {
   return "0";
 }
 
+std::optional<Pattern> PatternNamed(std::string_view word) {
+  for (const PatternRow& row : kPatterns) {
+    if (word.size() != row.word.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+      };
+      same = same && lower(word[i]) == lower(row.word[i]);
+    }
+    if (same) return row.pattern;
+  }
+  return std::nullopt;
+}
+
+std::string PatternWord(Pattern pattern) {
+  for (const PatternRow& row : kPatterns) {
+    if (row.pattern == pattern) return std::string(row.word);
+  }
+  return std::string(kPatterns.front().word);
+}
+
 std::string Number(double value) { return FormatGeneral(value); }
 
 template <typename T>
@@ -387,6 +440,8 @@ std::string OptionText(const OptionRow& row, const Options& options, char decima
   switch (row.kind) {
     case OptionKind::Law:
       return LawNumberText(Value<DepthLawKind>(row, options));
+    case OptionKind::Pattern:
+      return PatternWord(Value<Pattern>(row, options));
     case OptionKind::Count: {
       const int count = Value<int>(row, options);
       return count > 0 ? std::to_string(count) : std::string();
@@ -418,6 +473,14 @@ bool TakeOption(const OptionRow& row, Options& options, std::string_view text, b
       const std::optional<DepthLawKind> law = LawNamed(text);
       if (!law) return false;
       Value<DepthLawKind>(row, options) = *law;
+      return true;
+    }
+    case OptionKind::Pattern: {
+      // Empty is the first pattern, as a file without the key means.
+      const std::optional<Pattern> pattern =
+          TrimBlanks(text).empty() ? kPatterns.front().pattern : PatternNamed(TrimBlanks(text));
+      if (!pattern) return false;
+      Value<Pattern>(row, options) = *pattern;
       return true;
     }
     case OptionKind::Count: {
@@ -470,7 +533,7 @@ bool TakeOption(const OptionRow& row, Options& options, std::string_view text, b
         Value<std::string>(row, options) = OptionDefaultText(row, inches);
         return true;
       }
-      if (!ParseMachineFigure(trimmed, decimalSeparator)) return false;
+      if (!ParseMachineFigure(trimmed, decimalSeparator, row.zeroAllowed)) return false;
       Value<std::string>(row, options) = std::string(trimmed);
       return true;
     }
@@ -512,6 +575,7 @@ bool LoadOption(const OptionRow& row, Options& options, std::string_view text,
       Value<std::string>(row, options) =
           text.empty() ? OptionDefaultText(row, inches) : std::string(text);
       return true;
+    case OptionKind::Pattern:
     case OptionKind::Count:
     case OptionKind::Whole:
     case OptionKind::Seconds:
@@ -529,9 +593,12 @@ bool OptionIsDefault(const OptionRow& row, const Options& options, bool inches,
   const std::string fallback = OptionDefaultText(row, inches);
   if (row.kind == OptionKind::Figure) {
     const std::optional<double> value =
-        ParseMachineFigure(Value<std::string>(row, options), decimalSeparator);
-    const std::optional<double> standard = ParseMachineFigure(fallback);
-    return value && standard && std::fabs(*value - *standard) <= 1e-5 * *standard;
+        ParseMachineFigure(Value<std::string>(row, options), decimalSeparator, row.zeroAllowed);
+    const std::optional<double> standard = ParseMachineFigure(fallback, '.', row.zeroAllowed);
+    // Switching units back and forth prints four decimals each way: a small
+    // figure (0.01 mm is 0.0004 in) drifts by up to half an inch-decimal.
+    const double drift = row.converts ? (inches ? 0.00005 : 0.0013) : 0;
+    return value && standard && std::fabs(*value - *standard) <= std::max(1e-5 * *standard, drift);
   }
   Options standard;
   (void)TakeOption(row, standard, fallback, inches);
@@ -567,7 +634,7 @@ void ConvertOptions(Options& options, bool toInches, char decimalSeparator) {
     // Off stays off, and a text that does not read stays as it is, for the
     // Options dialog to point at.
     const bool reads = row.kind == OptionKind::Figure
-                           ? ParseMachineFigure(text, decimalSeparator).has_value()
+                           ? ParseMachineFigure(text, decimalSeparator, row.zeroAllowed).has_value()
                            : ParseLength(text, decimalSeparator).has_value();
     if (reads) text = ConvertUnitText(text, toInches, decimalSeparator);
   }
@@ -585,6 +652,14 @@ std::string Range(const OptionRow& row, bool namingUnit) {
       }
       return names;
     }
+    case OptionKind::Pattern: {
+      std::string words;
+      for (std::size_t i = 0; i < kPatterns.size(); ++i) {
+        if (i > 0) words += i + 1 == kPatterns.size() ? " or " : ", ";
+        words += kPatterns[i].word;
+      }
+      return words;
+    }
     case OptionKind::Count:
     case OptionKind::Whole:
       return std::string("a whole number") +
@@ -601,7 +676,7 @@ std::string Range(const OptionRow& row, bool namingUnit) {
     case OptionKind::Height:
       return "a length";
     case OptionKind::Figure:
-      return "a number above 0";
+      return row.zeroAllowed ? "a number of 0 or more" : "a number above 0";
   }
   return {};
 }

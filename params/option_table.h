@@ -42,9 +42,10 @@ enum class OptionKind {
   Seconds,  // seconds from `min` to `max`, in hundredths
   Number,   // a number from `min` to `max`, in hundredths
   Height,   // a length, or empty for none
-  Figure,   // a number above 0, or empty for the default
+  Figure,   // a number above 0 (or 0 too, where the row allows), or empty for the default
   Depth,    // a length from `min` to `max`, in the four decimals the program writes;
             // empty for the default
+  Pattern,  // a word of kPatterns, any letter case, empty for the first; a list in the dialog
 };
 
 // What the dialog's caption names after the value; lengths follow the units.
@@ -54,8 +55,8 @@ enum class OptionUnit { None, Rpm, Seconds, Length, Rate, Acceleration };
 // with the machine figures of the estimate.
 enum class OptionGroup { Job, Machine };
 
-using OptionMember = std::variant<DepthLawKind Options::*, int Options::*, bool Options::*,
-                                  double Options::*, std::string Options::*>;
+using OptionMember = std::variant<DepthLawKind Options::*, Pattern Options::*, int Options::*,
+                                  bool Options::*, double Options::*, std::string Options::*>;
 
 struct OptionRow {
   std::string_view key;  // in [Options]
@@ -71,6 +72,7 @@ struct OptionRow {
   bool converts = false;        // the unit switch converts the text, as it does a length or feed
   bool alwaysWritten = false;   // written whenever [Options] is; else only once not the default
   bool emptyIsDefault = false;  // an empty text takes the default (a Whole or a Number)
+  bool zeroAllowed = false;     // a Figure that takes 0 as well
   std::string_view switchedBy = {};  // key of the Switch row that enables this one; "" for none
   // Command line; a Switch's flag takes no value and turns it on.
   std::string_view flag = {};     // "" for none
@@ -161,6 +163,17 @@ struct DepthLawRow {
 inline constexpr std::array<DepthLawRow, 2> kDepthLaws{{
     {DepthLawKind::Classic, "classic", 0},
     {DepthLawKind::TrueTone, "true", 1},
+}};
+
+// The patterns, a row each, by the word the settings file, the command line
+// (in any letter case) and the dialog use.
+struct PatternRow {
+  Pattern pattern;
+  std::string_view word;
+};
+inline constexpr std::array<PatternRow, 2> kPatterns{{
+    {Pattern::Dots, "Dots"},
+    {Pattern::Lines, "Lines"},
 }};
 
 }  // namespace params

@@ -1,11 +1,16 @@
 #include "toolpath/coverage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include "toolpath/grooves.h"
+#include "toolpath/moves.h"
 
 namespace toolpath {
 
@@ -383,6 +388,108 @@ class CoverageComputer {
   std::size_t stride_ = 0;
 };
 
+// The coverage of the Lines pattern's grooves (toolpath/grooves.h), row by
+// row: a groove stays within its row's band, its top width linear between
+// the written points of its moves, a half disc at each end.
+class GrooveCoverage {
+ public:
+  GrooveCoverage(const Plan& plan, const picture::Raster& picture)
+      : plan_(plan), picture_(picture), xs_(plan.columnX, [&plan](int x) { return plan.X(x); }) {
+    for (int b = 0; b <= kWhite; ++b) {
+      const auto i = static_cast<std::size_t>(b);
+      width_[i] = plan.machined[i] ? plan.holeDiameter[i] : 0;
+    }
+  }
+
+  bool Run(int from, int to, const std::function<void(int, std::span<const float>)>& sink,
+           const std::atomic<bool>* cancel) const {
+    const auto w = static_cast<std::size_t>(picture_.width());
+    std::vector<double> area(w);
+    std::vector<float> row(w);
+    std::vector<RunPixel> run;
+    const double step = plan_.values.step;
+    for (int y = from; y < to; ++y) {
+      if (cancel && (y - from) % 64 == 0 && cancel->load(std::memory_order_relaxed)) return false;
+      std::fill(area.begin(), area.end(), 0.0);
+      ForEachRunOfRow(plan_, picture_, y, run,
+                      [&](int, const std::vector<RunPixel>& pixels) { AddRun(y, pixels, area); });
+      for (std::size_t x = 0; x < w; ++x) {
+        row[x] = static_cast<float>(std::min(1.0, area[x] / (step * step)));
+      }
+      sink(y, row);
+    }
+    return true;
+  }
+
+ private:
+  // The pixel whose square holds `x` (clamped to the row).
+  int Column(double x) const {
+    const double step = plan_.values.step;
+    const int c = static_cast<int>(std::floor((x - plan_.values.xOrigin) / step + 0.5));
+    return std::clamp(c, 0, picture_.width() - 1);
+  }
+  double Left(int c) const { return plan_.X(c) - plan_.values.step / 2; }
+
+  // Adds the area under the width, linear from w1 at x1 to w2 at x2, to the
+  // pixels it crosses.
+  void AddSegment(double x1, double w1, double x2, double w2, std::vector<double>& area) const {
+    if (x2 < x1) {
+      std::swap(x1, x2);
+      std::swap(w1, w2);
+    }
+    if (!(x2 > x1)) return;
+    const double step = plan_.values.step;
+    const auto at = [&](double x) { return w1 + (w2 - w1) * (x - x1) / (x2 - x1); };
+    for (int c = Column(x1); c <= Column(x2); ++c) {
+      const double u = std::max(x1, Left(c));
+      const double v = std::min(x2, Left(c) + step);
+      if (v > u) area[static_cast<std::size_t>(c)] += (v - u) * (at(u) + at(v)) / 2;
+    }
+  }
+
+  // Adds a half disc of `width` at `x` on the side `outward` (-1 or 1) of it:
+  // to the pixel holding x, less the part past that pixel's edge, which goes
+  // to the neighbour.
+  void AddEnd(double x, double width, int outward, std::vector<double>& area) const {
+    const double r = width / 2;
+    const int c = Column(x);
+    const double edge = outward > 0 ? Left(c) + plan_.values.step : Left(c);
+    const double h = std::fabs(edge - x);
+    double spill = 0;
+    if (h < r) spill = r * r * std::acos(h / r) - h * std::sqrt(r * r - h * h);
+    area[static_cast<std::size_t>(c)] += std::numbers::pi * r * r / 2 - spill;
+    const int neighbour = c + outward;
+    if (neighbour >= 0 && neighbour < picture_.width()) {
+      area[static_cast<std::size_t>(neighbour)] += spill;
+    }
+  }
+
+  void AddRun(int y, const std::vector<RunPixel>& pixels, std::vector<double>& area) const {
+    const RunPixel& first = pixels.front();
+    const RunPixel& last = pixels.back();
+    const double startX = (GrooveStartX(plan_, plan_.X(first.column), first.brightness, y));
+    const double endX = (GrooveEndX(plan_, plan_.X(last.column), last.brightness, y));
+    const int forward = y % 2 == 0 ? 1 : -1;
+    double atX = startX;
+    double atW = width_[static_cast<std::size_t>(first.brightness)];
+    AddEnd(startX, atW, -forward, area);
+    for (const RunPixel& p : pixels) {
+      const double x = xs_[p.column];
+      const double wide = width_[static_cast<std::size_t>(p.brightness)];
+      AddSegment(atX, atW, x, wide, area);
+      atX = x;
+      atW = wide;
+    }
+    AddSegment(atX, atW, endX, atW, area);
+    AddEnd(endX, atW, forward, area);
+  }
+
+  const Plan& plan_;
+  const picture::Raster& picture_;
+  WrittenPositions xs_;
+  std::array<double, kWhite + 1> width_{};
+};
+
 }  // namespace
 
 double CentredDiscShare(double diameter, double side) {
@@ -426,14 +533,23 @@ bool ComputeCoverageOfRows(const Plan& plan, const picture::Raster& picture,
                            std::span<const CoverageRows> ranges, const BandRowSink& sink,
                            const std::atomic<bool>* cancel) {
   if (picture.empty() || ranges.empty()) return true;
-  const CoverageComputer computer(plan, plan.Cut(picture));
+  const bool lines = plan.pattern == params::Pattern::Lines;
+  const picture::Raster& cut = plan.Cut(picture);
+  std::optional<CoverageComputer> computer;
+  std::optional<GrooveCoverage> grooves;
+  if (lines) {
+    grooves.emplace(plan, cut);
+  } else {
+    computer.emplace(plan, cut);
+  }
   const int h = picture.height();
   auto runBand = [&](int band) {
     const CoverageRows rows = ranges[static_cast<std::size_t>(band)];
     const int from = std::clamp(rows.from, 0, h);
     const int to = std::clamp(rows.to, from, h);
-    return computer.Run(
-        from, to, [&](int y, std::span<const float> row) { sink(band, y, row); }, cancel);
+    const auto rowSink = [&](int y, std::span<const float> row) { sink(band, y, row); };
+    return lines ? grooves->Run(from, to, rowSink, cancel)
+                 : computer->Run(from, to, rowSink, cancel);
   };
   const int bands = static_cast<int>(ranges.size());
   std::vector<std::thread> threads;

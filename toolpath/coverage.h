@@ -17,6 +17,11 @@
 //   overlap: a few thousandths of the square for the usual lens between two
 //   neighbours (the sum over a picture of two overlapping holes is within
 //   0.2% of two discs less their lens).
+// - With the Lines pattern a pixel's coverage is the share of its square
+//   that the grooves cover (toolpath/grooves.h): each groove's top width
+//   linear along X between the written points of its moves, a half disc of
+//   its width at each end (the part past the end pixel's edge counted in the
+//   neighbour), exact; a groove is taken to stay within its row's band.
 // - Which brightnesses occur is the plan's survey (Plan::brightnessCounts);
 //   the picture itself is read only for where each brightness is, and its
 //   dots as the plan cuts them (Plan::Cut).

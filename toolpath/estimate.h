@@ -2,25 +2,28 @@
 // writing the program.
 //
 // The time model:
-// - The program's own coordinates and feed are used as written: X, Y and Z
-//   rounded to four decimals, the feed to two.
+// - The program's own moves (toolpath/moves.h), with its coordinates and feed
+//   as written: X, Y and Z rounded to four decimals, the feed to two.
 // - The tool starts at the start position at the retract height, where the
 //   program's first two moves bring it; then it follows the program move by
 //   move to its last line.
-// - Every move starts and ends at rest. A move of length L at rate v with
-//   acceleration a takes L / v + v / a when L >= v^2 / a (it reaches v), else
-//   2 x sqrt(L / a) (it accelerates half way and brakes the other half).
-// - G0 moves in X and Y run at the rapid XY rate with the XY acceleration, over
-//   their straight length; G0 moves in Z at the rapid Z rate with the Z
-//   acceleration; G1 moves (the plunges, in Z) at the program's feed with the
-//   Z acceleration. Rates are per minute, accelerations per second squared,
-//   both in the job's units.
-// - A move of length 0 takes no time.
-// - With a rapid approach height, each plunge starts with a G0 Z down to it
-//   from the clearance height and feeds from there; with the spindle started
-//   by the program, its dwell (G4 P) adds its seconds.
-// A rate or acceleration of 0 or less, or a feed of 0 or less with a plunge to
-// make, gives an infinite time.
+// - The moves are planned as GRBL 1.1's planner plans them
+//   (toolpath/motion.h): each move's rate and acceleration are the axes'
+//   figures limited along its direction (G0 at the rapid rates, G1 at the
+//   program's feed), the speed through each corner follows the junction
+//   deviation, and look-ahead over the whole program makes each move's entry
+//   speed the highest from which the machine can still brake where it must.
+//   Each move is then a trapezoid, or a triangle when too short to cruise.
+//   Rates are per minute, accelerations per second squared, the junction
+//   deviation a length, all in the job's units.
+// - Two moves straight on (a rapid down to the approach height and the
+//   plunge after it) keep their speed; a plunge and the rapid back up stop
+//   between them; an XY rapid and a Z move turn a right angle, at a speed
+//   the junction deviation sets (0: a stop).
+// - With the spindle started by the program, the controller waits for it:
+//   the dwell (G4 P) adds its seconds; M3 and M5 take none.
+// A rate or acceleration of 0 or less, or a feed of 0 or less with a move to
+// make at it, gives an infinite time.
 //
 // Contract: exact for the model (sums in long double); the picture is read
 // once, row by row, as the plan cuts it (Plan::Cut); `cancel`, when given, is read between bands of
@@ -36,8 +39,9 @@
 
 namespace toolpath {
 
-// Seconds that a move of `length` takes from rest to rest at `ratePerMinute`
-// with `acceleration` (per second squared).
+// Seconds that a single move of `length` takes from rest to rest at
+// `ratePerMinute` with `acceleration` (per second squared): L / v + v / a when
+// L >= v^2 / a (it reaches v), else 2 x sqrt(L / a).
 double MoveSeconds(double length, double ratePerMinute, double acceleration);
 
 // Seconds the program of `plan` on `picture` takes on `machine`.

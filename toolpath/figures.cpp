@@ -21,7 +21,7 @@ std::optional<Figures> ComputeFigures(const Plan& plan, const picture::Raster& p
                                       const std::atomic<bool>* cancel) {
   const ProgramValues& v = plan.values;
   Figures f;
-  f.plunges = plan.machinedCount;
+  f.plunges = plan.plungeCount;
   f.lines = plan.lineCount;
   f.bytes = plan.byteCount;
   f.step = v.step;

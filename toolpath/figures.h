@@ -7,7 +7,7 @@
 //   toolpath/estimate.h.
 // - FigureLines gives one "Name: value" line per figure, in a fixed order and
 //   form that scripts can read:
-//     Plunges: N
+//     Plunges: N                                (with Lines: the runs, one plunge each)
 //     Lines: N
 //     Bytes: N
 //     Lowest Z: <number, four decimals> mm|in   ("Lowest Z: none" with no plunge)
@@ -40,7 +40,7 @@
 namespace toolpath {
 
 struct Figures {
-  std::int64_t plunges = 0;       // machined pixels
+  std::int64_t plunges = 0;       // machined pixels; with Lines, runs
   std::int64_t lines = 0;         // lines of the program
   std::int64_t bytes = 0;         // bytes of the program file
   std::optional<double> lowestZ;  // as written; nothing when no pixel is plunged

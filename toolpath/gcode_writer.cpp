@@ -1,5 +1,6 @@
 #include "toolpath/gcode_writer.h"
 
+#include "toolpath/grooves.h"
 #include "toolpath/internal/program_buffer.h"
 #include "toolpath/internal/program_text.h"
 
@@ -37,7 +38,11 @@ void WriteBlocks(const Plan& plan, const picture::Raster& picture, ProgramBuffer
 WriteResult WriteProgram(const Plan& plan, const picture::Raster& picture, ByteSink& sink) {
   ProgramBuffer out(sink);
   for (const std::string& line : plan.header) out.AppendLine(line);
-  WriteBlocks(plan, plan.Cut(picture), out);
+  if (plan.pattern == params::Pattern::Lines) {
+    WriteGrooves(plan, plan.Cut(picture), out);
+  } else {
+    WriteBlocks(plan, plan.Cut(picture), out);
+  }
   for (const std::string& line : plan.trailer) out.AppendLine(line);
   out.Flush();
   return {out.lineCount(), out.error()};

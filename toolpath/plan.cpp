@@ -9,6 +9,7 @@
 #include "params/options.h"
 #include "picture/adjust.h"
 #include "picture/resample.h"
+#include "toolpath/grooves.h"
 #include "toolpath/internal/plan_count.h"
 #include "toolpath/internal/program_text.h"
 #include "toolpath/light_tones.h"
@@ -181,6 +182,7 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& machi
 
   Plan plan;
   plan.invert = job.invert;
+  plan.pattern = job.options.pattern;
   ProgramValues& v = plan.values;
   v.width = w;
   v.height = h;
@@ -191,12 +193,13 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& machi
   v.workZ = field(job.workZ, 0);
   v.toolEndDiameter = field(job.toolEndDiameter, 0.2);
   v.vAngle = field(job.vAngle, 30);
-  const auto law =
-      params::MakeDepthLaw(job.options.depthLaw, {.step = v.step,
-                                                  .toolEndDiameter = v.toolEndDiameter,
-                                                  .vAngle = v.vAngle,
-                                                  .inches = job.inches,
-                                                  .minimumMark = job.options.minimumMark});
+  const auto law = params::MakeDepthLaw(job.options.depthLaw,
+                                        {.step = v.step,
+                                         .toolEndDiameter = v.toolEndDiameter,
+                                         .vAngle = v.vAngle,
+                                         .inches = job.inches,
+                                         .minimumMark = job.options.minimumMark},
+                                        job.options.pattern);
   v.fullPlungeDepth = law->FullPlungeDepth();
   v.lowestZ = v.workZ - v.fullPlungeDepth;
   v.clearanceZ = v.workZ + field(job.clearance, 1);
@@ -267,6 +270,21 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& machi
   auto blocks = std::make_shared<BlockTable>(xs, w, ys, h, plan.depthZ, v.clearanceZ, v.approachZ);
   plan.blockLineCount = blocks->lineCount();
 
+  if (plan.pattern == params::Pattern::Lines) {
+    for (int stored = 0; stored <= kWhite; ++stored) {
+      const auto b = static_cast<std::size_t>(Brightness(stored, job.invert));
+      plan.brightnessCounts[b] = survey.brightnessCounts[static_cast<std::size_t>(stored)];
+      if (plan.machined[b]) plan.machinedCount += plan.brightnessCounts[b];
+    }
+    const GrooveSize grooves = SizeGrooves(plan, picture);
+    plan.plungeCount = grooves.runs;
+    plan.lineCount =
+        static_cast<std::int64_t>(plan.header.size() + plan.trailer.size()) + grooves.lines;
+    plan.byteCount = LineBytes(plan.header) + LineBytes(plan.trailer) + grooves.bytes;
+    plan.blocks = std::move(blocks);
+    return plan;
+  }
+
   // Size the program from the survey's counts: each block is its column's,
   // its row's and its brightness's piece.
   std::int64_t bytes = LineBytes(plan.header) + LineBytes(plan.trailer);
@@ -291,6 +309,7 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& machi
     plan.machinedCount += n;
     bytes += n * static_cast<std::int64_t>(blocks->depthLength(b));
   }
+  plan.plungeCount = plan.machinedCount;
   plan.lineCount = static_cast<std::int64_t>(plan.header.size() + plan.trailer.size()) +
                    plan.blockLineCount * plan.machinedCount;
   plan.byteCount = bytes;

@@ -13,6 +13,9 @@
 //   brightness (after inversion). What reads the plan for the cut's
 //   geometry (a preview, an estimate) takes the Z as written and the hole
 //   diameters from here, never from the job.
+// - With the Lines pattern the plan sizes the grooves' lines from the
+//   picture (toolpath/grooves.h) and the Z per brightness comes from
+//   params::GrooveLaw; `holeDiameter` is then each groove's top width.
 // - The plan alone decides the program's shape: the header and trailer lines
 //   (their number follows the spindle and approach options) and how many
 //   lines a pixel's block has. The writer only lays them out.
@@ -89,6 +92,9 @@ Survey SurveyPicture(const picture::Raster& picture, bool invert);
 struct Plan {
   ProgramValues values;
   bool invert = false;
+  // Dots: a block per machined pixel; Lines: a groove per run of them
+  // (toolpath/grooves.h), whose widths are `holeDiameter`.
+  params::Pattern pattern = params::Pattern::Dots;
   std::vector<std::string> header;  // without line ends
   std::vector<std::string> trailer;
   // Per column and per row; empty for an axis that keeps no tables. X and
@@ -107,9 +113,12 @@ struct Plan {
   // reads the plan learns from here which brightnesses occur and how often,
   // without looking at the picture again.
   BrightnessCounts brightnessCounts{};
-  std::int64_t machinedCount = 0;            // pixels that get a block
-  int blockLineCount = 3;                    // lines of one block
-  std::int64_t lineCount = 0;                // header + trailer + blockLineCount x machined pixels
+  std::int64_t machinedCount = 0;  // pixels that get a block (or a groove)
+  std::int64_t plungeCount = 0;    // plunges: machined pixels, or runs
+  int blockLineCount = 3;          // lines of one block
+  // Header + trailer + blockLineCount x machined pixels; with Lines, the
+  // grooves' lines instead of the blocks.
+  std::int64_t lineCount = 0;
   std::int64_t byteCount = 0;                // bytes of the program file
   std::shared_ptr<const BlockTable> blocks;  // the blocks' text, for the writer
   // The picture as cut where it differs from the machined picture: light

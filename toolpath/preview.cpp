@@ -1,5 +1,7 @@
 #include "toolpath/preview.h"
 
+#include "toolpath/grooves.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -286,7 +288,13 @@ class DiscPainter {
       const int firstDot = std::max(0, static_cast<int>(std::ceil(top - largest_)));
       const int lastDot =
           std::min(picture_.height() - 1, static_cast<int>(std::floor(bottom + largest_)));
-      for (int y = firstDot; y <= lastDot; ++y) PaintDotRow(y, oy, lines.data());
+      for (int y = firstDot; y <= lastDot; ++y) {
+        if (plan_.pattern == params::Pattern::Lines) {
+          PaintGrooveRow(y, oy, lines.data());
+        } else {
+          PaintDotRow(y, oy, lines.data());
+        }
+      }
       std::uint8_t* out = image_.grey.data() + static_cast<std::size_t>(oy - region_.y) * width;
       std::fill(counts.begin(), counts.end(), 0);
       for (int k = 0; k < kPreviewSubRows; ++k) {
@@ -335,6 +343,69 @@ class DiscPainter {
         if (from < to) SetBits(lines + static_cast<std::size_t>(k) * width, from, to);
       }
     }
+  }
+
+  // Sets the samples of sub-row k between a and e (in dot units along the
+  // row, dot column x spanning [x, x + 1)).
+  void Span(std::uint16_t* lines, int k, double a, double e) const {
+    const auto width = static_cast<std::size_t>(image_.width);
+    const double left = region_.x * 16.0;
+    const double from16 = a * sx_ * 16 - left;
+    const double to16 = e * sx_ * 16 - left;
+    const std::int64_t from =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(from16 - 0.5)));
+    const std::int64_t to =
+        std::min<std::int64_t>(static_cast<std::int64_t>(width) * 16,
+                               static_cast<std::int64_t>(std::ceil(std::min(to16, 1e15) - 0.5)));
+    if (from < to) SetBits(lines + static_cast<std::size_t>(k) * width, from, to);
+  }
+
+  // The grooves of dot row y on the sub-rows of output row oy: along each
+  // run, the half width linear between its moves' points, a disc at each
+  // end (toolpath/grooves.h); in dot units.
+  void PaintGrooveRow(int y, int oy, std::uint16_t* lines) const {
+    const double step = plan_.values.step;
+    if (!(step > 0)) return;
+    const double centre = (y + 0.5) * sy_;
+    const double reach = largest_ * sy_;
+    const int kFrom =
+        std::max(0, static_cast<int>(std::ceil((centre - reach - oy) * kPreviewSubRows - 0.5)));
+    const int kTo =
+        std::min(kPreviewSubRows - 1,
+                 static_cast<int>(std::floor((centre + reach - oy) * kPreviewSubRows - 0.5)));
+    if (kFrom > kTo) return;
+    const auto dotX = [&](double x) { return (x - plan_.values.xOrigin) / step + 0.5; };
+    std::vector<RunPixel> run;
+    std::vector<std::pair<double, double>> points;  // along the row, half width
+    ForEachRunOfRow(plan_, picture_, y, run, [&](int, const std::vector<RunPixel>& pixels) {
+      const RunPixel& first = pixels.front();
+      const RunPixel& last = pixels.back();
+      points.clear();
+      points.emplace_back(dotX(GrooveStartX(plan_, plan_.X(first.column), first.brightness, y)),
+                          radius_[static_cast<std::size_t>(first.brightness)]);
+      for (const RunPixel& p : pixels) {
+        points.emplace_back(p.column + 0.5, radius_[static_cast<std::size_t>(p.brightness)]);
+      }
+      points.emplace_back(dotX(GrooveEndX(plan_, plan_.X(last.column), last.brightness, y)),
+                          radius_[static_cast<std::size_t>(last.brightness)]);
+      for (int k = kFrom; k <= kTo; ++k) {
+        const double dy = std::fabs((oy + (k + 0.5) / kPreviewSubRows - centre) / sy_);
+        for (const auto& end : {points.front(), points.back()}) {
+          const double h2 = end.second * end.second - dy * dy;
+          if (h2 > 0) Span(lines, k, end.first - std::sqrt(h2), end.first + std::sqrt(h2));
+        }
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+          double a = points[i].first;
+          double e = points[i + 1].first;
+          const double ra = points[i].second;
+          const double re = points[i + 1].second;
+          if (ra < dy && re < dy) continue;
+          if (ra < dy) a += (dy - ra) / (re - ra) * (e - a);
+          if (re < dy) e += (dy - re) / (ra - re) * (a - e);
+          Span(lines, k, std::min(a, e), std::max(a, e));
+        }
+      }
+    });
   }
 
   static void SetBits(std::uint16_t* line, std::int64_t from, std::int64_t to) {

@@ -23,6 +23,10 @@
 //   uniform grey had bands (periods above two dots) of up to 30 grey levels
 //   between 1 and 1.75 pixels per dot, up to 6 below 2.75 and up to 2.4
 //   below 3.75, and no more than 1.2 from there to 6.
+// - With the Lines pattern the grooves take the discs' place: where discs
+//   are drawn, each run is its groove as cut (toolpath/grooves.h), its half
+//   width linear between its moves' points along the row, a disc at each
+//   end; elsewhere the area-correct reduction of the grooves' coverage.
 // - The face is drawn from the dots as the plan cuts them (Plan::Cut); the
 //   aim image (RenderAimRegion) is the picture the cut aims at on the
 //   same grid, before any light grey is decided dot by dot: each dot's grey is its brightness after

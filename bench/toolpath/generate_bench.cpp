@@ -15,7 +15,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "params/job.h"
 #include "picture/raster.h"
 #include "toolpath/byte_sink.h"
 #include "toolpath/gcode_writer.h"
@@ -139,7 +142,68 @@ void BM_ProgramIntoMemory(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 
+// Smooth tones with detail and grain, as a photograph gives: what the Lines
+// pattern is for, its runs as long as a photo's.
+picture::Raster PhotoLike(int width, int height) {
+  picture::Raster r(width, height);
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* p = r.row(y);
+    for (int x = 0; x < width; ++x, p += 3) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      const double grain = static_cast<double>(state >> 40) / (1 << 24) - 0.5;
+      const double v = 128 + 60 * std::sin(x / 170.0) * std::cos(y / 230.0) +
+                       40 * std::sin((x + y) / 57.0) + 40 * grain;
+      p[0] = p[1] = p[2] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+    }
+  }
+  return r;
+}
+
+// Dots against Lines on the same 4000 x 3000 picture, plan and writing into
+// memory, in one run: the summary prints the ratio (1.4 on the photo-like
+// picture when measured). Third argument: 0 dots, 1 lines; fourth: 0 the
+// photo-like picture, 1 noise (the worst case for Lines: its greys change
+// from dot to dot and many are spread as marks, a run every few dots).
+std::map<std::pair<int, int>, double> g_patternSeconds;
+
+void BM_PatternIntoMemory(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const picture::Raster picture =
+      state.range(3) == 0 ? PhotoLike(width, height) : NoisePicture(width, height);
+  params::Job job = BenchTexts("unused.nc");
+  // A tip well below the step (0.25 mm), as a job cut in grooves has: with
+  // the 0.2 mm tip nearly every grey would be too light for a groove of its
+  // own and be spread as marks, a run every few dots.
+  job.toolEndDiameter = "0.05";
+  // True tone, whose light greys are spread over their dots as the grooves'
+  // are: both patterns pay for that alike.
+  job.options.depthLaw = params::DepthLawKind::TrueTone;
+  job.options.pattern = state.range(2) == 0 ? params::Pattern::Dots : params::Pattern::Lines;
+  std::size_t bytes = 0;
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    toolpath::CountingSink sink;
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
+    const toolpath::WriteResult written = toolpath::WriteProgram(*plan, picture, sink);
+    benchmark::DoNotOptimize(written);
+    total += Seconds(std::chrono::steady_clock::now() - start);
+    bytes = sink.size;
+  }
+  g_patternSeconds[{static_cast<int>(state.range(3)), static_cast<int>(state.range(2))}] =
+      total / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+
 BENCHMARK(BM_PlanRun)->Args({1000, 1000})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatternIntoMemory)
+    ->Args({4000, 3000, 0, 0})
+    ->Args({4000, 3000, 1, 0})
+    ->Args({4000, 3000, 0, 1})
+    ->Args({4000, 3000, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramIntoMemory)
     ->Args({1000, 1000})
     ->Args({4000, 3000})
@@ -203,6 +267,14 @@ void PrintSummary() {
     std::printf("%5dx%-5d %10lld %12ju %10.3f %10.3f %7.2f %9.1f\n", size.first, size.second,
                 static_cast<long long>(m.lines), m.bytes, m.generateSeconds, m.plainSeconds,
                 m.generateSeconds / m.plainSeconds, m.bytes / 1e6 / m.generateSeconds);
+  }
+  for (const int kind : {0, 1}) {
+    const auto dots = g_patternSeconds.find({kind, 0});
+    const auto lines = g_patternSeconds.find({kind, 1});
+    if (dots == g_patternSeconds.end() || lines == g_patternSeconds.end()) continue;
+    std::printf("4000x3000 %s, plan and write into memory: dots %.3f s, lines %.3f s, ratio %.2f\n",
+                kind == 0 ? "photo-like" : "noise", dots->second, lines->second,
+                lines->second / dots->second);
   }
   std::printf("peak resident memory of this process: %.1f MB (largest picture %.1f MB)\n",
               usage.ru_maxrss / 1024.0, 4000 * 3000 * 3 / 1e6);

@@ -139,12 +139,33 @@ BENCHMARK(BM_Plan)
     ->Arg(static_cast<int>(params::DepthLawKind::TrueTone))
     ->Unit(benchmark::kMillisecond);
 
+// At most a second: the figures follow the fields as they are typed.
 void BM_EstimateSeconds(benchmark::State& state) {
+  (void)Plan();  // made once, outside the timing
   for (auto _ : state) {
     benchmark::DoNotOptimize(toolpath::EstimateSeconds(Plan(), Picture(), params::Machine{}));
   }
 }
 BENCHMARK(BM_EstimateSeconds)->Unit(benchmark::kMillisecond);
+
+// The same picture cut as grooves: a move per pixel, planned through the
+// same look-ahead.
+const toolpath::Plan& LinesPlan() {
+  static const toolpath::Plan plan = [] {
+    params::Job job = BenchJob();
+    job.options.pattern = params::Pattern::Lines;
+    return *toolpath::PlanRun(job, Picture());
+  }();
+  return plan;
+}
+
+void BM_EstimateSecondsLines(benchmark::State& state) {
+  (void)LinesPlan();  // made once, outside the timing
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(toolpath::EstimateSeconds(LinesPlan(), Picture(), params::Machine{}));
+  }
+}
+BENCHMARK(BM_EstimateSecondsLines)->Unit(benchmark::kMillisecond);
 
 void BM_AllFigures(benchmark::State& state) {
   for (auto _ : state) {

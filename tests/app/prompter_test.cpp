@@ -182,6 +182,7 @@ void QtPrompterTest::theOptionsDialogShowsEveryOptionOfTheTable() {
   QVERIFY(checked);
   QCOMPARE(captions,
            (QStringList{
+               QStringLiteral("Pattern:"),
                QStringLiteral("Dots along the chosen side:"),
                QStringLiteral("True tone minimum mark depth (in):"),
                QStringLiteral("Brightness (-100 to 100):"),
@@ -197,6 +198,7 @@ void QtPrompterTest::theOptionsDialogShowsEveryOptionOfTheTable() {
                QStringLiteral("Rapid rate Z (in/min):"),
                QStringLiteral("Acceleration X and Y (in/s\u00b2):"),
                QStringLiteral("Acceleration Z (in/s\u00b2):"),
+               QStringLiteral("Junction deviation (in):"),
            }));
   QVERIFY(answer.has_value());
   QCOMPARE(answer->text("Dots"), QStringLiteral("150"));

@@ -469,7 +469,7 @@ TEST(CommandLine, DryRunFiguresAndPreview) {
       "Step: 0.5000 mm\n"
       "Tone error: 0.307\n"
       "Dot error: 0.290\n";
-  const std::string time = "Estimated time: 0:00:05 (4.9 s)\n";
+  const std::string time = "Estimated time: 0:00:04 (4.5 s)\n";
   const std::string saved = summary + "Finished, 41 Lines of G Code saved.\n";
   auto bad = [](const std::string& problem) {
     return "dotrelief-cli: " + problem + "\n" + std::string(kUsage);
@@ -515,8 +515,21 @@ TEST(CommandLine, DryRunFiguresAndPreview) {
        Example({"--dry-run", "--rapid-xy", "6000", "--rapid-z", "2000", "--accel-xy", "400",
                 "--accel-z", "200", "@/picture.bmp"}),
        0,
-       summary + figures + "Estimated time: 0:00:04 (4.1 s)\n",
+       summary + figures + "Estimated time: 0:00:04 (3.9 s)\n",
        "",
+       {}},
+      {"every corner a stop",
+       Example({"--dry-run", "--junction-deviation", "0", "@/picture.bmp"}),
+       0,
+       summary + figures + "Estimated time: 0:00:05 (4.7 s)\n",
+       "",
+       {}},
+      {"junction deviation below zero",
+       Example({"--dry-run", "--junction-deviation", "-0.01", "@/picture.bmp"}),
+       2,
+       "",
+       bad("--junction-deviation (JunctionDeviation in the settings) takes a number of 0 or "
+           "more, not \"-0.01\""),
        {}},
       {"machine figure not a number",
        Example({"--dry-run", "--accel-z", "fast", "@/picture.bmp"}),
@@ -534,7 +547,7 @@ TEST(CommandLine, DryRunFiguresAndPreview) {
        Example({"--settings", "@/fast.ini", "--dry-run", "@/picture.bmp"}),
        0,
        "Dotrelief = 4.50mm W x 4.00mm H. Step per pixel = 0.50mm.\n" + figures +
-           "Estimated time: 0:00:04 (4.1 s)\n",
+           "Estimated time: 0:00:04 (3.9 s)\n",
        "",
        {"fast.ini"}},
       {"bad machine figure in the settings file",
@@ -824,6 +837,47 @@ TEST(CommandLine, DryRunAndPreviewOnEveryPictureFormat) {
     EXPECT_GT(height, 1);
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"face.png"});
   }
+}
+
+// A photo 120 mm wide at 200 dots across with a 60 degree V cutter: cut as
+// grooves at a feed of 1000 mm/min it takes at most a quarter of the time of
+// the dots at a plunge feed of 200 (true tone), on the same machine, and its
+// tone as seen stays within 0.02 of the picture's.
+TEST(CommandLine, LinesCutAPhotoInAQuarterOfTheDotsTime) {
+  ScratchFolder folder;
+  const std::string photo = std::string(DOTRELIEF_FIXTURES) + "/jpeg/pillow_flower.jpg";
+  auto figure = [](const std::string& out, const std::string& name) {
+    const std::size_t at = out.find(name + ": ");
+    EXPECT_NE(at, std::string::npos) << out;
+    return at == std::string::npos ? std::string() : out.substr(at + name.size() + 2);
+  };
+  auto seconds = [&](const std::string& out) {
+    const std::string time = figure(out, "Estimated time");
+    return std::stod(time.substr(time.find('(') + 1));
+  };
+  const std::vector<std::string> job{
+      DOTRELIEF_CLI, "--dry-run", "--width",         "120",  "--dots",         "200",
+      "--v-angle",   "60",        "--tool-diameter", "6.35", "--tip-diameter", "0.2",
+      "--max-depth", "2",         "--thickness",     "5",    "--tone",         "true"};
+  std::vector<std::string> dots = job;
+  for (const char* a : {"--pattern", "dots", "--feedrate", "200"}) dots.push_back(a);
+  dots.push_back(photo);
+  std::vector<std::string> lines = job;
+  for (const char* a : {"--pattern", "lines", "--feedrate", "1000"}) lines.push_back(a);
+  lines.push_back(photo);
+  const Outcome d = RunProgram(dots, folder.path().string());
+  const Outcome l = RunProgram(lines, folder.path().string());
+  ASSERT_EQ(d.exitCode, 0) << d.err;
+  ASSERT_EQ(l.exitCode, 0) << l.err;
+  const double dotsSeconds = seconds(d.out);
+  const double linesSeconds = seconds(l.out);
+  const double toneError = std::stod(figure(l.out, "Tone error"));
+  std::printf(
+      "Flower, 200 dots across: dots %.0f s, lines %.0f s (%.3f of it), "
+      "tone error of the lines %.3f\n",
+      dotsSeconds, linesSeconds, linesSeconds / dotsSeconds, toneError);
+  EXPECT_LE(linesSeconds, dotsSeconds / 4);
+  EXPECT_LE(toneError, 0.02);
 }
 
 TEST(CommandLine, HelpListsEveryOption) {

@@ -99,6 +99,16 @@ TEST(OptionTable, RefusalsStateTheRange) {
        "--rapid-z (RapidZ in the settings) takes a number above 0, not \"fast\""},
       {"RapidZ", "", true, "", ""},
       {"ToneLaw", "sepia", false, "", "--tone takes classic or true, not \"sepia\""},
+      {"Pattern", "lines", false, "", ""},
+      {"Pattern", " DOTS ", false, "", ""},
+      {"Pattern", "", false, "", ""},
+      {"Pattern", "grooves", false, "Pattern: Dots or Lines.",
+       "--pattern takes Dots or Lines, not \"grooves\""},
+      {"JunctionDeviation", "0", false, "", ""},
+      {"JunctionDeviation", "-0.01", false,
+       "Junction deviation: a number of 0 or more, or empty for 0.01.",
+       "--junction-deviation (JunctionDeviation in the settings) takes a number of 0 or more, "
+       "not \"-0.01\""},
       {"Brightness", "-100", false, "", ""},
       {"Brightness", " 100 ", false, "", ""},
       {"Brightness", "-101", false, "Brightness: a whole number from -100 to 100, or empty for 0.",
@@ -182,6 +192,8 @@ TEST(OptionTable, LoadingToleratesAnEditedFile) {
       {"Approach", "1e-1", std::nullopt, ""},
       {"RapidXY", "fast", std::nullopt, "fast"},  // the run reports it
       {"RapidXY", "", std::nullopt, "3000"},
+      {"Pattern", "lines", std::nullopt, "Lines"},
+      {"Pattern", "hatch", std::nullopt, "Dots"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " \"" + std::string(c.text) + "\"");
@@ -229,6 +241,9 @@ TEST(OptionTable, LoadingSaysWhetherTheTextWasTaken) {
       {"Approach", "1e-1", std::nullopt, false},
       {"RapidXY", "fast", std::nullopt, true},  // kept as it is; the run reports it
       {"RapidXY", "", std::nullopt, true},
+      {"Pattern", "Lines", std::nullopt, true},
+      {"Pattern", "", std::nullopt, true},
+      {"Pattern", "hatch", std::nullopt, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " \"" + std::string(c.text) + "\"");
@@ -253,6 +268,12 @@ TEST(OptionTable, TheUnitSwitchConvertsLengthsAndFigures) {
   // the default.
   EXPECT_EQ(options.rapidXY, "2999.9991");
   EXPECT_TRUE(params::OptionIsDefault(Row("RapidXY"), options, false));
+  // A small length drifts by more than its share: 0.01 mm is 0.0004 in, and
+  // back 0.0102 mm.
+  EXPECT_EQ(options.junctionDeviation, "0.0102");
+  EXPECT_TRUE(params::OptionIsDefault(Row("JunctionDeviation"), options, false));
+  options.junctionDeviation = "0.0115";
+  EXPECT_FALSE(params::OptionIsDefault(Row("JunctionDeviation"), options, false));
 }
 
 // The minimum mark's default goes to the other unit's default, so that a
@@ -284,8 +305,8 @@ TEST(OptionTable, TheDialogListsTheJobsOptionsThenTheMachine) {
   for (const params::OptionRow* row : params::DialogOptionRows())
     keys += std::string(row->key) + " ";
   EXPECT_EQ(keys,
-            "Dots MinimumMark Brightness Contrast Gamma Normalize Sharpen Spindle SpindleRPM Dwell "
-            "Approach RapidXY RapidZ AccelXY AccelZ ");
+            "Pattern Dots MinimumMark Brightness Contrast Gamma Normalize Sharpen Spindle "
+            "SpindleRPM Dwell Approach RapidXY RapidZ AccelXY AccelZ JunctionDeviation ");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/toolpath/test_support.h"
+#include "toolpath/generate.h"
 
 namespace {
 
@@ -78,39 +79,44 @@ bool PlainNumber(std::string_view text) {
   return digit;
 }
 
-TEST(ControllerCheck, GoldenProgramsUseOnlyGrblWordsInShortLines) {
+// Only the words GRBL 1.1 knows, each a letter and a plain number, in lines
+// of at most 80 characters.
+void ExpectGrblWordsInShortLines(const std::vector<std::string>& lines) {
   static const std::set<std::string> kCodes{"G0",  "G1",  "G4", "G17", "G20", "G21",
                                             "G90", "G94", "M3", "M5",  "M30"};
   static const std::string kValueLetters = "FSTXYZP";
+  ASSERT_FALSE(lines.empty());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + line);
+    EXPECT_LE(line.size(), 80u);
+    if (!line.empty() && line.front() == '(') {
+      // A comment: whole, on its own line, with nothing nested.
+      EXPECT_EQ(line.back(), ')');
+      EXPECT_EQ(line.find_first_of("()", 1), line.size() - 1);
+      continue;
+    }
+    ASSERT_FALSE(line.empty());
+    std::size_t start = 0;
+    while (start <= line.size()) {
+      const std::size_t end = std::min(line.find(' ', start), line.size());
+      const std::string word = line.substr(start, end - start);
+      ASSERT_GE(word.size(), 2u) << "a lone letter or a double blank";
+      if (word[0] == 'G' || word[0] == 'M') {
+        EXPECT_TRUE(kCodes.count(word)) << word;
+      } else {
+        EXPECT_NE(kValueLetters.find(word[0]), std::string::npos) << word;
+        EXPECT_TRUE(PlainNumber(std::string_view(word).substr(1))) << word;
+      }
+      start = end + 1;
+    }
+  }
+}
+
+TEST(ControllerCheck, GoldenProgramsUseOnlyGrblWordsInShortLines) {
   for (const std::string& name : GoldenNames()) {
     SCOPED_TRACE(name);
-    const std::vector<std::string> lines = Lines(ReadBytes(GoldenPath(name)));
-    ASSERT_FALSE(lines.empty());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const std::string& line = lines[i];
-      SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + line);
-      EXPECT_LE(line.size(), 80u);
-      if (!line.empty() && line.front() == '(') {
-        // A comment: whole, on its own line, with nothing nested.
-        EXPECT_EQ(line.back(), ')');
-        EXPECT_EQ(line.find_first_of("()", 1), line.size() - 1);
-        continue;
-      }
-      ASSERT_FALSE(line.empty());
-      std::size_t start = 0;
-      while (start <= line.size()) {
-        const std::size_t end = std::min(line.find(' ', start), line.size());
-        const std::string word = line.substr(start, end - start);
-        ASSERT_GE(word.size(), 2u) << "a lone letter or a double blank";
-        if (word[0] == 'G' || word[0] == 'M') {
-          EXPECT_TRUE(kCodes.count(word)) << word;
-        } else {
-          EXPECT_NE(kValueLetters.find(word[0]), std::string::npos) << word;
-          EXPECT_TRUE(PlainNumber(std::string_view(word).substr(1))) << word;
-        }
-        start = end + 1;
-      }
-    }
+    ExpectGrblWordsInShortLines(Lines(ReadBytes(GoldenPath(name))));
   }
 }
 
@@ -259,7 +265,8 @@ TEST(ControllerCheck, LinuxCncRunsEveryGoldenProgramAsItsOptionsSay) {
     }
     // Apart from the approach rapids, the same moves as the worked example:
     // the clearance moves and the plunges are unchanged.
-    if (name.rfind("worked_example_", 0) == 0 && name != "worked_example_true_tone") {
+    if (name.rfind("worked_example_", 0) == 0 && name != "worked_example_true_tone" &&
+        name != "worked_example_lines") {
       const std::vector<Canonical> moves = MovesWithoutApproach(c, options.approachZ);
       const std::vector<Canonical> expected = MovesWithoutApproach(plain.commands, std::nullopt);
       ASSERT_EQ(moves.size(), expected.size());
@@ -268,6 +275,55 @@ TEST(ControllerCheck, LinuxCncRunsEveryGoldenProgramAsItsOptionsSay) {
         EXPECT_EQ(moves[i].args, expected[i].args) << "move " << i;
       }
     }
+  }
+}
+
+// Programs of the Lines pattern beyond the golden one: runs of many pixels
+// (a grey ramp with white gaps), with the controller options, in inches, far
+// from the origin. Each is written by the run, holds only GRBL's words in
+// short lines, and LinuxCNC takes it whole, its grooves feeding at the feed.
+TEST(ControllerCheck, LinesProgramsRunOnBothControllers) {
+  picture::Raster ramp(40, 6);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const bool gap = x == 13 || x == 26;
+      ramp.setPixel(x, y, gap ? kWhite : Grey(static_cast<std::uint8_t>(x * 4)));
+    }
+  }
+  struct Case {
+    const char* name;
+    bool spindle;
+    const char* approach;
+    bool inches;
+    const char* x;
+  };
+  const std::optional<std::string> rs274 = FindRs274();
+  for (const Case& c :
+       {Case{"plain", false, "", false, "0"}, Case{"spindle and approach", true, "0.3", false, "0"},
+        Case{"inches", false, "", true, "0"},
+        Case{"far from the origin", false, "", false, "-98765.4321"}}) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    params::Job job = WorkedExampleTexts();
+    job.dimension = "30";
+    job.inches = c.inches;
+    job.pictureX = c.x;
+    job.options.pattern = params::Pattern::Lines;
+    job.options.spindle = c.spindle;
+    job.options.dwell = 1;
+    job.options.approach = c.approach;
+    job.outputName = folder / "lines.nc";
+    RecordingObserver observer;
+    ASSERT_EQ(toolpath::Generate(job, ramp, observer).outcome, toolpath::Outcome::Saved);
+    ExpectGrblWordsInShortLines(Lines(ReadBytes(job.outputName)));
+    if (!rs274) continue;
+    const Interpretation run = Interpret(*rs274, job.outputName, folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_GE(FirstOf(run.commands, "PROGRAM_END"), 0) << run.output;
+    // Three runs a row, each a plunge, a feed per pixel and one to its end.
+    std::size_t feeds = 0;
+    for (const Canonical& command : run.commands) feeds += command.name == "STRAIGHT_FEED";
+    EXPECT_EQ(feeds, 6u * (3 * 2 + 40 - 2));
   }
 }
 

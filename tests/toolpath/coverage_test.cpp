@@ -239,3 +239,55 @@ TEST(Coverage, CancelStopsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Lines pattern's grooves on one row: a run of equal greys between white
+// pixels. Every pixel of the run covers its darkness (the groove's width over
+// the step), the ends' half discs included; what reaches past an end pixel's
+// edge is the circular segment beyond it, in the white neighbour. Widths and
+// depths as written: the row's whole coverage is the run's width times its
+// length plus the end discs, to the written positions' rounding.
+TEST(Coverage, GroovesCoverEachPixelsDarkness) {
+  struct Case {
+    std::uint8_t grey;
+    int runLength;
+  };
+  for (const Case c : {Case{0, 1}, Case{0, 4}, Case{64, 3}, Case{128, 5}, Case{100, 2}}) {
+    SCOPED_TRACE(std::to_string(c.grey) + " x " + std::to_string(c.runLength));
+    const int width = c.runLength + 2;
+    picture::Raster row(width, 1);
+    for (int x = 0; x < width; ++x) {
+      row.setPixel(x, 0, x == 0 || x == width - 1 ? kWhite : Grey(c.grey));
+    }
+    params::Job texts = WorkedExampleTexts();
+    texts.options.pattern = params::Pattern::Lines;
+    texts.dimension = std::to_string(3 + width);  // a step of 1 mm
+    const auto plan = toolpath::PlanRun(texts, row);
+    ASSERT_TRUE(plan);
+    const double step = plan->values.step;
+    const auto b = static_cast<std::size_t>(3 * c.grey);
+    const double w = plan->holeDiameter[b];
+    ASSERT_GT(w, 0);
+    // The written width follows the darkness to the Z's four decimals.
+    EXPECT_NEAR(w / step, 1 - c.grey / 255.0, 2e-3);
+    std::vector<float> coverage;
+    ASSERT_TRUE(toolpath::ComputeCoverageInBands(
+        *plan, row, 1,
+        [&](int, int, std::span<const float> r) { coverage.assign(r.begin(), r.end()); }));
+    // The end disc's segment past the edge: its centre pi w / 8 inside.
+    const double r = w / 2;
+    const double h = kPi * w / 8;
+    const double spill = r * r * std::acos(h / r) - h * std::sqrt(r * r - h * h);
+    for (int x = 0; x < width; ++x) {
+      const bool end = x == 1 || x == width - 2;
+      const bool white = x == 0 || x == width - 1;
+      double expected = w / step;
+      if (white) expected = spill / (step * step);
+      if (end) expected -= spill / (step * step) * (c.runLength == 1 ? 2 : 1);
+      EXPECT_NEAR(coverage[static_cast<std::size_t>(x)], expected, 1e-3) << "pixel " << x;
+    }
+  }
+}
+
+}  // namespace

@@ -5,13 +5,18 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <tuple>
+#include <vector>
 
+#include "params/machine.h"
 #include "params/number_text.h"
+#include "params/options.h"
 #include "tests/toolpath/test_support.h"
 #include "toolpath/coverage.h"
 #include "toolpath/estimate.h"
 #include "toolpath/figures.h"
+#include "toolpath/motion.h"
 
 namespace {
 
@@ -42,7 +47,12 @@ TEST(Estimate, OneMoveFromRestToRest) {
 // The worked example (tests/golden/worked_example/expected.nc) on the default
 // machine: rapid XY 50 mm/s at 200 mm/s^2 (full rate from 12.5 mm), rapid Z
 // 16.667 mm/s at 100 mm/s^2 (from 2.778 mm), feed 3.333 mm/s at 100 mm/s^2
-// (from 0.111 mm). Each line of the program, in order:
+// (from 0.111 mm). With a junction deviation of 0 every corner stops, so
+// each line of the program runs from rest to rest, but for two pairs that go
+// straight on: the header's rapid down to the clearance and the first plunge
+// (the rapid brakes only to the feed, and the plunge starts at it), and the
+// last rapid up to the clearance and the trailer's up to the retract height
+// (one rapid of 4.0175 mm).
 double Move(double length, double rate, double acceleration) {
   const double v = rate / 60;
   if (length == 0) return 0;
@@ -50,8 +60,17 @@ double Move(double length, double rate, double acceleration) {
                                         : 2 * std::sqrt(length / acceleration);
 }
 
+// A rapid of `rapidLength` too short to reach its rate, straight into a feed
+// of `feedLength` at `feed` (per minute), both at `acceleration`.
+double RapidIntoFeed(double rapidLength, double feedLength, double feed, double acceleration) {
+  const double v = feed / 60;
+  const double peak = std::sqrt(acceleration * rapidLength + v * v / 2);
+  return (2 * peak - v) / acceleration + v / acceleration +
+         (feedLength - v * v / (2 * acceleration)) / v;
+}
+
 TEST(Estimate, WorkedExampleIsTheHandWorkedSum) {
-  const double sum =
+  const double restToRest =
       // Header: retract and start position are where the tool starts;
       // G0 Z1.0000 from Z3.
       2 * std::sqrt(2 / 100.0) +
@@ -68,22 +87,26 @@ TEST(Estimate, WorkedExampleIsTheHandWorkedSum) {
       2 * std::sqrt(2.0175 / 100) +
       // Trailer: G0 Z3 (2 mm); G0 X1.5 Y2.5 (0.5 mm).
       2 * std::sqrt(2 / 100.0) + 2 * std::sqrt(0.5 / 200);
-  EXPECT_NEAR(sum, 4.8625324, 1e-6);  // as worked on paper
+  EXPECT_NEAR(restToRest, 4.8625324, 1e-6);  // as worked on paper
+  const double sum = restToRest - 2 * std::sqrt(2 / 100.0) -
+                     (2.3585 / (200 / 60.0) + (200 / 60.0) / 100) +
+                     RapidIntoFeed(2, 2.3585, 200, 100) - 2 * std::sqrt(2.0175 / 100) -
+                     2 * std::sqrt(2 / 100.0) + Move(4.0175, 1000, 100);
 
   const auto plan = toolpath::PlanRun(WorkedExampleTexts(), WorkedExamplePicture());
   ASSERT_TRUE(plan);
-  const auto seconds = toolpath::EstimateSeconds(*plan, WorkedExamplePicture(), {});
+  params::Machine exact;
+  exact.junctionDeviation = 0;
+  const auto seconds = toolpath::EstimateSeconds(*plan, WorkedExamplePicture(), exact);
   ASSERT_TRUE(seconds);
   EXPECT_NEAR(*seconds, sum, 1e-12);
 
   // Twice the rates and accelerations: every move that reaches its rate is
   // quicker by half, every other one by 1/sqrt(2).
-  const params::Machine fast{6000, 2000, 400, 200};
-  double fastSum = 0;
+  const params::Machine fast{6000, 2000, 400, 200, 0};
+  double fastSum = RapidIntoFeed(2, 2.3585, 200, 200);
   for (const auto& [length, rate, accel] :
-       std::initializer_list<std::tuple<double, double, double>>{{2, 2000, 200},
-                                                                 {2.3585, 200, 200},
-                                                                 {2.3585, 2000, 200},
+       std::initializer_list<std::tuple<double, double, double>>{{2.3585, 2000, 200},
                                                                  {1, 6000, 400},
                                                                  {1.6766, 200, 200},
                                                                  {1.6766, 2000, 200},
@@ -92,12 +115,15 @@ TEST(Estimate, WorkedExampleIsTheHandWorkedSum) {
                                                                  {2.3585, 2000, 200},
                                                                  {1, 6000, 400},
                                                                  {2.0175, 200, 200},
-                                                                 {2.0175, 2000, 200},
-                                                                 {2, 2000, 200},
+                                                                 {4.0175, 2000, 200},
                                                                  {0.5, 6000, 400}}) {
     fastSum += Move(length, rate, accel);
   }
   EXPECT_NEAR(*toolpath::EstimateSeconds(*plan, WorkedExamplePicture(), fast), fastSum, 1e-12);
+
+  // The default junction deviation carries speed through every corner
+  // between an XY rapid and a Z move: less time, as a controller takes.
+  EXPECT_LT(*toolpath::EstimateSeconds(*plan, WorkedExamplePicture(), {}), sum);
 }
 
 // Coordinates are taken as the program writes them: a corner of 0.00004 is
@@ -111,22 +137,139 @@ TEST(Estimate, UsesTheCoordinatesAsWritten) {
             *toolpath::EstimateSeconds(*base, WorkedExamplePicture(), {}));
 }
 
-// The controller options on the worked example: the spindle's dwell of 0.5 s
-// once; each of the four plunges rapids 0.75 mm down to the approach height
-// Z0.25 (short of the Z rate: 2 sqrt(0.75 / 100)) and then feeds 0.75 mm less,
-// which at the full feed saves 0.75 / (200 / 60) = 0.225 s.
-TEST(Estimate, ApproachAndDwellAddTheirMoves) {
+// The moves of a program file, given to the planner line by line: G0 and G1
+// with the words they carry, F, G4 P, and M3, M5, M30 as the controller's
+// waits. The tool starts at the first X Y at the first Z, as the estimate's.
+double ReplaySeconds(const std::string& program, const params::Machine& machine) {
+  std::vector<std::string> lines = Lines(program);
+  double at[3] = {0, 0, 0};
+  bool placed[3] = {false, false, false};
+  auto word = [](const std::string& line, char letter, double& value) {
+    const std::size_t i = line.find(std::string(" ") + letter);
+    if (i == std::string::npos) return false;
+    value = std::stod(line.substr(i + 2));
+    return true;
+  };
+  for (const std::string& line : lines) {
+    if (!line.starts_with("G0 ")) continue;
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!placed[axis] && word(line, "XYZ"[axis], at[axis])) placed[axis] = true;
+    }
+  }
+  toolpath::MotionTimer timer(machine, at[0], at[1], at[2]);
+  double feed = 0;
+  for (const std::string& line : lines) {
+    if (line.starts_with("F")) feed = std::stod(line.substr(1));
+    if (line == "M3" || line == "M5" || line == "M30") timer.Stop();
+    if (line.starts_with("G4 P")) timer.Dwell(std::stod(line.substr(4)));
+    if (!line.starts_with("G0 ") && !line.starts_with("G1 ")) continue;
+    for (int axis = 0; axis < 3; ++axis) (void)word(line, "XYZ"[axis], at[axis]);
+    if (line.starts_with("G0 ")) {
+      timer.Rapid(at[0], at[1], at[2]);
+    } else {
+      timer.Feed(at[0], at[1], at[2], feed);
+    }
+  }
+  return timer.Seconds();
+}
+
+// The estimate plans the very moves the program makes, the controller
+// options' too (the approach's rapid, the spindle's waits): the same time as
+// the program's own lines given to the planner, for each golden program.
+TEST(Estimate, FollowsTheProgramsOwnMoves) {
+  struct Case {
+    const char* golden;
+    bool spindle;
+    int rpm;
+    double dwell;
+    const char* approach;
+    params::DepthLawKind law = params::DepthLawKind::Classic;
+    params::Pattern pattern = params::Pattern::Dots;
+  };
+  for (const Case& c :
+       {Case{"worked_example", false, 18000, 3, ""},
+        Case{"worked_example_spindle", true, 18000, 3, ""},
+        Case{"worked_example_approach", false, 18000, 3, "0.2"},
+        Case{"worked_example_spindle_approach", true, 24000, 0.5, "0.25"},
+        Case{"worked_example_true_tone", false, 18000, 3, "", params::DepthLawKind::TrueTone}}) {
+    params::Job texts = WorkedExampleTexts();
+    texts.options.spindle = c.spindle;
+    texts.options.spindleRpm = c.rpm;
+    texts.options.dwell = c.dwell;
+    texts.options.approach = c.approach;
+    texts.options.depthLaw = c.law;
+    texts.options.pattern = c.pattern;
+    const auto plan = toolpath::PlanRun(texts, WorkedExamplePicture());
+    ASSERT_TRUE(plan);
+    const std::string program =
+        ReadBytes(std::string(DOTRELIEF_GOLDEN_DIR) + "/" + c.golden + "/expected.nc");
+    for (const double deviation : {0.0, 0.01, 0.5}) {
+      params::Machine machine;
+      machine.junctionDeviation = deviation;
+      EXPECT_NEAR(*toolpath::EstimateSeconds(*plan, WorkedExamplePicture(), machine),
+                  ReplaySeconds(program, machine), 1e-12)
+          << c.golden << " at " << deviation;
+    }
+  }
+}
+
+// The spindle's wait adds exactly its seconds: the machine is at rest
+// before and after it.
+TEST(Estimate, TheDwellAddsItsSeconds) {
   params::Job texts = WorkedExampleTexts();
-  const auto base = toolpath::PlanRun(texts, WorkedExamplePicture());
   texts.options.spindle = true;
-  texts.options.dwell = 0.5;
-  texts.options.approach = "0.25";
-  const auto plan = toolpath::PlanRun(texts, WorkedExamplePicture());
-  ASSERT_TRUE(base && plan);
-  ASSERT_TRUE(plan->values.approachZ);
-  const double expected = *toolpath::EstimateSeconds(*base, WorkedExamplePicture(), {}) + 0.5 +
-                          4 * (2 * std::sqrt(0.75 / 100) - 0.225);
-  EXPECT_NEAR(*toolpath::EstimateSeconds(*plan, WorkedExamplePicture(), {}), expected, 1e-12);
+  texts.options.dwell = 0;
+  const auto none = toolpath::PlanRun(texts, WorkedExamplePicture());
+  texts.options.dwell = 2.5;
+  const auto waits = toolpath::PlanRun(texts, WorkedExamplePicture());
+  EXPECT_NEAR(*toolpath::EstimateSeconds(*waits, WorkedExamplePicture(), {}) -
+                  *toolpath::EstimateSeconds(*none, WorkedExamplePicture(), {}),
+              2.5, 1e-12);
+}
+
+// A 64 x 64 ramp, black at the left, 100 mm wide on the default fields and
+// machine: the times GRBL 1.1h's own planner and stepper code took for the
+// same programs (run on a simulated clock, the machine's figures as here).
+TEST(Estimate, WithinTwoPercentOfTheControllerOnARealSizeJob) {
+  picture::Raster ramp(64, 64);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      ramp.setPixel(x, y, Grey(static_cast<std::uint8_t>(std::lround(x * 255.0 / 63))));
+    }
+  }
+  struct Case {
+    const char* name;
+    const char* approach;
+    params::DepthLawKind law;
+    bool inches;
+    double grblSeconds;
+  };
+  for (const Case& c : {
+           Case{"classic", "", params::DepthLawKind::Classic, false, 6915.5},
+           Case{"approach 0.5", "0.5", params::DepthLawKind::Classic, false, 6698.5},
+           Case{"true tone", "", params::DepthLawKind::TrueTone, false, 5407.1},
+           Case{"inches", "", params::DepthLawKind::Classic, true, 6931.2},
+       }) {
+    params::Job job;
+    job.toolDiameter = c.inches ? "0.125" : "3";
+    job.feedrate = c.inches ? "8" : "200";
+    job.pictureX = job.pictureY = job.workZ = "0";
+    job.clearance = c.inches ? "0.04" : "1";
+    job.dimension = c.inches ? "4" : "100";
+    job.vAngle = "30";
+    job.toolEndDiameter = c.inches ? "0.008" : "0.2";
+    job.inches = c.inches;
+    job.options = params::DefaultOptions(c.inches);
+    job.options.approach = c.approach;
+    job.options.depthLaw = c.law;
+    const auto plan = toolpath::PlanRun(job, ramp);
+    ASSERT_TRUE(plan);
+    const params::Machine machine = *params::MachineFromJob(job);
+    const double seconds = *toolpath::EstimateSeconds(*plan, ramp, machine);
+    std::printf("ramp64 %s: estimate %.1f s, GRBL %.1f s, GRBL / estimate %.4f\n", c.name, seconds,
+                c.grblSeconds, c.grblSeconds / seconds);
+    EXPECT_NEAR(seconds / c.grblSeconds, 1, 0.02) << c.name;
+  }
 }
 
 TEST(Estimate, CancelStopsIt) {
@@ -188,7 +331,7 @@ TEST(Figures, WorkedExampleLines) {
   EXPECT_EQ(lines[5], "Step: 0.5000 mm");
   EXPECT_EQ(lines[6], "Tone error: 0.307");
   EXPECT_EQ(lines[7], "Dot error: 0.290");
-  EXPECT_EQ(lines[8], "Estimated time: 0:00:05 (4.9 s)");
+  EXPECT_EQ(lines[8], "Estimated time: 0:00:04 (4.5 s)");
 }
 
 // A grey ramp 256 x 8, 0 to 255 across: the tone error is reported, and the

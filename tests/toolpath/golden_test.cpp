@@ -55,6 +55,31 @@ TEST(GoldenProgram, WorkedExampleUnderTrueTone) {
                       folder.path().string());
 }
 
+// The same picture and fields cut as grooves: each pixel its own run between
+// white ones (or the row's end), so each run is a plunge, the feed to the
+// pixel's centre and on to the run's end, the rapid up. Black: groove width
+// = step 0.5, depth (0.5 - 0.2) / (2 tan 15) = 0.5598, the run's ends
+// 0.25 - pi 0.5 / 8 = 0.0537 either side of the centre; grey 128 (brightness
+// 384): width 0.2490, depth 0.0915; grey 64 (192): width 0.3745, depth 0.3256.
+TEST(GoldenProgram, WorkedExampleAsLines) {
+  ScratchFolder folder;
+  params::Job texts = WorkedExampleTexts();
+  texts.options.pattern = params::Pattern::Lines;
+  texts.outputName = folder / "example.nc";
+  RecordingObserver observer;
+
+  const toolpath::RunResult result = toolpath::Generate(texts, WorkedExamplePicture(), observer);
+
+  EXPECT_EQ(result.outcome, toolpath::Outcome::Saved);
+  EXPECT_EQ(result.lineCount, 49);
+  const std::string bytes = ReadBytes(texts.outputName);
+  const std::optional<toolpath::Plan> plan = toolpath::PlanRun(texts, WorkedExamplePicture());
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->lineCount, 49);
+  EXPECT_EQ(plan->byteCount, static_cast<std::int64_t>(bytes.size()));
+  ExpectMatchesGolden("worked_example_lines", bytes, folder.path().string());
+}
+
 // The spindle and approach options on the worked example. Spindle: M3 and
 // the dwell after the tool line, M5 before M30. Approach: a comment after the
 // clearance's, and a rapid to work Z + h before each of the four plunges.

@@ -11,6 +11,7 @@
 #include "tests/toolpath/test_support.h"
 #include "toolpath/byte_sink.h"
 #include "toolpath/gcode_writer.h"
+#include "toolpath/grooves.h"
 #include "toolpath/internal/program_text.h"
 
 namespace {
@@ -295,6 +296,97 @@ TEST(RunPlan, LongAndThinPicturesComputeTheirPositions) {
     for (const std::string& line : plan->trailer) expected += line + "\r\n";
     EXPECT_TRUE(text == expected);
     EXPECT_EQ(plan->machinedCount, machined);
+    EXPECT_EQ(plan->byteCount, static_cast<std::int64_t>(text.size()));
+    EXPECT_EQ(static_cast<std::int64_t>(Lines(text).size()), plan->lineCount);
+  }
+}
+
+// The Lines pattern's program, sized by the plan and laid out by the
+// writer, against the grooves' lines built here from the plan's numbers
+// with F4 (toolpath/grooves.h): on the worked example with the options, in
+// inches, inverted, and on long and thin pictures whose positions cross zero
+// and powers of ten and which keep no table of their long side.
+TEST(RunPlan, LinesAreTheGroovesOfEachRun) {
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    std::function<void(params::Job&)> edit;
+  };
+  const Case cases[] = {
+      {"worked example size", 3, 2, [](params::Job&) {}},
+      {"spindle and approach", 30, 4,
+       [](params::Job& j) {
+         j.options.spindle = true;
+         j.options.approach = "0.5";
+       }},
+      {"inches, inverted", 30, 4,
+       [](params::Job& j) {
+         j.inches = true;
+         j.invert = true;
+       }},
+      {"many columns, one row", 40000, 1, [](params::Job&) {}},
+      {"one column, many rows", 1, 40000, [](params::Job&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    params::Job job = WorkedExampleTexts();
+    job.pictureX = "-3.00004";
+    job.pictureY = "-50";
+    job.dimension = "100";
+    job.widthSpecified = c.width >= c.height;
+    job.options.pattern = params::Pattern::Lines;
+    c.edit(job);
+    picture::Raster picture(c.width, c.height);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const int i = x + y;
+        picture.setPixel(x, y, i % 7 == 3 ? kWhite : Grey(static_cast<std::uint8_t>(i % 200)));
+      }
+    }
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
+    ASSERT_TRUE(plan);
+    std::string expected;
+    for (const std::string& line : plan->header) expected += line + "\r\n";
+    const auto z = [&](int b) { return toolpath::F4(plan->depthZ[static_cast<std::size_t>(b)]); };
+    std::int64_t runs = 0;
+    // The light greys decided dot by dot: the picture as cut.
+    const picture::Raster& cut = plan->Cut(picture);
+    for (int y = 0; y < c.height; ++y) {
+      int lastX = -1;
+      int lastB = 0;
+      const auto end = [&] {
+        expected += "G1 X" + toolpath::F4(toolpath::GrooveEndX(*plan, plan->X(lastX), lastB, y)) +
+                    "\r\nG0 Z" + toolpath::F4(plan->values.clearanceZ) + "\r\n";
+        lastX = -1;
+      };
+      for (int i = 0; i < c.width; ++i) {
+        const int x = y % 2 == 0 ? i : c.width - 1 - i;
+        const int b = toolpath::Brightness(cut.row(y) + 3 * x, plan->invert);
+        if (!plan->machined[static_cast<std::size_t>(b)]) {
+          if (lastX >= 0) end();
+          continue;
+        }
+        if (lastX < 0) {
+          ++runs;
+          expected +=
+              toolpath::RapidTo(toolpath::GrooveStartX(*plan, plan->X(x), b, y), plan->Y(y)) +
+              "\r\n";
+          if (plan->values.approachZ) {
+            expected += "G0 Z" + toolpath::F4(*plan->values.approachZ) + "\r\n";
+          }
+          expected += "G1 Z" + z(b) + "\r\n";
+        }
+        expected += "G1 X" + toolpath::F4(plan->X(x)) + " Z" + z(b) + "\r\n";
+        lastX = x;
+        lastB = b;
+      }
+      if (lastX >= 0) end();
+    }
+    for (const std::string& line : plan->trailer) expected += line + "\r\n";
+    const std::string text = WrittenText(*plan, picture);
+    EXPECT_TRUE(text == expected);
+    EXPECT_EQ(plan->plungeCount, runs);
     EXPECT_EQ(plan->byteCount, static_cast<std::int64_t>(text.size()));
     EXPECT_EQ(static_cast<std::int64_t>(Lines(text).size()), plan->lineCount);
   }

@@ -249,25 +249,33 @@ TEST(Preview, AFittedUniformGreyShowsNoMoire) {
 
 // Drawn as discs, a large preview agrees with the coverage of the dots it
 // shows: each dot's block of output pixels darkens by its coverage.
+// Drawn as discs (or, under the Lines pattern, as the grooves as cut), each
+// dot's square of the preview is as dark as its coverage says.
 TEST(Preview, DiscsAgreeWithTheCoverage) {
-  params::Job texts = WorkedExampleTexts();
-  texts.dimension = "40";
-  const picture::Raster picture = Ramp(12, 10);
-  const auto plan = toolpath::PlanRun(texts, picture);
-  std::vector<std::vector<double>> coverage;
-  ASSERT_TRUE(toolpath::ComputeCoverageInBands(*plan, picture, 1,
-                                               [&](int, int, std::span<const float> row) {
-                                                 coverage.emplace_back(row.begin(), row.end());
-                                               }));
-  const auto image = toolpath::RenderPreview(*plan, picture, 20);
-  ASSERT_EQ(image->width, 240);
-  for (int y = 0; y < 10; ++y) {
-    for (int x = 0; x < 12; ++x) {
-      double share = 0;
-      for (int oy = 20 * y; oy < 20 * y + 20; ++oy) {
-        for (int ox = 20 * x; ox < 20 * x + 20; ++ox) share += ShareOf(image->grey[oy * 240 + ox]);
+  for (const params::Pattern pattern : {params::Pattern::Dots, params::Pattern::Lines}) {
+    SCOPED_TRACE(pattern == params::Pattern::Dots ? "dots" : "lines");
+    params::Job texts = WorkedExampleTexts();
+    texts.dimension = "40";
+    texts.options.pattern = pattern;
+    const picture::Raster picture = Ramp(12, 10);
+    const auto plan = toolpath::PlanRun(texts, picture);
+    std::vector<std::vector<double>> coverage;
+    ASSERT_TRUE(toolpath::ComputeCoverageInBands(*plan, picture, 1,
+                                                 [&](int, int, std::span<const float> row) {
+                                                   coverage.emplace_back(row.begin(), row.end());
+                                                 }));
+    const auto image = toolpath::RenderPreview(*plan, picture, 20);
+    ASSERT_EQ(image->width, 240);
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 12; ++x) {
+        double share = 0;
+        for (int oy = 20 * y; oy < 20 * y + 20; ++oy) {
+          for (int ox = 20 * x; ox < 20 * x + 20; ++ox) {
+            share += ShareOf(image->grey[oy * 240 + ox]);
+          }
+        }
+        EXPECT_NEAR(share / 400, coverage[y][x], 0.03) << x << ", " << y;
       }
-      EXPECT_NEAR(share / 400, coverage[y][x], 0.03) << x << ", " << y;
     }
   }
 }
