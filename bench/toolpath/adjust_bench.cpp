@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "bench/support/median_ratios.h"
+#include "bench/support/photo_like.h"
 #include "params/job.h"
 #include "picture/adjust.h"
 #include "picture/raster.h"
@@ -28,25 +29,9 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-// Smooth tones with detail and grain, in a middle range that normalize has
-// something to stretch.
+// In a middle range that normalize has something to stretch.
 picture::Raster PhotoLike() {
-  picture::Raster r(kWidth, kHeight);
-  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-  for (int y = 0; y < kHeight; ++y) {
-    std::uint8_t* p = r.row(y);
-    for (int x = 0; x < kWidth; ++x, p += 3) {
-      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-      const double grain = static_cast<double>(state >> 40) / (1 << 24) - 0.5;
-      const double v = 128 + 40 * std::sin(x / 170.0) * std::cos(y / 230.0) +
-                       25 * std::sin((x + y) / 57.0) + 30 * grain;
-      const auto g = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
-      p[0] = g;
-      p[1] = static_cast<std::uint8_t>(std::min(255, g + 10));
-      p[2] = g;
-    }
-  }
-  return r;
+  return bench_support::PhotoLike(kWidth, kHeight, {.wave = 40, .ripple = 25, .grain = 30});
 }
 
 const picture::Raster& Picture() {

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/photo_like.h"
 #include "params/job.h"
 #include "picture/raster.h"
 #include "toolpath/byte_sink.h"
@@ -142,22 +143,9 @@ void BM_ProgramIntoMemory(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 
-// Smooth tones with detail and grain, as a photograph gives: what the Lines
-// pattern is for, its runs as long as a photo's.
+// What the Lines pattern is for: its runs as long as a photo's.
 picture::Raster PhotoLike(int width, int height) {
-  picture::Raster r(width, height);
-  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* p = r.row(y);
-    for (int x = 0; x < width; ++x, p += 3) {
-      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-      const double grain = static_cast<double>(state >> 40) / (1 << 24) - 0.5;
-      const double v = 128 + 60 * std::sin(x / 170.0) * std::cos(y / 230.0) +
-                       40 * std::sin((x + y) / 57.0) + 40 * grain;
-      p[0] = p[1] = p[2] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
-    }
-  }
-  return r;
+  return bench_support::PhotoLike(width, height, {.tint = 0});
 }
 
 // Dots against Lines on the same 4000 x 3000 picture, plan and writing into

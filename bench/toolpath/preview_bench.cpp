@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 
+#include "bench/support/photo_like.h"
 #include "params/job.h"
 #include "params/machine.h"
 #include "picture/raster.h"
@@ -35,26 +36,7 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-// Smooth tones with detail and grain: what a photograph gives the coverage,
-// neighbours of similar but rarely equal brightness.
-picture::Raster PhotoLike() {
-  picture::Raster r(kWidth, kHeight);
-  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-  for (int y = 0; y < kHeight; ++y) {
-    std::uint8_t* p = r.row(y);
-    for (int x = 0; x < kWidth; ++x, p += 3) {
-      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-      const double grain = static_cast<double>(state >> 40) / (1 << 24) - 0.5;
-      const double v = 128 + 60 * std::sin(x / 170.0) * std::cos(y / 230.0) +
-                       40 * std::sin((x + y) / 57.0) + 40 * grain;
-      const auto g = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
-      p[0] = g;
-      p[1] = static_cast<std::uint8_t>(std::min(255, g + 10));
-      p[2] = g;
-    }
-  }
-  return r;
-}
+picture::Raster PhotoLike() { return bench_support::PhotoLike(kWidth, kHeight); }
 
 const picture::Raster& Picture() {
   static const picture::Raster picture = PhotoLike();
