@@ -362,6 +362,7 @@ void WindowFirstPhoto::theHelpNamesEveryPictureTypeAndWhatTheNewControlsAreFor()
   QVERIFY(paragraphs[0].startsWith(QStringLiteral("'Preview' shows the face")));
   QVERIFY(paragraphs[1].startsWith(QStringLiteral("'Options...' sets the dots")));
   QVERIFY(paragraphs[1].contains(QStringLiteral("normalize")));
+  QVERIFY(paragraphs[1].contains(QStringLiteral("grooves along the rows")));
   QVERIFY(paragraphs[2].startsWith(QStringLiteral("Dots (in 'Options...')")));
   QVERIFY(paragraphs[2].contains(QStringLiteral("'Use N dots'")));
   QVERIFY(paragraphs[3].startsWith(QStringLiteral("'True tone'")));
