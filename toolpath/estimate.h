@@ -26,8 +26,12 @@
 // make at it, gives an infinite time.
 //
 // Contract: exact for the model (sums in long double); the picture is read
-// once, row by row, as the plan cuts it (Plan::Cut); `cancel`, when given, is read between bands of
-// rows and stops the estimate, which then gives nothing.
+// row by row, as the plan cuts it (Plan::Cut); `cancel`, when given, is read
+// between bands of rows and stops the estimate, which then gives nothing.
+// A large Dots program is planned in pieces on several threads: the bottom
+// of every plunge is a reversal, where the planner stops the machine, so the
+// program splits there into pieces that do not affect each other's times.
+// Only the order of the sums differs from planning it in one piece.
 #pragma once
 
 #include <atomic>
@@ -48,5 +52,12 @@ double MoveSeconds(double length, double ratePerMinute, double acceleration);
 std::optional<double> EstimateSeconds(const Plan& plan, const picture::Raster& picture,
                                       const params::Machine& machine,
                                       const std::atomic<bool>* cancel = nullptr);
+
+// The same in `pieces` pieces (one each on a thread of its own) where the
+// program splits at its plunges, else in one; what EstimateSeconds does for
+// a large program.
+std::optional<double> EstimateSecondsInPieces(const Plan& plan, const picture::Raster& picture,
+                                              const params::Machine& machine, int pieces,
+                                              const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace toolpath

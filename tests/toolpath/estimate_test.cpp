@@ -2,6 +2,7 @@
 // toolpath/estimate.h, on the worked example, and the model's parts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -269,6 +270,45 @@ TEST(Estimate, WithinTwoPercentOfTheControllerOnARealSizeJob) {
     std::printf("ramp64 %s: estimate %.1f s, GRBL %.1f s, GRBL / estimate %.4f\n", c.name, seconds,
                 c.grblSeconds, c.grblSeconds / seconds);
     EXPECT_NEAR(seconds / c.grblSeconds, 1, 0.02) << c.name;
+  }
+}
+
+// A large program is planned in pieces split at the bottoms of its plunges,
+// where the machine stops anyway: the time is the one-piece time but for the
+// order of the sums. With a rapid approach, the spindle's dwell, both laws,
+// and pieces that start and end anywhere in a row.
+TEST(Estimate, PiecesSplitAtThePlungesAddUpToTheWhole) {
+  picture::Raster photo(97, 61);
+  for (int y = 0; y < photo.height(); ++y) {
+    for (int x = 0; x < photo.width(); ++x) {
+      const double v = 128 + 90 * std::sin(x / 9.0) * std::cos(y / 7.0) + 30 * std::sin(x * y);
+      photo.setPixel(x, y, Grey(static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0))));
+    }
+  }
+  struct Case {
+    const char* name;
+    const char* approach;
+    bool spindle;
+    params::DepthLawKind law;
+  };
+  for (const Case& c : {
+           Case{"classic", "", false, params::DepthLawKind::Classic},
+           Case{"approach and spindle", "0.5", true, params::DepthLawKind::Classic},
+           Case{"true tone", "", false, params::DepthLawKind::TrueTone},
+       }) {
+    SCOPED_TRACE(c.name);
+    params::Job texts = WorkedExampleTexts();
+    texts.dimension = "60";
+    texts.options.approach = c.approach;
+    texts.options.spindle = c.spindle;
+    texts.options.depthLaw = c.law;
+    const auto plan = toolpath::PlanRun(texts, photo);
+    ASSERT_TRUE(plan);
+    const double whole = *toolpath::EstimateSecondsInPieces(*plan, photo, {}, 1);
+    for (const int pieces : {2, 3, 7, 64}) {
+      const double split = *toolpath::EstimateSecondsInPieces(*plan, photo, {}, pieces);
+      EXPECT_NEAR(split / whole, 1, 1e-12) << pieces << " pieces";
+    }
   }
 }
 
