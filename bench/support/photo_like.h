@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "params/job.h"
 #include "picture/raster.h"
 
 namespace bench_support {
@@ -39,6 +40,23 @@ inline picture::Raster PhotoLike(int width, int height, PhotoTones tones = {}) {
     }
   }
   return r;
+}
+
+// The job the photo-like picture is cut with: 1000 mm wide, a 3 mm tool
+// with a 0.1 mm tip at 30 degrees, so that a 4000 x 3000 picture passes the
+// check at one dot per pixel.
+inline params::Job PhotoJob() {
+  params::Job job;
+  job.toolDiameter = "3";
+  job.feedrate = "200";
+  job.pictureX = "0";
+  job.pictureY = "0";
+  job.workZ = "0";
+  job.clearance = "1";
+  job.dimension = "1000";
+  job.vAngle = "30";
+  job.toolEndDiameter = "0.1";
+  return job;
 }
 
 }  // namespace bench_support

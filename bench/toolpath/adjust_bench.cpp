@@ -40,16 +40,7 @@ const picture::Raster& Picture() {
 }
 
 params::Job BenchJob(bool adjusted) {
-  params::Job job;
-  job.toolDiameter = "3";
-  job.feedrate = "200";
-  job.pictureX = "0";
-  job.pictureY = "0";
-  job.workZ = "0";
-  job.clearance = "1";
-  job.dimension = "1000";
-  job.vAngle = "30";
-  job.toolEndDiameter = "0.1";
+  params::Job job = bench_support::PhotoJob();
   if (adjusted) {
     job.options.normalize = true;
     job.options.brightness = 10;

@@ -43,19 +43,7 @@ const picture::Raster& Picture() {
   return picture;
 }
 
-params::Job BenchJob() {
-  params::Job job;
-  job.toolDiameter = "3";
-  job.feedrate = "200";
-  job.pictureX = "0";
-  job.pictureY = "0";
-  job.workZ = "0";
-  job.clearance = "1";
-  job.dimension = "1000";
-  job.vAngle = "30";
-  job.toolEndDiameter = "0.1";
-  return job;
-}
+params::Job BenchJob() { return bench_support::PhotoJob(); }
 
 const toolpath::Plan& Plan() {
   static const toolpath::Plan plan = *toolpath::PlanRun(BenchJob(), Picture());
