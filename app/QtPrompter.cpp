@@ -136,8 +136,9 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
   for (const params::OptionRow* row : params::DialogOptionRows()) {
     Control control{row};
     const QString name = Latin1(row->widget);
+    const QString text = Latin1(params::OptionRowText(*row, row->caption));
     if (row->kind == params::OptionKind::Switch) {
-      control.box = new QCheckBox(Latin1(row->caption), &dialog);
+      control.box = new QCheckBox(text, &dialog);
       control.box->setObjectName(name);
       control.box->setChecked(current.on(row->key));
       form->addRow(control.box);
@@ -148,7 +149,7 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
         control.list->addItem(Latin1(pattern.word));
       }
       control.list->setCurrentText(current.text(row->key));
-      form->addRow(QStringLiteral("%1:").arg(Latin1(row->caption)), control.list);
+      form->addRow(QStringLiteral("%1:").arg(text), control.list);
     } else {
       control.edit = new QLineEdit(current.text(row->key), &dialog);
       control.edit->setObjectName(name);
@@ -159,9 +160,8 @@ std::optional<OptionsTexts> QtPrompter::editOptions(const OptionsTexts& current,
       control.edit->setPlaceholderText(defaulted ? Latin1(params::OptionDefaultText(*row, inches))
                                                  : Latin1(row->placeholder));
       const QString unit = UnitCaption(row->unit, current.lengthUnit);
-      const QString caption = unit.isEmpty()
-                                  ? QStringLiteral("%1:").arg(Latin1(row->caption))
-                                  : QStringLiteral("%1 (%2):").arg(Latin1(row->caption), unit);
+      const QString caption = unit.isEmpty() ? QStringLiteral("%1:").arg(text)
+                                             : QStringLiteral("%1 (%2):").arg(text, unit);
       form->addRow(caption, control.edit);
       // What the job allows of this row, under it.
       if (const QString note = current.note(row->key); !note.isEmpty()) {

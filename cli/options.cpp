@@ -290,7 +290,8 @@ std::string OptionHelp(params::OptionGroup group) {
     if (row.group != group || row.flag.empty()) continue;
     std::string line = "  " + std::string(row.flag) + " " + std::string(row.metavar);
     line.resize(std::max(line.size() + 1, kHelpColumn), ' ');
-    std::string_view help = row.help;
+    const std::string expanded = params::OptionRowText(row, row.help);
+    std::string_view help = expanded;
     for (std::size_t end = help.find('\n'); end != std::string_view::npos; end = help.find('\n')) {
       text += line + std::string(help.substr(0, end)) + "\n";
       line.assign(kHelpColumn, ' ');

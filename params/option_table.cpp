@@ -69,7 +69,7 @@ constexpr OptionRow kRows[] = {
      .converts = true,
      .flag = "--minimum-mark",
      .metavar = "DEPTH",
-     .help = "shallowest hole true tone cuts (default 0.05 mm,\n0.002 in); lighter greys "
+     .help = "shallowest hole true tone cuts (default {default} mm,\n{inches} in); lighter greys "
              "get such holes, spread",
      .caption = "True tone minimum mark depth",
      .name = "Minimum mark",
@@ -88,8 +88,8 @@ constexpr OptionRow kRows[] = {
      .emptyIsDefault = true,
      .flag = "--brightness",
      .metavar = "N",
-     .help = "lighten (up to 100) or darken (down to -100)\nthe picture (default 0)",
-     .caption = "Brightness (-100 to 100)",
+     .help = "lighten (up to {max}) or darken (down to {min})\nthe picture (default {default})",
+     .caption = "Brightness ({min} to {max})",
      .name = "Brightness",
      .widget = "BrightnessEdit"},
     {.key = "Contrast",
@@ -104,8 +104,8 @@ constexpr OptionRow kRows[] = {
      .emptyIsDefault = true,
      .flag = "--contrast",
      .metavar = "N",
-     .help = "more (up to 100) or less (down to -100)\ncontrast (default 0)",
-     .caption = "Contrast (-100 to 100)",
+     .help = "more (up to {max}) or less (down to {min})\ncontrast (default {default})",
+     .caption = "Contrast ({min} to {max})",
      .name = "Contrast",
      .widget = "ContrastEdit"},
     {.key = "Gamma",
@@ -120,9 +120,10 @@ constexpr OptionRow kRows[] = {
      .emptyIsDefault = true,
      .flag = "--gamma",
      .metavar = "G",
-     .help =
-         "above 1 lightens the dark and middle tones,\nbelow 1 darkens them, 0.2 to 5 (default 1)",
-     .caption = "Gamma (0.2 to 5)",
+     .help = "above 1 lightens the dark and middle tones,\nbelow 1 darkens them, {min} to {max} "
+             "(default "
+             "{default})",
+     .caption = "Gamma ({min} to {max})",
      .name = "Gamma",
      .widget = "GammaEdit"},
     {.key = "Normalize",
@@ -150,8 +151,8 @@ constexpr OptionRow kRows[] = {
      .emptyIsDefault = true,
      .flag = "--sharpen",
      .metavar = "AMOUNT",
-     .help = "sharpen the picture at the scale of a dot,\n0 to 3 (default 0)",
-     .caption = "Sharpen (0 to 3)",
+     .help = "sharpen the picture at the scale of a dot,\n{min} to {max} (default {default})",
+     .caption = "Sharpen ({min} to {max})",
      .name = "Sharpen",
      .widget = "SharpenEdit"},
     // The machine the time estimate is for.
@@ -165,7 +166,7 @@ constexpr OptionRow kRows[] = {
      .converts = true,
      .flag = "--rapid-xy",
      .metavar = "TEXT",
-     .help = "rapid rate of X and Y per minute (default 3000 mm)",
+     .help = "rapid rate of X and Y per minute (default {default} mm)",
      .caption = "Rapid rate X and Y",
      .name = "Rapid XY",
      .widget = "RapidXYEdit"},
@@ -179,7 +180,7 @@ constexpr OptionRow kRows[] = {
      .converts = true,
      .flag = "--rapid-z",
      .metavar = "TEXT",
-     .help = "rapid rate of Z per minute (default 1000 mm)",
+     .help = "rapid rate of Z per minute (default {default} mm)",
      .caption = "Rapid rate Z",
      .name = "Rapid Z",
      .widget = "RapidZEdit"},
@@ -193,7 +194,7 @@ constexpr OptionRow kRows[] = {
      .converts = true,
      .flag = "--accel-xy",
      .metavar = "TEXT",
-     .help = "acceleration of X and Y per s^2 (default 200 mm)",
+     .help = "acceleration of X and Y per s^2 (default {default} mm)",
      .caption = "Acceleration X and Y",
      .name = "Acceleration XY",
      .widget = "AccelXYEdit"},
@@ -207,7 +208,7 @@ constexpr OptionRow kRows[] = {
      .converts = true,
      .flag = "--accel-z",
      .metavar = "TEXT",
-     .help = "acceleration of Z per s^2 (default 100 mm)",
+     .help = "acceleration of Z per s^2 (default {default} mm)",
      .caption = "Acceleration Z",
      .name = "Acceleration Z",
      .widget = "AccelZEdit"},
@@ -224,7 +225,7 @@ constexpr OptionRow kRows[] = {
      .zeroAllowed = true,
      .flag = "--junction-deviation",
      .metavar = "TEXT",
-     .help = "how the controller takes corners, 0 to stop at\nevery one (default 0.01 mm)",
+     .help = "how the controller takes corners, 0 to stop at\nevery one (default {default} mm)",
      .caption = "Junction deviation",
      .name = "Junction deviation",
      .widget = "JunctionDeviationEdit"},
@@ -252,7 +253,7 @@ constexpr OptionRow kRows[] = {
      .switchedBy = "Spindle",
      .flag = "--spindle",
      .metavar = "RPM|off",
-     .help = "start the spindle at RPM (1 to 100000) before\ncutting and stop it at the end "
+     .help = "start the spindle at RPM ({min} to {max}) before\ncutting and stop it at the end "
              "(default off)",
      .offWord = "off",
      .caption = "Spindle speed",
@@ -270,7 +271,7 @@ constexpr OptionRow kRows[] = {
      .switchedBy = "Spindle",
      .flag = "--dwell",
      .metavar = "SECONDS",
-     .help = "wait after starting the spindle, 0 to 60\n(default 3)",
+     .help = "wait after starting the spindle, {min} to {max}\n(default {default})",
      .caption = "Wait after starting it",
      .name = "Wait",
      .widget = "DwellEdit"},
@@ -390,6 +391,30 @@ const T& Value(const OptionRow& row, const Options& options) {
 }
 
 }  // namespace
+
+std::string OptionRowText(const OptionRow& row, std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t open = text.find('{');
+    const std::size_t close = text.find('}', open);
+    if (open == std::string_view::npos || close == std::string_view::npos) break;
+    out += text.substr(0, open);
+    const std::string_view name = text.substr(open + 1, close - open - 1);
+    if (name == "min") {
+      out += Number(row.min);
+    } else if (name == "max") {
+      out += Number(row.max);
+    } else if (name == "default") {
+      out += row.defaultMm;
+    } else if (name == "inches") {
+      out += row.defaultInches;
+    } else {
+      out += text.substr(open, close - open + 1);
+    }
+    text.remove_prefix(close + 1);
+  }
+  return out + std::string(text);
+}
 
 const OptionRow* OptionKeyed(std::string_view key) {
   for (const OptionRow& row : kOptionRows) {

@@ -77,7 +77,10 @@ struct OptionRow {
   // Command line; a Switch's flag takes no value and turns it on.
   std::string_view flag = {};     // "" for none
   std::string_view metavar = {};  // what it takes, as --help shows it
-  std::string_view help = {};     // --help text; a "\n" continues it on the next line
+  // --help text; a "\n" continues it on the next line. Here and in the
+  // caption, "{min}", "{max}", "{default}" and "{inches}" stand for the
+  // row's range and defaults (OptionRowText), which are not typed twice.
+  std::string_view help = {};
   std::string_view offWord = {};  // a value that turns it off ("off"); "" for none
   // Options dialog; no caption: not in the dialog.
   std::string_view caption = {};      // without the unit
@@ -88,6 +91,10 @@ struct OptionRow {
 
 // The rows, in the settings file's order.
 extern const std::span<const OptionRow> kOptionRows;
+
+// `text` (the row's help or caption) with "{min}" and "{max}" as the row's
+// range, "{default}" and "{inches}" as its millimetre and inch defaults.
+std::string OptionRowText(const OptionRow& row, std::string_view text);
 
 // The row of settings key `key`; nullptr for none.
 const OptionRow* OptionKeyed(std::string_view key);

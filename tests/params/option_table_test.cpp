@@ -30,6 +30,9 @@ TEST(OptionTable, EveryRowIsWhole) {
       EXPECT_EQ(row.metavar.empty(), row.kind == params::OptionKind::Switch);
       EXPECT_FALSE(row.help.empty());
     }
+    // Every placeholder for the row's own numbers is one it knows.
+    EXPECT_EQ(params::OptionRowText(row, row.help).find('{'), std::string::npos);
+    EXPECT_EQ(params::OptionRowText(row, row.caption).find('{'), std::string::npos);
     if (!row.caption.empty()) {
       EXPECT_FALSE(row.name.empty());
       EXPECT_TRUE(widgets.insert(row.widget).second);
@@ -43,6 +46,22 @@ TEST(OptionTable, EveryRowIsWhole) {
       ASSERT_NE(params::OptionSwitch(row), nullptr);
       EXPECT_EQ(params::OptionSwitch(row)->kind, params::OptionKind::Switch);
     }
+  }
+}
+
+TEST(OptionTable, HelpAndCaptionsTakeTheRowsOwnNumbers) {
+  const struct {
+    const char* key;
+    const char* text;
+    const char* expanded;
+  } cases[] = {
+      {"Gamma", "Gamma ({min} to {max}), default {default}", "Gamma (0.2 to 5), default 1"},
+      {"Brightness", "{min} to {max}", "-100 to 100"},
+      {"MinimumMark", "{default} mm or {inches} in", "0.05 mm or 0.002 in"},
+      {"Dwell", "{unknown} stays, { too", "{unknown} stays, { too"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(params::OptionRowText(*params::OptionKeyed(c.key), c.text), c.expanded) << c.key;
   }
 }
 
