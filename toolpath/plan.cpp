@@ -246,22 +246,27 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& machi
   // Light greys: which of their dots are cut is decided here, once, and the
   // plan is sized from the picture as cut. The survey's brightest and
   // darkest pixel stay the machined picture's.
-  for (int stored = 0; stored <= kWhite; ++stored) {
-    const auto b = static_cast<std::size_t>(Brightness(stored, job.invert));
-    plan.brightnessCounts[b] = machinedSurvey.brightnessCounts[static_cast<std::size_t>(stored)];
-  }
+  const auto afterInversion = [&job](const Survey& s) {
+    BrightnessCounts counts{};
+    for (int stored = 0; stored <= kWhite; ++stored) {
+      counts[static_cast<std::size_t>(Brightness(stored, job.invert))] =
+          s.brightnessCounts[static_cast<std::size_t>(stored)];
+    }
+    return counts;
+  };
+  plan.brightnessCounts = afterInversion(machinedSurvey);
   Survey cutSurvey;
   if (HasLightTones(plan.brightnessCounts, markShare)) {
     plan.cut =
         std::make_shared<const picture::Raster>(CutLightTones(machined, markShare, job.invert));
     cutSurvey = SurveyPicture(*plan.cut, job.invert);
-    for (int stored = 0; stored <= kWhite; ++stored) {
-      const auto b = static_cast<std::size_t>(Brightness(stored, job.invert));
-      plan.brightnessCounts[b] = cutSurvey.brightnessCounts[static_cast<std::size_t>(stored)];
-    }
+    plan.brightnessCounts = afterInversion(cutSurvey);
   }
   const picture::Raster& picture = plan.Cut(machined);
   const Survey& survey = plan.cut ? cutSurvey : machinedSurvey;
+  for (std::size_t b = 0; b < plan.machined.size(); ++b) {
+    if (plan.machined[b]) plan.machinedCount += plan.brightnessCounts[b];
+  }
 
   plan.header = HeaderLines(job, v);
   plan.trailer = TrailerLines(v);
@@ -271,11 +276,6 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& machi
   plan.blockLineCount = blocks->lineCount();
 
   if (plan.pattern == params::Pattern::Lines) {
-    for (int stored = 0; stored <= kWhite; ++stored) {
-      const auto b = static_cast<std::size_t>(Brightness(stored, job.invert));
-      plan.brightnessCounts[b] = survey.brightnessCounts[static_cast<std::size_t>(stored)];
-      if (plan.machined[b]) plan.machinedCount += plan.brightnessCounts[b];
-    }
     const GrooveSize grooves = SizeGrooves(plan, picture);
     plan.plungeCount = grooves.runs;
     plan.lineCount =
@@ -305,9 +305,8 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& machi
   }
   for (int b = 0; b <= kWhite; ++b) {
     if (!plan.machined[static_cast<std::size_t>(b)]) continue;
-    const std::int64_t n = plan.brightnessCounts[static_cast<std::size_t>(b)];
-    plan.machinedCount += n;
-    bytes += n * static_cast<std::int64_t>(blocks->depthLength(b));
+    bytes += plan.brightnessCounts[static_cast<std::size_t>(b)] *
+             static_cast<std::int64_t>(blocks->depthLength(b));
   }
   plan.plungeCount = plan.machinedCount;
   plan.lineCount = static_cast<std::int64_t>(plan.header.size() + plan.trailer.size()) +
