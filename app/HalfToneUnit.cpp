@@ -1029,6 +1029,9 @@ picture::LoadResult THalfToneForm::LoadShowingProgress(const std::string& path,
     return result.get();
   }
 
+  // Locking moves the focus off the control that had it; it is put back, as
+  // after a run, lest the next key go to the control the lock passed it to.
+  const QPointer<QWidget> focused = focusWidget();
   const QCursor cursorBefore = cursor();
   SetLocked(true);
   setCursor(Qt::WaitCursor);
@@ -1047,6 +1050,7 @@ picture::LoadResult THalfToneForm::LoadShowingProgress(const std::string& path,
   running_ = false;
   SetLocked(false);
   setCursor(cursorBefore);
+  if (focused) focused->setFocus(Qt::OtherFocusReason);
   // A close asked for while the picture was loading comes now.
   if (closeWhenLoaded_) QTimer::singleShot(0, this, &QWidget::close);
   return result.get();

@@ -197,6 +197,9 @@ void WindowFirstPhoto::aTypedPictureNameIsLoaded() {
   WritePhoto(inFolder("other.bmp"), 200, 100);
   choosePicture(first);
 
+  // Loaded as a long load, with the controls locked: the lock hands the
+  // focus back to where the user had put it.
+  form_->setProperty("loadPatienceMs", 0);
   QLineEdit* name = edit("Edit1");
   name->setFocus();
   name->setText(inFolder(qPrintable(typed)));
@@ -205,6 +208,7 @@ void WindowFirstPhoto::aTypedPictureNameIsLoaded() {
   } else {
     edit("Edit2")->setFocus();
   }
+  QCOMPARE(QApplication::focusWidget(), byEnter ? name : edit("Edit2"));
   QVERIFY2(this->status()->text().startsWith(status), qPrintable(this->status()->text()));
   QCOMPARE(edit("Edit2")->text(),
            inFolder(qPrintable(typed)).replace(QStringLiteral(".bmp"), QStringLiteral(".nc")));
