@@ -209,9 +209,8 @@ class CoverageComputer {
     const auto tableSpan = static_cast<std::size_t>(2 * tableReach_ + 1);
     tablePerClass_ = tableSpan * tableSpan;
     masks_.assign(tablePerClass_ * kClasses, Mask{});
-    areas_.assign(tablePerClass_ * kClasses, 0.0);
-    counts_.assign(tablePerClass_ * kClasses, 0);
-    kinds_.assign(perClass * kClasses, kMissed);
+    nets_.assign(tablePerClass_ * kClasses, 0.0);
+    entries_.assign(perClass * kClasses, kMissed);
     for (int c = 0; c < kClasses; ++c) {
       if (radius_[c] <= 0) continue;
       for (int dy = -reach_; dy <= reach_; ++dy) {
@@ -220,17 +219,22 @@ class CoverageComputer {
           const std::size_t at = static_cast<std::size_t>(c) * perClass + o;
           if (radius_[c] <= near_[o]) continue;
           if (radius_[c] >= far_[o]) {
-            kinds_[at] = kCovered;
+            entries_[at] = kCovered;
           } else if (std::abs(dx) <= tableReach_ && std::abs(dy) <= tableReach_) {
-            kinds_[at] = kTabled;
             const std::size_t t = TableIndex(c, dx, dy);
+            entries_[at] = static_cast<std::int32_t>(t);
             masks_[t] = MakeMask(radius_[c], dx, dy);
-            areas_[t] = Intrusion(radius_[c], dx, dy);
-            counts_[t] = Count(masks_[t]);
+            nets_[t] = Net(Intrusion(radius_[c], dx, dy), masks_[t]);
           } else {
-            kinds_[at] = kEntered;
+            entries_[at] = kEntered;
           }
         }
+      }
+      // A hole's own square takes its exact share (the same number as
+      // where no neighbour reaches in), less its sample points.
+      if (entries_[static_cast<std::size_t>(c) * perClass + Offset(0, 0)] >= 0) {
+        const std::size_t t = TableIndex(c, 0, 0);
+        nets_[t] = Net(ownShare_[c], masks_[t]);
       }
     }
     for (int dy = -reach_; dy <= reach_; ++dy) {
@@ -244,6 +248,14 @@ class CoverageComputer {
   // r centred at (dx, dy).
   static double Intrusion(double r, int dx, int dy) {
     return DiscRectangleArea(r, -0.5 - dx, 0.5 - dx, -0.5 - dy, 0.5 - dy);
+  }
+
+  // A mask's exact area less its sample points' share: the coverage of a
+  // square is the sum of these over the holes reaching into it plus the
+  // share of the points that any of them covers, so that each point
+  // covered more than once is taken off once for every further hole.
+  static double Net(double area, const Mask& m) {
+    return area - static_cast<double>(Count(m)) / (kSamples * kSamples);
   }
 
   static int Count(const Mask& m) {
@@ -281,7 +293,11 @@ class CoverageComputer {
     }
   }
 
-  void CoverRow(Ring& ring, int y, float* out) const {
+  // Built twice, and the processor picks at start: for the base instruction
+  // set and for one with 256-bit vectors and a bit count instruction, which
+  // the masks' unions and counts spend most of the preview's time on.
+  __attribute__((target_clones("arch=x86-64-v3", "default"))) void CoverRow(Ring& ring, int y,
+                                                                            float* out) const {
     const auto perClass = static_cast<std::size_t>(span_) * static_cast<std::size_t>(span_);
     std::vector<const std::uint16_t*> rows(static_cast<std::size_t>(span_));
     for (int dy = -reach_; dy <= reach_; ++dy) {
@@ -314,30 +330,25 @@ class CoverageComputer {
       // points show to be covered more than once.
       const std::size_t ownAt = TableIndex(c, 0, 0);
       Mask union_ = masks_[ownAt];
-      double exact = share;
-      int counted = counts_[ownAt];
+      double net = nets_[ownAt];
       bool any = false;
       bool full = false;
       for (const Neighbour& nb : neighbours_) {
         const int n = rows[static_cast<std::size_t>(nb.row)][x + nb.dx];
-        const std::size_t at = static_cast<std::size_t>(n) * perClass + nb.offset;
-        const std::uint8_t kind = kinds_[at];
-        if (kind == kMissed) continue;
-        if (kind == kCovered) {
+        const std::int32_t entry = entries_[static_cast<std::size_t>(n) * perClass + nb.offset];
+        if (entry == kMissed) continue;
+        if (entry == kCovered) {
           full = true;
           break;
         }
-        const int dy = nb.row - reach_;
-        if (kind == kTabled) {
-          const std::size_t t = TableIndex(n, nb.dx, dy);
-          union_ |= masks_[t];
-          exact += areas_[t];
-          counted += counts_[t];
+        if (entry >= 0) {
+          union_ |= masks_[static_cast<std::size_t>(entry)];
+          net += nets_[static_cast<std::size_t>(entry)];
         } else {
+          const int dy = nb.row - reach_;
           const Mask m = MakeMask(radius_[n], nb.dx, dy);
           union_ |= m;
-          exact += Intrusion(radius_[n], nb.dx, dy);
-          counted += Count(m);
+          net += Net(Intrusion(radius_[n], nb.dx, dy), m);
         }
         any = true;
       }
@@ -349,9 +360,8 @@ class CoverageComputer {
         out[x] = static_cast<float>(share);
         continue;
       }
-      const int overlap = counted - Count(union_);
       out[x] = static_cast<float>(
-          std::clamp(exact - static_cast<double>(overlap) / (kSamples * kSamples), 0.0, 1.0));
+          std::clamp(net + static_cast<double>(Count(union_)) / (kSamples * kSamples), 0.0, 1.0));
     }
   }
 
@@ -369,21 +379,19 @@ class CoverageComputer {
   std::vector<double> near_;
   std::vector<double> far_;
   // Per class and offset: how the class's hole at that offset meets the
-  // square, and its mask where the tables hold it.
-  static constexpr std::uint8_t kMissed = 0;
-  static constexpr std::uint8_t kCovered = 1;
-  static constexpr std::uint8_t kTabled = 2;
-  static constexpr std::uint8_t kEntered = 3;  // beyond the tables: made when needed
+  // square: its place in the tables, or one of these.
+  static constexpr std::int32_t kMissed = -1;
+  static constexpr std::int32_t kCovered = -2;
+  static constexpr std::int32_t kEntered = -3;  // beyond the tables: made when needed
   struct Neighbour {
     int dx;
     int row;  // dy + reach
     std::size_t offset;
   };
   std::vector<Neighbour> neighbours_;
-  std::vector<std::uint8_t> kinds_;
+  std::vector<std::int32_t> entries_;
   std::vector<Mask> masks_;
-  std::vector<double> areas_;  // exact share of the square
-  std::vector<int> counts_;    // sample points in the mask
+  std::vector<double> nets_;  // Net of each mask
   std::size_t tablePerClass_ = 1;
   std::size_t stride_ = 0;
 };
