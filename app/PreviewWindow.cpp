@@ -306,11 +306,12 @@ void TPreviewForm::Compute(const params::Job& job, std::shared_ptr<const picture
   planWorker_.Post([this, id, job, working = std::move(working)](const std::atomic<bool>& cancel) {
     try {
       auto storage = std::make_shared<picture::Raster>();
-      const picture::Raster& machined = toolpath::MachinedPicture(job, *working, *storage);
+      std::optional<toolpath::Survey> survey;
+      const picture::Raster& machined = toolpath::MachinedPicture(job, *working, *storage, &survey);
       const std::shared_ptr<const picture::Raster> picture =
           &machined == storage.get() ? std::shared_ptr<const picture::Raster>(storage) : working;
       if (cancel) return;
-      std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, *picture);
+      std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, *picture, survey);
       if (!plan) {
         QMetaObject::invokeMethod(
             this,

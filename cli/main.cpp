@@ -95,7 +95,10 @@ int PlanAndReport(const params::Job& job, const picture::Raster& working,
                   const std::string& summary, const toolpath::PlannedJob* planned = nullptr) {
   toolpath::PlannedJob own;
   if (planned == nullptr) {
-    own.plan = toolpath::PlanRun(job, toolpath::MachinedPicture(job, working, own.machined));
+    std::optional<toolpath::Survey> survey;
+    const picture::Raster& machined =
+        toolpath::MachinedPicture(job, working, own.machined, &survey);
+    own.plan = toolpath::PlanRun(job, machined, survey);
     planned = &own;
   }
   const picture::Raster& picture = planned->picture(working);

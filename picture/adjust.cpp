@@ -60,13 +60,17 @@ void TonedRow(const std::uint8_t* p, int width, const ToneTable& tones, std::uin
 // one is not worth a thread.
 constexpr unsigned kMaxBands = 8;
 
-int BandCount(const Raster& picture) {
+}  // namespace
+
+int AdjustBandCount(const Raster& picture) {
   const unsigned cores = std::thread::hardware_concurrency();
   if (cores < 2 || static_cast<std::int64_t>(picture.width()) * picture.height() < (1 << 18)) {
     return 1;
   }
   return static_cast<int>(std::min({cores, static_cast<unsigned>(picture.height()), kMaxBands}));
 }
+
+namespace {
 
 struct Rows {
   int from = 0;
@@ -124,7 +128,8 @@ class SharpenBand {
     }
   }
 
-  void Run(const ToneTable& tones, int amount, Raster& target) {
+  void Run(const ToneTable& tones, int amount, Raster& target, int band,
+           const AdjustedRowSink& sink) {
     for (int y = rows_.from - 2; y < rows_.from + 2; ++y) Load(y, tones);
     // The detail scaled by the amount in hundredths: exact in a float for
     // the usual amounts (1, 0.5 ...), so the hand-worked values hold.
@@ -149,6 +154,7 @@ class SharpenBand {
         out[x] = static_cast<std::uint16_t>(std::clamp(rounded, 0, kWhiteBrightness));
       }
       WriteGreys(out_.data(), static_cast<int>(w), target.row(y));
+      if (sink) sink(band, y, out_);
     }
   }
 
@@ -248,7 +254,7 @@ ToneRange NormalizeRange(const BrightnessHistogram& histogram) {
 }
 
 BrightnessHistogram Histogram(const Raster& picture) {
-  const int bands = BandCount(picture);
+  const int bands = AdjustBandCount(picture);
   std::vector<BrightnessHistogram> counts(static_cast<std::size_t>(bands));
   InBands(bands, [&](int band) {
     const Rows rows = BandRows(picture.height(), band, bands);
@@ -293,7 +299,8 @@ ToneTable MakeToneTable(const Adjustments& adjustments, ToneRange range) {
   return tones;
 }
 
-void Adjust(const Raster& source, const Adjustments& adjustments, Raster& target) {
+void Adjust(const Raster& source, const Adjustments& adjustments, Raster& target,
+            const AdjustedRowSink& sink) {
   const bool inPlace = &target == &source;
   if (!inPlace) target = Raster::Unfilled(source.width(), source.height());
   if (source.empty()) return;
@@ -302,15 +309,16 @@ void Adjust(const Raster& source, const Adjustments& adjustments, Raster& target
   // In hundredths, as the option keeps it; not a number is none.
   const double sharpen = adjustments.sharpen > 0 ? std::min(adjustments.sharpen, 3.0) : 0.0;
   const int amount = static_cast<int>(std::lround(sharpen * 100));
-  const int bands = BandCount(source);
+  const int bands = AdjustBandCount(source);
   if (amount > 0) {
     std::vector<SharpenBand> work;
     work.reserve(static_cast<std::size_t>(bands));
     for (int band = 0; band < bands; ++band) {
       work.emplace_back(source, BandRows(source.height(), band, bands), inPlace);
     }
-    InBands(bands,
-            [&](int band) { work[static_cast<std::size_t>(band)].Run(tones, amount, target); });
+    InBands(bands, [&](int band) {
+      work[static_cast<std::size_t>(band)].Run(tones, amount, target, band, sink);
+    });
     return;
   }
   // A row's brightnesses are taken before its greys are written over it.
@@ -323,6 +331,7 @@ void Adjust(const Raster& source, const Adjustments& adjustments, Raster& target
     for (int y = range.from; y < range.to; ++y) {
       TonedRow(source.row(y), source.width(), tones, toned);
       WriteGreys(toned, source.width(), target.row(y));
+      if (sink) sink(band, y, rows[static_cast<std::size_t>(band)]);
     }
   });
 }

@@ -25,6 +25,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 #include "picture/raster.h"
 
@@ -73,7 +75,19 @@ BrightnessHistogram Histogram(const Raster& picture);
 using ToneTable = std::array<std::uint16_t, kWhiteBrightness + 1>;
 ToneTable MakeToneTable(const Adjustments& adjustments, ToneRange range = {});
 
-// Writes `source` adjusted into `target` (which may be `source` itself).
-void Adjust(const Raster& source, const Adjustments& adjustments, Raster& target);
+// Large pictures are adjusted in bands of rows, one thread each: how many
+// for `picture` (1 for a small one).
+int AdjustBandCount(const Raster& picture);
+
+// Receives each adjusted row's brightnesses as it is written, so that what
+// needs them (a count of the tones) does not read the picture again: from
+// the band's thread, a band's rows in order, bands at once.
+using AdjustedRowSink =
+    std::function<void(int band, int y, std::span<const std::uint16_t> brightness)>;
+
+// Writes `source` adjusted into `target` (which may be `source` itself),
+// each row also into `sink` when one is given.
+void Adjust(const Raster& source, const Adjustments& adjustments, Raster& target,
+            const AdjustedRowSink& sink = {});
 
 }  // namespace picture

@@ -28,10 +28,13 @@ RunResult SaveFailed(files::Failure failure) {
 RunResult Run(const params::Job& job, const picture::Raster& working, RunObserver& observer,
               const SaveCalls& calls, ExistingOutput existing, PlannedJob& planned) {
   planned = {};
-  const picture::Raster& picture = MachinedPicture(job, working, planned.machined);
+  // An adjusted picture is surveyed as the adjustments write it.
+  std::optional<Survey> adjustedSurvey;
+  const picture::Raster& picture = MachinedPicture(job, working, planned.machined, &adjustedSurvey);
   // 1. Survey the brightness as stored, before any inversion.
   observer.Status("Checking image brightness values");
-  const Survey survey = SurveyPicture(picture, job.invert);
+  const Survey survey =
+      adjustedSurvey ? std::move(*adjustedSurvey) : SurveyPicture(picture, job.invert);
 
   // 2. A picture without two different brightnesses has nothing to machine
   //    (this also covers an empty picture and an all-black one).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 #include "params/number_text.h"
@@ -37,23 +38,114 @@ bool TableFits(std::int64_t entries, std::int64_t entryBytes, int width, int hei
   return entries * entryBytes <= std::max(raster, kTableAllowance);
 }
 
+// Pixels per brightness, in four tables that neighbouring pixels take in
+// turn, so that a run of one tone does not wait on its own increments. No
+// raster has 2^32 pixels (picture::kMaxPixels), so 32 bits hold any count.
+struct Tally {
+  std::array<std::array<std::uint32_t, kWhite + 1>, 4> counts{};
+
+  void AddTo(BrightnessCounts& total) const {
+    for (const auto& part : counts) {
+      for (std::size_t b = 0; b < total.size(); ++b) total[b] += part[b];
+    }
+  }
+};
+
+// One row into the tally, the row's brightnesses as stored given by
+// `at(x)`: the pixels that are not white after inversion (`white` as
+// stored) are counted into `columns` (when kept) and returned.
+template <bool kColumns, class At>
+std::uint32_t SurveyRow(const At& at, int w, int white, Tally& tally, std::uint32_t* columns) {
+  std::uint32_t inRow = 0;
+  auto one = [&](int x, std::array<std::uint32_t, kWhite + 1>& counts) {
+    const int b = at(x);
+    ++counts[static_cast<std::size_t>(b)];
+    const std::uint32_t cut = b != white ? 1 : 0;
+    if constexpr (kColumns) columns[x] += cut;
+    inRow += cut;
+  };
+  int x = 0;
+  for (; x + 4 <= w; x += 4) {
+    one(x, tally.counts[0]);
+    one(x + 1, tally.counts[1]);
+    one(x + 2, tally.counts[2]);
+    one(x + 3, tally.counts[3]);
+  }
+  for (; x < w; ++x) one(x, tally.counts[0]);
+  return inRow;
+}
+
 template <bool kColumns, bool kRows>
 void SurveyPixels(const picture::Raster& picture, int white, Survey& s) {
-  std::int64_t* counts = s.brightnessCounts.data();
-  std::uint32_t* columns = s.columnCounts.data();
-  const int w = picture.width();
+  const auto tally = std::make_unique<Tally>();
   for (int y = 0; y < picture.height(); ++y) {
     const std::uint8_t* p = picture.row(y);
-    std::uint32_t inRow = 0;
-    for (int x = 0; x < w; ++x, p += 3) {
-      const int b = Brightness(p, false);
-      ++counts[b];
-      const std::uint32_t cut = b != white ? 1 : 0;
-      if constexpr (kColumns) columns[x] += cut;
-      inRow += cut;
-    }
+    const auto at = [p](int x) {
+      return Brightness(p + 3 * static_cast<std::ptrdiff_t>(x), false);
+    };
+    const std::uint32_t inRow =
+        SurveyRow<kColumns>(at, picture.width(), white, *tally, s.columnCounts.data());
     if constexpr (kRows) s.rowCounts[static_cast<std::size_t>(y)] = inRow;
   }
+  tally->AddTo(s.brightnessCounts);
+}
+
+// A survey with its tables sized for a `w` x `h` picture, and white after
+// inversion as stored.
+Survey EmptySurvey(int w, int h) {
+  Survey s;
+  if (KeepsColumnTables(w, h)) s.columnCounts.assign(static_cast<std::size_t>(w), 0);
+  if (KeepsRowTables(w, h)) s.rowCounts.assign(static_cast<std::size_t>(h), 0);
+  return s;
+}
+
+// The darkest and the brightest brightness, from the counts.
+void FindRange(Survey& s) {
+  const std::int64_t* counts = s.brightnessCounts.data();
+  for (int b = 0; b <= kWhite; ++b) {
+    if (counts[b] == 0) continue;
+    s.min = std::min(s.min, b);
+    s.max = std::max(s.max, b);
+  }
+}
+
+// Adjusts `source` into `target` and surveys the rows as they are written:
+// each band counts into a survey of its own (its rows' counts straight into
+// the whole's), summed at the end.
+Survey AdjustAndSurvey(const picture::Raster& source, const picture::Adjustments& adjustments,
+                       picture::Raster& target, bool invert) {
+  const int w = source.width();
+  const int h = source.height();
+  const int white = Brightness(kWhite, invert);
+  Survey whole = EmptySurvey(w, h);
+  const bool columns = !whole.columnCounts.empty();
+  const bool rows = !whole.rowCounts.empty();
+  const int bands = picture::AdjustBandCount(source);
+  // Each band's tally and column counts; the first band counts its columns
+  // into the whole's.
+  std::vector<Tally> tallies(static_cast<std::size_t>(bands));
+  std::vector<std::vector<std::uint32_t>> columnParts(static_cast<std::size_t>(bands));
+  for (int band = 1; band < bands; ++band) {
+    if (columns) columnParts[static_cast<std::size_t>(band)].assign(static_cast<std::size_t>(w), 0);
+  }
+  picture::Adjust(
+      source, adjustments, target, [&](int band, int y, std::span<const std::uint16_t> brightness) {
+        Tally& tally = tallies[static_cast<std::size_t>(band)];
+        std::uint32_t* counts = band == 0 ? whole.columnCounts.data()
+                                          : columnParts[static_cast<std::size_t>(band)].data();
+        const std::uint16_t* b = brightness.data();
+        const auto at = [b](int x) { return static_cast<int>(b[x]); };
+        const std::uint32_t inRow = columns ? SurveyRow<true>(at, w, white, tally, counts)
+                                            : SurveyRow<false>(at, w, white, tally, nullptr);
+        if (rows) whole.rowCounts[static_cast<std::size_t>(y)] = inRow;
+      });
+  for (const Tally& tally : tallies) tally.AddTo(whole.brightnessCounts);
+  for (std::size_t band = 1; band < columnParts.size(); ++band) {
+    const std::vector<std::uint32_t>& counts = columnParts[band];
+    for (std::size_t x = 0; x < counts.size(); ++x) whole.columnCounts[x] += counts[x];
+  }
+  FindRange(whole);
+  return whole;
 }
 
 // The bytes of the blocks' column and row pieces, counted from the picture:
@@ -117,7 +209,8 @@ bool KeepsRowTables(int width, int height) {
 }
 
 const picture::Raster& MachinedPicture(const params::Job& job, const picture::Raster& working,
-                                       picture::Raster& storage) {
+                                       picture::Raster& storage, std::optional<Survey>* survey) {
+  if (survey != nullptr) survey->reset();
   const picture::Raster* machined = &working;
   if (job.options.dots > 0 && !working.empty()) {
     const params::DotGrid grid =
@@ -133,18 +226,20 @@ const picture::Raster& MachinedPicture(const params::Job& job, const picture::Ra
   }
   const picture::Adjustments adjustments = PictureAdjustments(job.options);
   if (adjustments.neutral() || machined->empty()) return *machined;
-  picture::Adjust(*machined, adjustments, storage);
+  if (survey != nullptr) {
+    *survey = AdjustAndSurvey(*machined, adjustments, storage, job.invert);
+  } else {
+    picture::Adjust(*machined, adjustments, storage);
+  }
   return storage;
 }
 
 Survey SurveyPicture(const picture::Raster& picture, bool invert) {
-  Survey s;
   const int w = picture.width();
   const int h = picture.height();
-  const bool columns = KeepsColumnTables(w, h);
-  const bool rows = KeepsRowTables(w, h);
-  if (columns) s.columnCounts.assign(static_cast<std::size_t>(w), 0);
-  if (rows) s.rowCounts.assign(static_cast<std::size_t>(h), 0);
+  Survey s = EmptySurvey(w, h);
+  const bool columns = !s.columnCounts.empty();
+  const bool rows = !s.rowCounts.empty();
   // White after inversion, as stored (the inversion turns it back).
   const int white = Brightness(kWhite, invert);
   if (columns && rows) {
@@ -156,17 +251,17 @@ Survey SurveyPicture(const picture::Raster& picture, bool invert) {
   } else {
     SurveyPixels<false, false>(picture, white, s);
   }
-  const std::int64_t* counts = s.brightnessCounts.data();
-  for (int b = 0; b <= kWhite; ++b) {
-    if (counts[b] == 0) continue;
-    s.min = std::min(s.min, b);
-    s.max = std::max(s.max, b);
-  }
+  FindRange(s);
   return s;
 }
 
 std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& picture) {
   return PlanRun(job, picture, SurveyPicture(picture, job.invert));
+}
+
+std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& picture,
+                            const std::optional<Survey>& survey) {
+  return survey ? PlanRun(job, picture, *survey) : PlanRun(job, picture);
 }
 
 std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& machined,

@@ -149,8 +149,12 @@ double FeedAsWritten(double feed);
 // cut makes of it. Neutral adjustments copy nothing; others cost at most
 // one raster of the machined size, as they work in place on a resampled
 // picture. Throws std::length_error when that grid is beyond the picture cap.
+// With `survey`, an adjusted picture is surveyed as it is written (the same
+// counts as SurveyPicture's, with the job's inversion), so that it need not
+// be read again; the survey is left empty for a picture not adjusted.
 const picture::Raster& MachinedPicture(const params::Job& job, const picture::Raster& working,
-                                       picture::Raster& storage);
+                                       picture::Raster& storage,
+                                       std::optional<Survey>* survey = nullptr);
 
 // The job's adjustments of the picture.
 picture::Adjustments PictureAdjustments(const params::Options& options);
@@ -163,5 +167,9 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
 
 // The same, surveying the picture first.
 std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& picture);
+
+// The same with the survey MachinedPicture made, when it made one.
+std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& picture,
+                            const std::optional<Survey>& survey);
 
 }  // namespace toolpath

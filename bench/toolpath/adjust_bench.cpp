@@ -51,12 +51,19 @@ params::Job BenchJob(bool adjusted) {
   return job;
 }
 
+// The plan as the generation run and the preview make it: the machined
+// picture, surveyed as the adjustments write it when they do.
+std::optional<toolpath::Plan> PlanOf(const params::Job& job) {
+  picture::Raster storage;
+  std::optional<toolpath::Survey> survey;
+  const picture::Raster& machined = toolpath::MachinedPicture(job, Picture(), storage, &survey);
+  return toolpath::PlanRun(job, machined, survey);
+}
+
 void Plan(benchmark::State& state, bool adjusted) {
   const params::Job job = BenchJob(adjusted);
   for (auto _ : state) {
-    picture::Raster storage;
-    const picture::Raster& machined = toolpath::MachinedPicture(job, Picture(), storage);
-    benchmark::DoNotOptimize(toolpath::PlanRun(job, machined));
+    benchmark::DoNotOptimize(PlanOf(job));
   }
 }
 
@@ -65,10 +72,11 @@ void BM_PlanAdjusted(benchmark::State& state) { Plan(state, true); }
 
 void Program(benchmark::State& state, bool adjusted) {
   const params::Job job = BenchJob(adjusted);
+  std::optional<toolpath::Survey> survey;
   for (auto _ : state) {
     picture::Raster storage;
-    const picture::Raster& machined = toolpath::MachinedPicture(job, Picture(), storage);
-    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, machined);
+    const picture::Raster& machined = toolpath::MachinedPicture(job, Picture(), storage, &survey);
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, machined, survey);
     toolpath::CountingSink sink;
     benchmark::DoNotOptimize(toolpath::WriteProgram(*plan, machined, sink));
   }
@@ -79,10 +87,11 @@ void BM_ProgramAdjusted(benchmark::State& state) { Program(state, true); }
 
 void Refresh(benchmark::State& state, bool adjusted) {
   const params::Job job = BenchJob(adjusted);
+  std::optional<toolpath::Survey> survey;
   for (auto _ : state) {
     picture::Raster storage;
-    const picture::Raster& machined = toolpath::MachinedPicture(job, Picture(), storage);
-    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, machined);
+    const picture::Raster& machined = toolpath::MachinedPicture(job, Picture(), storage, &survey);
+    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, machined, survey);
     const double scale = toolpath::FitPreviewScale(*plan, 1600, 1200);
     benchmark::DoNotOptimize(toolpath::RenderPreview(*plan, machined, scale));
   }

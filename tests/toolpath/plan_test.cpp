@@ -222,6 +222,54 @@ TEST(RunPlan, DotsResampleThePictureAndKeepTheWorkingBitmap) {
   EXPECT_THROW(toolpath::MachinedPicture(job, doubled, storage), std::length_error);
 }
 
+// The survey an adjustment makes as it writes the picture is the one a
+// survey of the written picture makes: small and large pictures (one band
+// and several), wide and thin ones (without column or row tables), with and
+// without the inversion, tones alone and sharpened.
+TEST(RunPlan, AnAdjustedPictureIsSurveyedAsItIsWritten) {
+  struct Case {
+    int width;
+    int height;
+  };
+  for (const Case size : {Case{7, 5}, Case{700, 600}, Case{20000, 2}, Case{2, 20000}}) {
+    picture::Raster source(size.width, size.height);
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        const auto v = static_cast<std::uint8_t>((x * 37 + y * 11 + (x * y) % 13) % 256);
+        source.setPixel(x, y,
+                        {v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v / 2)});
+      }
+    }
+    for (const bool invert : {false, true}) {
+      for (const double sharpen : {0.0, 1.5}) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " invert " << invert
+                                        << " sharpen " << sharpen);
+        params::Job job = WorkedExampleTexts();
+        job.invert = invert;
+        job.options.contrast = 40;
+        job.options.normalize = true;
+        job.options.sharpen = sharpen;
+        picture::Raster storage;
+        std::optional<toolpath::Survey> survey;
+        const picture::Raster& machined = toolpath::MachinedPicture(job, source, storage, &survey);
+        ASSERT_TRUE(survey);
+        const toolpath::Survey read = toolpath::SurveyPicture(machined, invert);
+        EXPECT_EQ(survey->min, read.min);
+        EXPECT_EQ(survey->max, read.max);
+        EXPECT_EQ(survey->brightnessCounts, read.brightnessCounts);
+        EXPECT_EQ(survey->columnCounts, read.columnCounts);
+        EXPECT_EQ(survey->rowCounts, read.rowCounts);
+      }
+    }
+  }
+  // A picture left as it is has no survey from the adjustments.
+  params::Job job = WorkedExampleTexts();
+  picture::Raster storage;
+  std::optional<toolpath::Survey> survey = toolpath::Survey{};
+  toolpath::MachinedPicture(job, WorkedExamplePicture(), storage, &survey);
+  EXPECT_FALSE(survey);
+}
+
 }  // namespace
 
 // A long and thin picture keeps no tables along its long side: the positions
