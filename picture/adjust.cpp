@@ -199,6 +199,10 @@ class SharpenBand {
 
 }  // namespace
 
+void SetGrey(std::uint8_t* rgb, int brightness) {
+  std::memcpy(rgb, Greys()[static_cast<std::size_t>(brightness)].data(), 3);
+}
+
 double Brightened(double value, int brightness) {
   return Clamped(value + kTop * std::clamp(brightness, -100, 100) / 100.0);
 }

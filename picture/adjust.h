@@ -85,6 +85,10 @@ int AdjustBandCount(const Raster& picture);
 using AdjustedRowSink =
     std::function<void(int band, int y, std::span<const std::uint16_t> brightness)>;
 
+// Writes at `rgb` the grey whose three bytes sum to `brightness` (0 to
+// kWhiteBrightness), as Adjust writes its pixels.
+void SetGrey(std::uint8_t* rgb, int brightness);
+
 // Writes `source` adjusted into `target` (which may be `source` itself),
 // each row also into `sink` when one is given.
 void Adjust(const Raster& source, const Adjustments& adjustments, Raster& target,

@@ -289,7 +289,7 @@ class CoverageComputer {
     }
     const std::uint8_t* p = picture_.row(y);
     for (int x = 0; x < w_; ++x, p += 3) {
-      out[x] = static_cast<std::uint16_t>(Brightness(p, plan_.invert));
+      out[x] = static_cast<std::uint16_t>(plan_.CutBrightness(p));
     }
   }
 
@@ -726,7 +726,7 @@ std::optional<ToneErrors> MeasureTone(const Plan& plan, const picture::Raster& p
       [&](int band, int y, std::span<const float> coverage) {
         float* d = rowDarkness[static_cast<std::size_t>(band)].data();
         const std::uint8_t* p = picture.row(y);
-        for (int x = 0; x < w; ++x, p += 3) d[x] = darkness[Brightness(p, plan.invert)];
+        for (int x = 0; x < w; ++x, p += 3) d[x] = darkness[plan.AimBrightness(p)];
         parts[static_cast<std::size_t>(band)].Add(y, coverage, d);
       },
       cancel);

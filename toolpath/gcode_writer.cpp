@@ -12,12 +12,11 @@ namespace {
 // left to right, odd rows right to left. Stops early when the sink failed.
 void WriteBlocks(const Plan& plan, const picture::Raster& picture, ProgramBuffer& out) {
   const BlockTable& blocks = *plan.blocks;
-  const bool invert = plan.invert;
   const int w = picture.width();
   std::int64_t machinedCount = 0;
   auto handle = [&](const std::uint8_t* row, int x, int y) {
     const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
-    const int b = Brightness(p, invert);
+    const int b = plan.CutBrightness(p);
     if (!plan.machined[static_cast<std::size_t>(b)]) return;
     out.Commit(blocks.Put(out.Reserve(BlockTable::kRoomNeeded), x, y, b));
     ++machinedCount;

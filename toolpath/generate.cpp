@@ -33,8 +33,7 @@ RunResult Run(const params::Job& job, const picture::Raster& working, RunObserve
   const picture::Raster& picture = MachinedPicture(job, working, planned.machined, &adjustedSurvey);
   // 1. Survey the brightness as stored, before any inversion.
   observer.Status("Checking image brightness values");
-  const Survey survey =
-      adjustedSurvey ? std::move(*adjustedSurvey) : SurveyPicture(picture, job.invert);
+  const Survey survey = adjustedSurvey ? std::move(*adjustedSurvey) : SurveyMachined(job, picture);
 
   // 2. A picture without two different brightnesses has nothing to machine
   //    (this also covers an empty picture and an all-black one).

@@ -153,7 +153,7 @@ void WalkRow(const Plan& plan, const picture::Raster& picture, int y, Start&& st
   int lastX = 0;
   int lastB = 0;
   for (int i = 0, x = first; i < w; ++i, x += delta) {
-    const int b = Brightness(row + 3 * static_cast<std::size_t>(x), plan.invert);
+    const int b = plan.CutBrightness(row + 3 * static_cast<std::size_t>(x));
     if (plan.machined[static_cast<std::size_t>(b)]) {
       if (!inRun) start(x, b);
       pixel(x, b);

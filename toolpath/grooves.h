@@ -68,7 +68,7 @@ void ForEachRunOfRow(const Plan& plan, const picture::Raster& picture, int y,
   scratch.clear();
   for (int i = 0; i < w; ++i) {
     const int x = leftToRight ? i : w - 1 - i;
-    const int b = Brightness(row + 3 * static_cast<std::size_t>(x), plan.invert);
+    const int b = plan.CutBrightness(row + 3 * static_cast<std::size_t>(x));
     if (plan.machined[static_cast<std::size_t>(b)]) {
       scratch.push_back({x, b});
     } else if (!scratch.empty()) {

@@ -35,11 +35,14 @@ bool HasLightTones(const BrightnessCounts& counts, const BrightnessTable& markSh
 }
 
 picture::Raster CutLightTones(const picture::Raster& picture, const BrightnessTable& markShare,
-                              bool invert) {
+                              const ToneIndex& index, bool invert) {
   const int w = picture.width();
   const int h = picture.height();
   picture::Raster cut = picture::Raster::Unfilled(w, h);
   const std::uint8_t uncut = invert ? 0 : 255;
+  // Through a tone curve each dot is written as the grey it reads as, so
+  // that the copy reads through the inversion alone.
+  const bool toned = index != MakeToneIndex(invert);
   // Per row, with a dot of room at either end: the share each dot asks for
   // (below 0 for one cut as it is, and outside the picture), and the error
   // handed to it.
@@ -56,13 +59,21 @@ picture::Raster CutLightTones(const picture::Raster& picture, const BrightnessTa
     const std::uint8_t* p = picture.row(y);
     for (int x = 0; x < w; ++x, p += 3) {
       out[static_cast<std::size_t>(x) + 1] =
-          static_cast<float>(markShare[static_cast<std::size_t>(Brightness(p, invert))]);
+          static_cast<float>(markShare[index[static_cast<std::size_t>(p[0] + p[1] + p[2])]]);
     }
   };
   readShares(0, sharesBelow);
   for (int y = 0; y < h; ++y) {
     std::uint8_t* target = cut.row(y);
-    std::memcpy(target, picture.row(y), picture.stride());
+    if (toned) {
+      const std::uint8_t* p = picture.row(y);
+      for (int x = 0; x < w; ++x, p += 3) {
+        const int read = index[static_cast<std::size_t>(p[0] + p[1] + p[2])];
+        picture::SetGrey(target + 3 * static_cast<std::size_t>(x), Brightness(read, invert));
+      }
+    } else {
+      std::memcpy(target, picture.row(y), picture.stride());
+    }
     std::swap(shares, sharesBelow);
     readShares(y + 1, sharesBelow);
     std::swap(here, next);

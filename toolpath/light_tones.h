@@ -7,10 +7,14 @@
 //   dots of that grey that are to carry the shallowest hole
 //   (params::DepthLaw::MarkShare), or a value below 0 for a brightness that
 //   is cut as it is (a grey the law reaches, and white).
-// - CutLightTones returns the picture as cut: a copy of `picture` in which
-//   every dot of such a grey that is left uncut is white (after the
-//   inversion when `invert`: stored black then); every other dot keeps its
-//   colour, so the plan's tables per brightness cut it as before.
+// - `picture` reads through `index` (Plan::aimIndex: a tone curve, if any,
+//   and the inversion when `invert`).
+// - CutLightTones returns the picture as cut, which reads through the
+//   inversion alone: a copy of `picture` in which every dot of such a grey
+//   that is left uncut is white (after the inversion when `invert`: stored
+//   black then); every other dot keeps its colour, or through a tone curve
+//   becomes the grey it reads as, so the plan's tables per brightness cut it
+//   as before.
 // - Deterministic: the same picture and table give the same bytes.
 // - Memory: the copy, and two rows of errors.
 #pragma once
@@ -24,6 +28,6 @@ namespace toolpath {
 bool HasLightTones(const BrightnessCounts& counts, const BrightnessTable& markShare);
 
 picture::Raster CutLightTones(const picture::Raster& picture, const BrightnessTable& markShare,
-                              bool invert);
+                              const ToneIndex& index, bool invert);
 
 }  // namespace toolpath

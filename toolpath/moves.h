@@ -107,7 +107,7 @@ bool ForEachMove(const Plan& plan, const picture::Raster& picture, Sink& sink,
     for (int i = 0; i < w; ++i) {
       const int x = leftToRight ? i : w - 1 - i;
       const auto b =
-          static_cast<std::size_t>(Brightness(row + 3 * static_cast<std::size_t>(x), plan.invert));
+          static_cast<std::size_t>(plan.CutBrightness(row + 3 * static_cast<std::size_t>(x)));
       if (!plan.machined[b]) continue;
       const double atX = xs[x];
       sink.Rapid(atX, rowY, clearance);

@@ -52,17 +52,17 @@ struct Tally {
 };
 
 // One row into the tally, the row's brightnesses as stored given by
-// `at(x)`: the pixels that are not white after inversion (`white` as
-// stored) are counted into `columns` (when kept) and returned.
-template <bool kColumns, class At>
-std::uint32_t SurveyRow(const At& at, int w, int white, Tally& tally, std::uint32_t* columns) {
+// `at(x)`: the pixels for which `cut(b)` holds (those that do not read as
+// white) are counted into `columns` (when kept) and returned.
+template <bool kColumns, class At, class Cut>
+std::uint32_t SurveyRow(const At& at, int w, const Cut& cut, Tally& tally, std::uint32_t* columns) {
   std::uint32_t inRow = 0;
   auto one = [&](int x, std::array<std::uint32_t, kWhite + 1>& counts) {
     const int b = at(x);
     ++counts[static_cast<std::size_t>(b)];
-    const std::uint32_t cut = b != white ? 1 : 0;
-    if constexpr (kColumns) columns[x] += cut;
-    inRow += cut;
+    const std::uint32_t machined = cut(b) ? 1 : 0;
+    if constexpr (kColumns) columns[x] += machined;
+    inRow += machined;
   };
   int x = 0;
   for (; x + 4 <= w; x += 4) {
@@ -75,8 +75,8 @@ std::uint32_t SurveyRow(const At& at, int w, int white, Tally& tally, std::uint3
   return inRow;
 }
 
-template <bool kColumns, bool kRows>
-void SurveyPixels(const picture::Raster& picture, int white, Survey& s) {
+template <bool kColumns, bool kRows, class Cut>
+void SurveyPixels(const picture::Raster& picture, const Cut& cut, Survey& s) {
   const auto tally = std::make_unique<Tally>();
   for (int y = 0; y < picture.height(); ++y) {
     const std::uint8_t* p = picture.row(y);
@@ -84,14 +84,34 @@ void SurveyPixels(const picture::Raster& picture, int white, Survey& s) {
       return Brightness(p + 3 * static_cast<std::ptrdiff_t>(x), false);
     };
     const std::uint32_t inRow =
-        SurveyRow<kColumns>(at, picture.width(), white, *tally, s.columnCounts.data());
+        SurveyRow<kColumns>(at, picture.width(), cut, *tally, s.columnCounts.data());
     if constexpr (kRows) s.rowCounts[static_cast<std::size_t>(y)] = inRow;
   }
   tally->AddTo(s.brightnessCounts);
 }
 
-// A survey with its tables sized for a `w` x `h` picture, and white after
-// inversion as stored.
+template <class Cut>
+void SurveyPixels(const picture::Raster& picture, const Cut& cut, Survey& s) {
+  const bool columns = !s.columnCounts.empty();
+  const bool rows = !s.rowCounts.empty();
+  if (columns && rows) {
+    SurveyPixels<true, true>(picture, cut, s);
+  } else if (columns) {
+    SurveyPixels<true, false>(picture, cut, s);
+  } else if (rows) {
+    SurveyPixels<false, true>(picture, cut, s);
+  } else {
+    SurveyPixels<false, false>(picture, cut, s);
+  }
+}
+
+// Whether the adjustments make a new picture (MachinedPicture) rather than
+// a tone curve the plan reads the picture through (PlanTone): a sharpened
+// picture depends on each pixel's neighbours, which no curve can give. Not
+// a number is no sharpening at all.
+bool AdjustsAsAWhole(const picture::Adjustments& adjustments) { return adjustments.sharpen > 0; }
+
+// A survey with its tables sized for a `w` x `h` picture.
 Survey EmptySurvey(int w, int h) {
   Survey s;
   if (KeepsColumnTables(w, h)) s.columnCounts.assign(static_cast<std::size_t>(w), 0);
@@ -99,13 +119,15 @@ Survey EmptySurvey(int w, int h) {
   return s;
 }
 
-// The darkest and the brightest brightness, from the counts.
-void FindRange(Survey& s) {
+// The darkest and the brightest pixel after `tone` (when given), from the
+// counts.
+void FindRange(Survey& s, const picture::ToneTable* tone = nullptr) {
   const std::int64_t* counts = s.brightnessCounts.data();
   for (int b = 0; b <= kWhite; ++b) {
     if (counts[b] == 0) continue;
-    s.min = std::min(s.min, b);
-    s.max = std::max(s.max, b);
+    const int toned = tone ? (*tone)[static_cast<std::size_t>(b)] : b;
+    s.min = std::min(s.min, toned);
+    s.max = std::max(s.max, toned);
   }
 }
 
@@ -118,6 +140,7 @@ Survey AdjustAndSurvey(const picture::Raster& source, const picture::Adjustments
   const int h = source.height();
   const int white = Brightness(kWhite, invert);
   Survey whole = EmptySurvey(w, h);
+  whole.index = MakeToneIndex(invert);
   const bool columns = !whole.columnCounts.empty();
   const bool rows = !whole.rowCounts.empty();
   const int bands = picture::AdjustBandCount(source);
@@ -135,8 +158,9 @@ Survey AdjustAndSurvey(const picture::Raster& source, const picture::Adjustments
                                           : columnParts[static_cast<std::size_t>(band)].data();
         const std::uint16_t* b = brightness.data();
         const auto at = [b](int x) { return static_cast<int>(b[x]); };
-        const std::uint32_t inRow = columns ? SurveyRow<true>(at, w, white, tally, counts)
-                                            : SurveyRow<false>(at, w, white, tally, nullptr);
+        const auto cut = [white](int stored) { return stored != white; };
+        const std::uint32_t inRow = columns ? SurveyRow<true>(at, w, cut, tally, counts)
+                                            : SurveyRow<false>(at, w, cut, tally, nullptr);
         if (rows) whole.rowCounts[static_cast<std::size_t>(y)] = inRow;
       });
   for (const Tally& tally : tallies) tally.AddTo(whole.brightnessCounts);
@@ -161,7 +185,7 @@ std::int64_t PositionBytes(const picture::Raster& picture, const Plan& plan,
     const std::uint8_t* p = picture.row(y);
     std::int64_t inRow = 0;
     for (int x = 0; x < w; ++x, p += 3) {
-      if (!plan.machined[static_cast<std::size_t>(Brightness(p, plan.invert))]) continue;
+      if (!plan.machined[static_cast<std::size_t>(plan.CutBrightness(p))]) continue;
       ++inRow;
       if (columnCounts.empty()) {
         bytes += static_cast<std::int64_t>(blocks.columnLength(x));
@@ -225,7 +249,9 @@ const picture::Raster& MachinedPicture(const params::Job& job, const picture::Ra
     }
   }
   const picture::Adjustments adjustments = PictureAdjustments(job.options);
-  if (adjustments.neutral() || machined->empty()) return *machined;
+  if (adjustments.neutral() || machined->empty() || !AdjustsAsAWhole(adjustments)) {
+    return *machined;
+  }
   if (survey != nullptr) {
     *survey = AdjustAndSurvey(*machined, adjustments, storage, job.invert);
   } else {
@@ -234,34 +260,56 @@ const picture::Raster& MachinedPicture(const params::Job& job, const picture::Ra
   return storage;
 }
 
-Survey SurveyPicture(const picture::Raster& picture, bool invert) {
-  const int w = picture.width();
-  const int h = picture.height();
-  Survey s = EmptySurvey(w, h);
-  const bool columns = !s.columnCounts.empty();
-  const bool rows = !s.rowCounts.empty();
-  // White after inversion, as stored (the inversion turns it back).
-  const int white = Brightness(kWhite, invert);
-  if (columns && rows) {
-    SurveyPixels<true, true>(picture, white, s);
-  } else if (columns) {
-    SurveyPixels<true, false>(picture, white, s);
-  } else if (rows) {
-    SurveyPixels<false, true>(picture, white, s);
-  } else {
-    SurveyPixels<false, false>(picture, white, s);
+ToneIndex MakeToneIndex(bool invert, const picture::ToneTable* tone) {
+  ToneIndex index{};
+  for (int b = 0; b <= kWhite; ++b) {
+    const int toned = tone ? (*tone)[static_cast<std::size_t>(b)] : b;
+    index[static_cast<std::size_t>(b)] = static_cast<std::uint16_t>(Brightness(toned, invert));
   }
-  FindRange(s);
+  return index;
+}
+
+Survey SurveyPicture(const picture::Raster& picture, bool invert, const picture::ToneTable* tone) {
+  Survey s = EmptySurvey(picture.width(), picture.height());
+  s.index = MakeToneIndex(invert, tone);
+  if (tone == nullptr) {
+    // White after inversion, as stored (the inversion turns it back).
+    const int white = Brightness(kWhite, invert);
+    SurveyPixels(
+        picture, [white](int stored) { return stored != white; }, s);
+  } else {
+    std::array<bool, kWhite + 1> cut{};
+    for (std::size_t b = 0; b < cut.size(); ++b) cut[b] = s.index[b] != kWhite;
+    SurveyPixels(
+        picture, [&cut](int stored) { return cut[static_cast<std::size_t>(stored)]; }, s);
+  }
+  FindRange(s, tone);
   return s;
 }
 
+std::optional<picture::ToneTable> PlanTone(const params::Job& job,
+                                           const picture::Raster& machined) {
+  const picture::Adjustments adjustments = PictureAdjustments(job.options);
+  if (adjustments.neutral() || AdjustsAsAWhole(adjustments) || machined.empty()) {
+    return std::nullopt;
+  }
+  return picture::MakeToneTable(
+      adjustments, adjustments.normalize ? picture::NormalizeRange(picture::Histogram(machined))
+                                         : picture::ToneRange{});
+}
+
+Survey SurveyMachined(const params::Job& job, const picture::Raster& machined) {
+  const std::optional<picture::ToneTable> tone = PlanTone(job, machined);
+  return SurveyPicture(machined, job.invert, tone ? &*tone : nullptr);
+}
+
 std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& picture) {
-  return PlanRun(job, picture, SurveyPicture(picture, job.invert));
+  return PlanRun(job, picture, SurveyMachined(job, picture));
 }
 
 std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& picture,
                             const std::optional<Survey>& survey) {
-  return survey ? PlanRun(job, picture, *survey) : PlanRun(job, picture);
+  return PlanRun(job, picture, survey ? *survey : SurveyMachined(job, picture));
 }
 
 std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& machined,
@@ -341,19 +389,22 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& machi
   // Light greys: which of their dots are cut is decided here, once, and the
   // plan is sized from the picture as cut. The survey's brightest and
   // darkest pixel stay the machined picture's.
-  const auto afterInversion = [&job](const Survey& s) {
+  const auto afterInversion = [](const Survey& s) {
     BrightnessCounts counts{};
     for (int stored = 0; stored <= kWhite; ++stored) {
-      counts[static_cast<std::size_t>(Brightness(stored, job.invert))] =
+      counts[s.index[static_cast<std::size_t>(stored)]] +=
           s.brightnessCounts[static_cast<std::size_t>(stored)];
     }
     return counts;
   };
+  plan.aimIndex = machinedSurvey.index;
+  plan.cutIndex = machinedSurvey.index;
   plan.brightnessCounts = afterInversion(machinedSurvey);
   Survey cutSurvey;
   if (HasLightTones(plan.brightnessCounts, markShare)) {
-    plan.cut =
-        std::make_shared<const picture::Raster>(CutLightTones(machined, markShare, job.invert));
+    plan.cut = std::make_shared<const picture::Raster>(
+        CutLightTones(machined, markShare, plan.aimIndex, job.invert));
+    plan.cutIndex = MakeToneIndex(job.invert);
     cutSurvey = SurveyPicture(*plan.cut, job.invert);
     plan.brightnessCounts = afterInversion(cutSurvey);
   }

@@ -4,7 +4,13 @@
 //
 // Contract:
 // - SurveyPicture reads every pixel once: the brightest and darkest pixel
-//   (as stored, before any inversion) and the counts that size the program.
+//   (after any tone curve, before any inversion) and the counts that size
+//   the program.
+// - A pixel reads as the index of the tables per brightness through the
+//   plan's ToneIndex: the tone adjustments (a curve over the brightnesses,
+//   picture/adjust.h) and the inversion in one lookup, so a tone costs no
+//   copy of the picture. Whatever reads pixels for the plan reads them
+//   through Plan::AimBrightness or Plan::CutBrightness.
 // - PlanRun gives nothing for a picture without detail (no pixels, all black,
 //   or one brightness throughout): such a picture has nothing to machine.
 // - Every number of the plan is the one the program carries, computed once:
@@ -66,14 +72,25 @@ inline int Brightness(const std::uint8_t* rgb, bool invert) {
   return Brightness(rgb[0] + rgb[1] + rgb[2], invert);
 }
 
+// How each brightness as stored reads in the plan's tables per brightness:
+// after the tone curve the plan applies (picture::ToneTable), if any, and
+// after the inversion.
+using ToneIndex = std::array<std::uint16_t, params::kWhiteBrightness + 1>;
+
+// `tone` (when given) followed by the inversion (when `invert`).
+ToneIndex MakeToneIndex(bool invert, const picture::ToneTable* tone = nullptr);
+
 struct Survey {
-  int min = params::kWhiteBrightness;  // darkest brightness as stored
-  int max = 0;                         // brightest brightness as stored
+  // The darkest and the brightest pixel after the tone curve, before any
+  // inversion: as stored when there is no curve.
+  int min = params::kWhiteBrightness;
+  int max = 0;
   // Pixels by brightness as stored.
   BrightnessCounts brightnessCounts{};
-  // Pixels that are not white after any inversion, per column and per row;
-  // empty for an axis that keeps no tables (KeepsColumnTables,
-  // KeepsRowTables).
+  // How the survey read each brightness as stored.
+  ToneIndex index = MakeToneIndex(false);
+  // Pixels that do not read as white, per column and per row; empty for an
+  // axis that keeps no tables (KeepsColumnTables, KeepsRowTables).
   std::vector<std::uint32_t> columnCounts;
   std::vector<std::uint32_t> rowCounts;
 
@@ -87,7 +104,9 @@ struct Survey {
 bool KeepsColumnTables(int width, int height);
 bool KeepsRowTables(int width, int height);
 
-Survey SurveyPicture(const picture::Raster& picture, bool invert);
+// Surveys `picture` read through `tone` (when given) and the inversion.
+Survey SurveyPicture(const picture::Raster& picture, bool invert,
+                     const picture::ToneTable* tone = nullptr);
 
 struct Plan {
   ProgramValues values;
@@ -125,9 +144,25 @@ struct Plan {
   // greys decided dot by dot. Nothing when every dot is cut as it stands.
   std::shared_ptr<const picture::Raster> cut;
 
+  // How the machined picture's pixels read (the survey's index), and how
+  // those of Cut(picture) do: the same, but for a decided picture, which
+  // holds its greys with the tone curve already applied.
+  ToneIndex aimIndex = MakeToneIndex(false);
+  ToneIndex cutIndex = MakeToneIndex(false);
+
   // The dots the program cuts, given the machined picture the plan was made
   // for.
   const picture::Raster& Cut(const picture::Raster& picture) const { return cut ? *cut : picture; }
+
+  // The index of the tables per brightness of the pixel whose three bytes are
+  // at `rgb` (picture::Raster's layout): a pixel of the machined picture, the
+  // picture the cut aims at, and one of Cut(picture), the dots as cut.
+  int AimBrightness(const std::uint8_t* rgb) const { return aimIndex[Sum(rgb)]; }
+  int CutBrightness(const std::uint8_t* rgb) const { return cutIndex[Sum(rgb)]; }
+
+  static std::size_t Sum(const std::uint8_t* rgb) {
+    return static_cast<std::size_t>(rgb[0] + rgb[1] + rgb[2]);
+  }
 
   double X(int x) const {
     return columnX.empty() ? x * values.step + values.xOrigin
@@ -143,15 +178,18 @@ double AsWritten(double value);
 double FeedAsWritten(double feed);
 
 // The picture a job machines: `working` itself, or `working` resampled to
-// the job's dots (params::DotsFor) and adjusted (picture/adjust.h) into
-// `storage`. The adjustments act on the picture as the user sees it, before
-// any inversion, so that lighter means lighter on the screen whatever the
-// cut makes of it. Neutral adjustments copy nothing; others cost at most
-// one raster of the machined size, as they work in place on a resampled
-// picture. Throws std::length_error when that grid is beyond the picture cap.
-// With `survey`, an adjusted picture is surveyed as it is written (the same
-// counts as SurveyPicture's, with the job's inversion), so that it need not
-// be read again; the survey is left empty for a picture not adjusted.
+// the job's dots (params::DotsFor) into `storage`, with the picture
+// adjustments (picture/adjust.h). The adjustments act on the picture as the
+// user sees it, before any inversion, so that lighter means lighter on the
+// screen whatever the cut makes of it. Tones alone (brightness, contrast,
+// gamma, normalize) are one curve over the brightnesses, which the plan
+// reads the picture through (PlanTone): nothing is copied for them. With
+// sharpen every adjustment is applied here, into `storage`, at the cost of
+// at most one raster of the machined size (they work in place on a
+// resampled picture). Throws std::length_error when that grid is beyond the
+// picture cap. With `survey`, a picture adjusted here is surveyed as it is
+// written (the same counts as SurveyMachined's), so that it need not be
+// read again; the survey is left empty otherwise.
 const picture::Raster& MachinedPicture(const params::Job& job, const picture::Raster& working,
                                        picture::Raster& storage,
                                        std::optional<Survey>* survey = nullptr);
@@ -159,9 +197,20 @@ const picture::Raster& MachinedPicture(const params::Job& job, const picture::Ra
 // The job's adjustments of the picture.
 picture::Adjustments PictureAdjustments(const params::Options& options);
 
+// The tone curve the plan reads the machined picture through: the job's
+// adjustments when they are tones alone (normalize from the picture's own
+// pixels); nothing when they are neutral, or when MachinedPicture has
+// applied them itself (with sharpen).
+std::optional<picture::ToneTable> PlanTone(const params::Job& job, const picture::Raster& machined);
+
+// The survey of the machined picture for `job`: read through PlanTone and
+// the job's inversion.
+Survey SurveyMachined(const params::Job& job, const picture::Raster& machined);
+
 // Plans the run of `job` on `picture` (the machined picture), given the
-// picture's survey. A plan that decides light greys surveys the picture as
-// cut again for its counts.
+// picture's survey (SurveyMachined), whose index the plan reads the picture
+// through. A plan that decides light greys surveys the picture as cut again
+// for its counts.
 std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& picture,
                             const Survey& survey);
 

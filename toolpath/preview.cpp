@@ -317,7 +317,7 @@ class DiscPainter {
     const auto width = static_cast<std::size_t>(image_.width);
     const double left = region_.x * 16.0;
     for (int x = firstColumn_; x <= lastColumn_; ++x, p += 3) {
-      const int b = Brightness(p, plan_.invert);
+      const int b = plan_.CutBrightness(p);
       const double r = radius_[static_cast<std::size_t>(b)];
       if (r <= 0) continue;
       // Sub-row k lies at oy + (k + 0.5) / n in output rows.
@@ -514,7 +514,7 @@ std::optional<PreviewImage> AimBoxAverage(const Plan& plan, const picture::Raste
         std::fill(across.begin(), across.end(), 0.0);
         const std::uint8_t* p = picture.row(dotRow.y) + 3 * static_cast<std::size_t>(firstColumn);
         for (int x = firstColumn; x <= lastColumn; ++x, p += 3) {
-          const double b = Brightness(p, plan.invert);
+          const double b = plan.AimBrightness(p);
           for (const Piece& c : columns[static_cast<std::size_t>(x)]) {
             const int i = c.out - region.x;
             if (i >= 0 && i < region.width) across[static_cast<std::size_t>(i)] += b * c.weight;
@@ -549,7 +549,7 @@ PreviewImage AimDots(const Plan& plan, const picture::Raster& picture, PreviewSi
     std::uint8_t* out = image.grey.data() + static_cast<std::size_t>(y) * region.width;
     for (int x = 0; x < region.width; ++x) {
       const std::uint8_t* p = dots + 3 * static_cast<std::size_t>(columns[x]);
-      out[x] = AimGrey(Brightness(p, plan.invert));
+      out[x] = AimGrey(plan.AimBrightness(p));
     }
   }
   return image;

@@ -1,10 +1,12 @@
-// The plan of a 4000 x 3000 photo-like picture with every picture adjustment
-// on (normalize, brightness, contrast, gamma, sharpen) against the same plan
-// with none: the machined picture (copied and adjusted, or the picture
-// itself) and the run plan, as the generation run and the preview make them.
-// The same pair for the whole program written into memory (a run without
-// the disk), and for the preview window's refresh up to the face it shows
-// first (machined picture, plan, the face fitted to 1600 x 1200).
+// The plan of a 4000 x 3000 photo-like picture with picture adjustments
+// against the same plan with none: the machined picture (the picture
+// itself, or a sharpened copy) and the run plan, as the generation run and
+// the preview make them. Two sets: the tones alone (normalize, brightness,
+// contrast, gamma), which the plan reads the picture through, and every
+// adjustment with sharpen, which makes a new picture. The same pairs for the
+// whole program written into memory (a run without the disk), and for the
+// preview window's refresh up to the face it shows first (machined picture,
+// plan, the face fitted to 1600 x 1200).
 // After the runs the ratios of the medians are printed against their limits:
 // e.g. build/ci/bench/toolpath/toolpath_adjust_bench
 #include <benchmark/benchmark.h>
@@ -39,15 +41,17 @@ const picture::Raster& Picture() {
   return picture;
 }
 
-params::Job BenchJob(bool adjusted) {
+enum class Set { kNone, kTones, kAll };
+
+params::Job BenchJob(Set set) {
   params::Job job = bench_support::PhotoJob();
-  if (adjusted) {
+  if (set != Set::kNone) {
     job.options.normalize = true;
     job.options.brightness = 10;
     job.options.contrast = 20;
     job.options.gamma = 1.4;
-    job.options.sharpen = 1;
   }
+  if (set == Set::kAll) job.options.sharpen = 1;
   return job;
 }
 
@@ -60,18 +64,19 @@ std::optional<toolpath::Plan> PlanOf(const params::Job& job) {
   return toolpath::PlanRun(job, machined, survey);
 }
 
-void Plan(benchmark::State& state, bool adjusted) {
-  const params::Job job = BenchJob(adjusted);
+void Plan(benchmark::State& state, Set set) {
+  const params::Job job = BenchJob(set);
   for (auto _ : state) {
     benchmark::DoNotOptimize(PlanOf(job));
   }
 }
 
-void BM_PlanPlain(benchmark::State& state) { Plan(state, false); }
-void BM_PlanAdjusted(benchmark::State& state) { Plan(state, true); }
+void BM_PlanPlain(benchmark::State& state) { Plan(state, Set::kNone); }
+void BM_PlanToned(benchmark::State& state) { Plan(state, Set::kTones); }
+void BM_PlanAdjusted(benchmark::State& state) { Plan(state, Set::kAll); }
 
-void Program(benchmark::State& state, bool adjusted) {
-  const params::Job job = BenchJob(adjusted);
+void Program(benchmark::State& state, Set set) {
+  const params::Job job = BenchJob(set);
   std::optional<toolpath::Survey> survey;
   for (auto _ : state) {
     picture::Raster storage;
@@ -82,11 +87,12 @@ void Program(benchmark::State& state, bool adjusted) {
   }
 }
 
-void BM_ProgramPlain(benchmark::State& state) { Program(state, false); }
-void BM_ProgramAdjusted(benchmark::State& state) { Program(state, true); }
+void BM_ProgramPlain(benchmark::State& state) { Program(state, Set::kNone); }
+void BM_ProgramToned(benchmark::State& state) { Program(state, Set::kTones); }
+void BM_ProgramAdjusted(benchmark::State& state) { Program(state, Set::kAll); }
 
-void Refresh(benchmark::State& state, bool adjusted) {
-  const params::Job job = BenchJob(adjusted);
+void Refresh(benchmark::State& state, Set set) {
+  const params::Job job = BenchJob(set);
   std::optional<toolpath::Survey> survey;
   for (auto _ : state) {
     picture::Raster storage;
@@ -97,12 +103,14 @@ void Refresh(benchmark::State& state, bool adjusted) {
   }
 }
 
-void BM_RefreshPlain(benchmark::State& state) { Refresh(state, false); }
-void BM_RefreshAdjusted(benchmark::State& state) { Refresh(state, true); }
+void BM_RefreshPlain(benchmark::State& state) { Refresh(state, Set::kNone); }
+void BM_RefreshToned(benchmark::State& state) { Refresh(state, Set::kTones); }
+void BM_RefreshAdjusted(benchmark::State& state) { Refresh(state, Set::kAll); }
 
 // The adjustment alone, for where the time goes.
 void BM_AdjustOnly(benchmark::State& state) {
-  const picture::Adjustments adjustments = toolpath::PictureAdjustments(BenchJob(true).options);
+  const picture::Adjustments adjustments =
+      toolpath::PictureAdjustments(BenchJob(Set::kAll).options);
   picture::Raster target;
   for (auto _ : state) {
     picture::Adjust(Picture(), adjustments, target);
@@ -111,19 +119,25 @@ void BM_AdjustOnly(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlanPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_PlanToned)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_PlanAdjusted)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_AdjustOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_ProgramPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_ProgramToned)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 BENCHMARK(BM_ProgramAdjusted)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 BENCHMARK(BM_RefreshPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_RefreshToned)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_RefreshAdjusted)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bench_support::MedianRatioReporter reporter(
-      {{"BM_PlanAdjusted", "BM_PlanPlain", "the plan without adjustments", 1.3},
+      {{"BM_PlanToned", "BM_PlanPlain", "the plan without adjustments", 1.3},
+       {"BM_PlanAdjusted", "BM_PlanPlain", "the plan without adjustments", 1.3},
+       {"BM_ProgramToned", "BM_ProgramPlain", "the program without adjustments", 1.3},
        {"BM_ProgramAdjusted", "BM_ProgramPlain", "the program without adjustments", 1.3},
+       {"BM_RefreshToned", "BM_RefreshPlain", "the refresh without adjustments", 1.3},
        {"BM_RefreshAdjusted", "BM_RefreshPlain", "the refresh without adjustments", 1.3}},
       "4000x3000");
   return bench_support::RunBenchmarks(argc, argv, reporter);

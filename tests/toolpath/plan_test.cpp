@@ -8,11 +8,14 @@
 #include <charconv>
 #include <functional>
 
+#include "picture/adjust.h"
 #include "tests/toolpath/test_support.h"
 #include "toolpath/byte_sink.h"
+#include "toolpath/coverage.h"
 #include "toolpath/gcode_writer.h"
 #include "toolpath/grooves.h"
 #include "toolpath/internal/program_text.h"
+#include "toolpath/preview.h"
 
 namespace {
 
@@ -24,6 +27,20 @@ std::string WrittenText(const toolpath::Plan& plan, const picture::Raster& pictu
   EXPECT_FALSE(written.error);
   EXPECT_EQ(written.lineCount, plan.lineCount);
   return sink.text;
+}
+
+// A picture of many colours and brightnesses, light greys among them.
+picture::Raster Varied(int width, int height) {
+  picture::Raster picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto v = static_cast<std::uint8_t>((x * 37 + y * 11 + (x * y) % 13) % 256);
+      picture.setPixel(
+          x, y,
+          {v, static_cast<std::uint8_t>(255 - v / 4), static_cast<std::uint8_t>(v / 2 + 100)});
+    }
+  }
+  return picture;
 }
 
 // The shortest text that reads back as exactly `v`.
@@ -225,49 +242,113 @@ TEST(RunPlan, DotsResampleThePictureAndKeepTheWorkingBitmap) {
 // The survey an adjustment makes as it writes the picture is the one a
 // survey of the written picture makes: small and large pictures (one band
 // and several), wide and thin ones (without column or row tables), with and
-// without the inversion, tones alone and sharpened.
-TEST(RunPlan, AnAdjustedPictureIsSurveyedAsItIsWritten) {
+// without the inversion.
+TEST(RunPlan, ASharpenedPictureIsSurveyedAsItIsWritten) {
   struct Case {
     int width;
     int height;
   };
   for (const Case size : {Case{7, 5}, Case{700, 600}, Case{20000, 2}, Case{2, 20000}}) {
-    picture::Raster source(size.width, size.height);
-    for (int y = 0; y < size.height; ++y) {
-      for (int x = 0; x < size.width; ++x) {
-        const auto v = static_cast<std::uint8_t>((x * 37 + y * 11 + (x * y) % 13) % 256);
-        source.setPixel(x, y,
-                        {v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v / 2)});
-      }
-    }
+    const picture::Raster source = Varied(size.width, size.height);
     for (const bool invert : {false, true}) {
-      for (const double sharpen : {0.0, 1.5}) {
-        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " invert " << invert
-                                        << " sharpen " << sharpen);
-        params::Job job = WorkedExampleTexts();
-        job.invert = invert;
-        job.options.contrast = 40;
-        job.options.normalize = true;
-        job.options.sharpen = sharpen;
-        picture::Raster storage;
-        std::optional<toolpath::Survey> survey;
-        const picture::Raster& machined = toolpath::MachinedPicture(job, source, storage, &survey);
-        ASSERT_TRUE(survey);
-        const toolpath::Survey read = toolpath::SurveyPicture(machined, invert);
-        EXPECT_EQ(survey->min, read.min);
-        EXPECT_EQ(survey->max, read.max);
-        EXPECT_EQ(survey->brightnessCounts, read.brightnessCounts);
-        EXPECT_EQ(survey->columnCounts, read.columnCounts);
-        EXPECT_EQ(survey->rowCounts, read.rowCounts);
+      SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " invert " << invert);
+      params::Job job = WorkedExampleTexts();
+      job.invert = invert;
+      job.options.contrast = 40;
+      job.options.normalize = true;
+      job.options.sharpen = 1.5;
+      picture::Raster storage;
+      std::optional<toolpath::Survey> survey;
+      const picture::Raster& machined = toolpath::MachinedPicture(job, source, storage, &survey);
+      ASSERT_TRUE(survey);
+      ASSERT_EQ(&machined, &storage);
+      const toolpath::Survey read = toolpath::SurveyPicture(machined, invert);
+      EXPECT_EQ(survey->min, read.min);
+      EXPECT_EQ(survey->max, read.max);
+      EXPECT_EQ(survey->brightnessCounts, read.brightnessCounts);
+      EXPECT_EQ(survey->index, read.index);
+      EXPECT_EQ(survey->columnCounts, read.columnCounts);
+      EXPECT_EQ(survey->rowCounts, read.rowCounts);
+    }
+  }
+}
+
+// Tones alone copy nothing: the plan reads the picture through their curve,
+// and the program, its counts, the figures the preview shows and its faces
+// are those of the picture adjusted first and planned without adjustments.
+// Across both patterns and depth laws (True tone's light greys decided on
+// the toned picture), with and without the inversion, and with curves that
+// leave no stored brightness reading as white, or as black.
+TEST(RunPlan, TonesAreReadThroughThePlan) {
+  const picture::Raster source = Varied(23, 17);
+  struct Tones {
+    const char* name;
+    void (*set)(params::Options&);
+  };
+  const Tones tones[] = {
+      {"lighter", [](params::Options& o) { o.brightness = 30; }},
+      {"darker", [](params::Options& o) { o.brightness = -60; }},
+      {"flatter, lifted",
+       [](params::Options& o) {
+         o.contrast = -40;
+         o.gamma = 2;
+       }},
+      {"normalized, steeper",
+       [](params::Options& o) {
+         o.normalize = true;
+         o.contrast = 50;
+       }},
+  };
+  for (const Tones& t : tones) {
+    for (const params::DepthLawKind law :
+         {params::DepthLawKind::Classic, params::DepthLawKind::TrueTone}) {
+      for (const params::Pattern pattern : {params::Pattern::Dots, params::Pattern::Lines}) {
+        for (const bool invert : {false, true}) {
+          SCOPED_TRACE(testing::Message()
+                       << t.name << " law " << static_cast<int>(law) << " pattern "
+                       << static_cast<int>(pattern) << " invert " << invert);
+          params::Job job = WorkedExampleTexts();
+          job.invert = invert;
+          job.options.depthLaw = law;
+          job.options.pattern = pattern;
+          t.set(job.options);
+          picture::Raster storage;
+          std::optional<toolpath::Survey> survey;
+          const picture::Raster& machined =
+              toolpath::MachinedPicture(job, source, storage, &survey);
+          EXPECT_EQ(&machined, &source);
+          EXPECT_FALSE(survey);
+          const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, machined);
+
+          picture::Raster adjusted;
+          picture::Adjust(source, toolpath::PictureAdjustments(job.options), adjusted);
+          params::Job plain = job;
+          plain.options = params::Options{};
+          plain.options.depthLaw = law;
+          plain.options.pattern = pattern;
+          const std::optional<toolpath::Plan> expected = toolpath::PlanRun(plain, adjusted);
+
+          ASSERT_EQ(plan.has_value(), expected.has_value());
+          if (!plan) continue;
+          EXPECT_EQ(plan->byteCount, expected->byteCount);
+          EXPECT_EQ(plan->lineCount, expected->lineCount);
+          EXPECT_EQ(plan->brightnessCounts, expected->brightnessCounts);
+          EXPECT_EQ(WrittenText(*plan, machined), WrittenText(*expected, adjusted));
+          const auto tone = toolpath::MeasureTone(*plan, machined);
+          const auto expectedTone = toolpath::MeasureTone(*expected, adjusted);
+          EXPECT_EQ(tone->seen, expectedTone->seen);
+          EXPECT_EQ(tone->dot, expectedTone->dot);
+          for (const double scale : {0.5, 4.0}) {
+            EXPECT_EQ(toolpath::RenderPreview(*plan, machined, scale)->grey,
+                      toolpath::RenderPreview(*expected, adjusted, scale)->grey);
+          }
+          const toolpath::PreviewRect all{0, 0, 23 * 4, 17 * 4};
+          EXPECT_EQ(toolpath::RenderAimRegion(*plan, machined, 4, all)->grey,
+                    toolpath::RenderAimRegion(*expected, adjusted, 4, all)->grey);
+        }
       }
     }
   }
-  // A picture left as it is has no survey from the adjustments.
-  params::Job job = WorkedExampleTexts();
-  picture::Raster storage;
-  std::optional<toolpath::Survey> survey = toolpath::Survey{};
-  toolpath::MachinedPicture(job, WorkedExamplePicture(), storage, &survey);
-  EXPECT_FALSE(survey);
 }
 
 }  // namespace
