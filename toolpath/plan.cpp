@@ -132,8 +132,8 @@ void FindRange(Survey& s, const picture::ToneTable* tone = nullptr) {
 }
 
 // Adjusts `source` into `target` and surveys the rows as they are written:
-// each band counts into a survey of its own (its rows' counts straight into
-// the whole's), summed at the end.
+// each band counts into a tally and column counts of its own (its rows'
+// counts straight into the whole's), summed at the end.
 Survey AdjustAndSurvey(const picture::Raster& source, const picture::Adjustments& adjustments,
                        picture::Raster& target, bool invert) {
   const int w = source.width();
@@ -309,7 +309,8 @@ std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& pictu
 
 std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& picture,
                             const std::optional<Survey>& survey) {
-  return PlanRun(job, picture, survey ? *survey : SurveyMachined(job, picture));
+  if (survey) return PlanRun(job, picture, *survey);
+  return PlanRun(job, picture, SurveyMachined(job, picture));
 }
 
 std::optional<Plan> PlanRun(const params::Job& job, const picture::Raster& machined,

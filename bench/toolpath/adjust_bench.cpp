@@ -55,19 +55,24 @@ params::Job BenchJob(Set set) {
   return job;
 }
 
-// The plan as the generation run and the preview make it: the machined
-// picture, surveyed as the adjustments write it when they do.
-std::optional<toolpath::Plan> PlanOf(const params::Job& job) {
+// Makes the plan as the generation run and the preview do (the machined
+// picture, surveyed as the adjustments write it when they do), then hands
+// it and the machined picture to `use`.
+template <class Use>
+void Planned(const params::Job& job, const Use& use) {
   picture::Raster storage;
   std::optional<toolpath::Survey> survey;
   const picture::Raster& machined = toolpath::MachinedPicture(job, Picture(), storage, &survey);
-  return toolpath::PlanRun(job, machined, survey);
+  const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, machined, survey);
+  use(machined, *plan);
 }
 
 void Plan(benchmark::State& state, Set set) {
   const params::Job job = BenchJob(set);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PlanOf(job));
+    Planned(job, [](const picture::Raster&, const toolpath::Plan& plan) {
+      benchmark::DoNotOptimize(&plan);
+    });
   }
 }
 
@@ -77,13 +82,11 @@ void BM_PlanAdjusted(benchmark::State& state) { Plan(state, Set::kAll); }
 
 void Program(benchmark::State& state, Set set) {
   const params::Job job = BenchJob(set);
-  std::optional<toolpath::Survey> survey;
   for (auto _ : state) {
-    picture::Raster storage;
-    const picture::Raster& machined = toolpath::MachinedPicture(job, Picture(), storage, &survey);
-    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, machined, survey);
-    toolpath::CountingSink sink;
-    benchmark::DoNotOptimize(toolpath::WriteProgram(*plan, machined, sink));
+    Planned(job, [](const picture::Raster& machined, const toolpath::Plan& plan) {
+      toolpath::CountingSink sink;
+      benchmark::DoNotOptimize(toolpath::WriteProgram(plan, machined, sink));
+    });
   }
 }
 
@@ -93,13 +96,11 @@ void BM_ProgramAdjusted(benchmark::State& state) { Program(state, Set::kAll); }
 
 void Refresh(benchmark::State& state, Set set) {
   const params::Job job = BenchJob(set);
-  std::optional<toolpath::Survey> survey;
   for (auto _ : state) {
-    picture::Raster storage;
-    const picture::Raster& machined = toolpath::MachinedPicture(job, Picture(), storage, &survey);
-    const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, machined, survey);
-    const double scale = toolpath::FitPreviewScale(*plan, 1600, 1200);
-    benchmark::DoNotOptimize(toolpath::RenderPreview(*plan, machined, scale));
+    Planned(job, [](const picture::Raster& machined, const toolpath::Plan& plan) {
+      const double scale = toolpath::FitPreviewScale(plan, 1600, 1200);
+      benchmark::DoNotOptimize(toolpath::RenderPreview(plan, machined, scale));
+    });
   }
 }
 
