@@ -43,6 +43,29 @@ picture::Raster Varied(int width, int height) {
   return picture;
 }
 
+// The worked example's job for a `width` x `height` picture, its positions
+// crossing zero and powers of ten along the long side.
+params::Job LongJob(int width, int height) {
+  params::Job job = WorkedExampleTexts();
+  job.pictureX = "-3.00004";
+  job.pictureY = "-50";
+  job.dimension = "100";
+  job.widthSpecified = width >= height;
+  return job;
+}
+
+// A white run here and there, black and greys between.
+picture::Raster Striped(int width, int height) {
+  picture::Raster picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int i = x + y;
+      picture.setPixel(x, y, i % 7 == 3 ? kWhite : Grey(static_cast<std::uint8_t>(i % 200)));
+    }
+  }
+  return picture;
+}
+
 // The shortest text that reads back as exactly `v`.
 std::string ExactText(double v) {
   char buffer[32];
@@ -378,21 +401,9 @@ TEST(RunPlan, LongAndThinPicturesComputeTheirPositions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    params::Job job = WorkedExampleTexts();
-    // The positions cross zero and powers of ten along the long side.
-    job.pictureX = "-3.00004";
-    job.pictureY = "-50";
-    job.dimension = "100";
-    job.widthSpecified = c.width >= c.height;
+    params::Job job = LongJob(c.width, c.height);
     c.edit(job);
-    picture::Raster picture(c.width, c.height);
-    for (int y = 0; y < c.height; ++y) {
-      for (int x = 0; x < c.width; ++x) {
-        const int i = x + y;
-        // A white run here and there, black and greys between.
-        picture.setPixel(x, y, i % 7 == 3 ? kWhite : Grey(static_cast<std::uint8_t>(i % 200)));
-      }
-    }
+    const picture::Raster picture = Striped(c.width, c.height);
     EXPECT_EQ(toolpath::KeepsColumnTables(c.width, c.height), c.columnTables);
     EXPECT_EQ(toolpath::KeepsRowTables(c.width, c.height), c.rowTables);
     const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
@@ -459,20 +470,10 @@ TEST(RunPlan, LinesAreTheGroovesOfEachRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    params::Job job = WorkedExampleTexts();
-    job.pictureX = "-3.00004";
-    job.pictureY = "-50";
-    job.dimension = "100";
-    job.widthSpecified = c.width >= c.height;
+    params::Job job = LongJob(c.width, c.height);
     job.options.pattern = params::Pattern::Lines;
     c.edit(job);
-    picture::Raster picture(c.width, c.height);
-    for (int y = 0; y < c.height; ++y) {
-      for (int x = 0; x < c.width; ++x) {
-        const int i = x + y;
-        picture.setPixel(x, y, i % 7 == 3 ? kWhite : Grey(static_cast<std::uint8_t>(i % 200)));
-      }
-    }
+    const picture::Raster picture = Striped(c.width, c.height);
     const std::optional<toolpath::Plan> plan = toolpath::PlanRun(job, picture);
     ASSERT_TRUE(plan);
     std::string expected;
