@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "picture/bands.h"
 
 namespace picture {
 
@@ -56,18 +56,10 @@ void TonedRow(const std::uint8_t* p, int width, const ToneTable& tones, std::uin
   }
 }
 
-// Large pictures are adjusted in bands of rows, one thread each; a small
-// one is not worth a thread.
-constexpr unsigned kMaxBands = 8;
-
 }  // namespace
 
 int AdjustBandCount(const Raster& picture) {
-  const unsigned cores = std::thread::hardware_concurrency();
-  if (cores < 2 || static_cast<std::int64_t>(picture.width()) * picture.height() < (1 << 18)) {
-    return 1;
-  }
-  return static_cast<int>(std::min({cores, static_cast<unsigned>(picture.height()), kMaxBands}));
+  return BandCount(static_cast<std::int64_t>(picture.width()) * picture.height(), picture.height());
 }
 
 namespace {
@@ -80,23 +72,6 @@ struct Rows {
 Rows BandRows(int height, int band, int bands) {
   return {static_cast<int>(static_cast<std::int64_t>(height) * band / bands),
           static_cast<int>(static_cast<std::int64_t>(height) * (band + 1) / bands)};
-}
-
-// Runs `work(band)` for every band, the first on this thread. Whatever may
-// fail to allocate is allocated before, so no thread throws.
-template <class Work>
-void InBands(int bands, const Work& work) {
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(bands));
-  for (int band = 1; band < bands; ++band) {
-    try {
-      threads.emplace_back(work, band);
-    } catch (const std::system_error&) {
-      work(band);  // no thread to be had: this one does the band
-    }
-  }
-  work(0);
-  for (std::thread& t : threads) t.join();
 }
 
 // The unsharp mask's blur is the binomial kernel 1 4 6 4 1 (a Gaussian of
@@ -260,7 +235,7 @@ ToneRange NormalizeRange(const BrightnessHistogram& histogram) {
 BrightnessHistogram Histogram(const Raster& picture) {
   const int bands = AdjustBandCount(picture);
   std::vector<BrightnessHistogram> counts(static_cast<std::size_t>(bands));
-  InBands(bands, [&](int band) {
+  RunInBands(bands, [&](int band) {
     const Rows rows = BandRows(picture.height(), band, bands);
     // Four counts a brightness, so that neighbouring pixels of one tone do
     // not wait on each other's increment; no picture has 2^32 pixels.
@@ -320,7 +295,7 @@ void Adjust(const Raster& source, const Adjustments& adjustments, Raster& target
     for (int band = 0; band < bands; ++band) {
       work.emplace_back(source, BandRows(source.height(), band, bands), inPlace);
     }
-    InBands(bands, [&](int band) {
+    RunInBands(bands, [&](int band) {
       work[static_cast<std::size_t>(band)].Run(tones, amount, target, band, sink);
     });
     return;
@@ -329,7 +304,7 @@ void Adjust(const Raster& source, const Adjustments& adjustments, Raster& target
   std::vector<std::vector<std::uint16_t>> rows(
       static_cast<std::size_t>(bands),
       std::vector<std::uint16_t>(static_cast<std::size_t>(source.width())));
-  InBands(bands, [&](int band) {
+  RunInBands(bands, [&](int band) {
     const Rows range = BandRows(source.height(), band, bands);
     std::uint16_t* toned = rows[static_cast<std::size_t>(band)].data();
     for (int y = range.from; y < range.to; ++y) {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
-#include <thread>
 #include <vector>
 
+#include "picture/bands.h"
 #include "toolpath/grooves.h"
 #include "toolpath/moves.h"
 
@@ -515,13 +515,8 @@ double CentredDiscShare(double diameter, double side) {
 }
 
 int CoverageBandCount(const picture::Raster& picture) {
-  const unsigned cores = std::thread::hardware_concurrency();
-  // Small pictures are not worth a thread.
-  if (cores < 2 || static_cast<std::int64_t>(picture.width()) * picture.height() < (1 << 18)) {
-    return 1;
-  }
-  const auto rows = static_cast<unsigned>(picture.height());
-  return static_cast<int>(std::min({cores, rows, kMaxCoverageBands}));
+  return picture::BandCount(static_cast<std::int64_t>(picture.width()) * picture.height(),
+                            picture.height());
 }
 
 bool ComputeCoverageInBands(const Plan& plan, const picture::Raster& picture, int bands,
@@ -560,13 +555,9 @@ bool ComputeCoverageOfRows(const Plan& plan, const picture::Raster& picture,
                  : computer->Run(from, to, rowSink, cancel);
   };
   const int bands = static_cast<int>(ranges.size());
-  std::vector<std::thread> threads;
   std::vector<char> finished(static_cast<std::size_t>(bands), 0);
-  for (int band = 1; band < bands; ++band) {
-    threads.emplace_back([&, band] { finished[static_cast<std::size_t>(band)] = runBand(band); });
-  }
-  finished[0] = runBand(0);
-  for (std::thread& t : threads) t.join();
+  picture::RunInBands(bands,
+                      [&](int band) { finished[static_cast<std::size_t>(band)] = runBand(band); });
   return std::all_of(finished.begin(), finished.end(), [](char f) { return f != 0; });
 }
 

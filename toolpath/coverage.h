@@ -39,6 +39,7 @@
 #include <optional>
 #include <span>
 
+#include "picture/bands.h"
 #include "picture/raster.h"
 #include "toolpath/plan.h"
 
@@ -57,7 +58,7 @@ double CentredDiscShare(double diameter, double side);
 // threads (never twice at once for one band), each band's rows in order.
 // Nothing is shared between the calls of different bands but what the caller
 // shares. False when cancelled.
-inline constexpr unsigned kMaxCoverageBands = 8;
+inline constexpr unsigned kMaxCoverageBands = picture::kMaxBands;
 using BandRowSink = std::function<void(int band, int y, std::span<const float> coverage)>;
 bool ComputeCoverageInBands(const Plan& plan, const picture::Raster& picture, int bands,
                             const BandRowSink& sink, const std::atomic<bool>* cancel = nullptr);

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "picture/bands.h"
 #include "toolpath/motion.h"
 #include "toolpath/moves.h"
 
@@ -105,10 +106,7 @@ std::optional<double> EstimateSecondsInPieces(const Plan& plan, const picture::R
     seconds[static_cast<std::size_t>(piece)] = sink.Seconds();
     done[static_cast<std::size_t>(piece)] = 1;
   };
-  std::vector<std::thread> threads;
-  for (int piece = 1; piece < pieces; ++piece) threads.emplace_back(plan_piece, piece);
-  plan_piece(0);
-  for (std::thread& thread : threads) thread.join();
+  picture::RunInBands(pieces, plan_piece);
   if (std::find(done.begin(), done.end(), 0) != done.end()) return std::nullopt;
   long double total = 0;
   for (const double s : seconds) total += s;
@@ -118,10 +116,10 @@ std::optional<double> EstimateSecondsInPieces(const Plan& plan, const picture::R
 std::optional<double> EstimateSeconds(const Plan& plan, const picture::Raster& machined,
                                       const params::Machine& machine,
                                       const std::atomic<bool>* cancel) {
-  const int pieces =
-      plan.machinedCount < kPlungesForPieces
-          ? 1
-          : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const int pieces = plan.machinedCount < kPlungesForPieces
+                         ? 1
+                         : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
+                                                       picture::kMaxBands));
   return EstimateSecondsInPieces(plan, machined, machine, pieces, cancel);
 }
 

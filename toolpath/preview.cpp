@@ -6,8 +6,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <thread>
+#include <utility>
 
+#include "picture/bands.h"
 #include "toolpath/coverage.h"
 
 namespace toolpath {
@@ -169,13 +170,7 @@ std::optional<PreviewImage> AreaMean(const Plan& plan, const picture::Raster& pi
   const int firstDot = rows.front().front().out;
   const int lastDot = rows.back().back().out;
   const std::int64_t work = static_cast<std::int64_t>(lastDot - firstDot + 1) * picture.width();
-  const unsigned cores = std::thread::hardware_concurrency();
-  const int bands =
-      work < (1 << 18)
-          ? 1
-          : static_cast<int>(std::clamp<unsigned>(
-                cores, 1,
-                std::min<unsigned>(kMaxCoverageBands, static_cast<unsigned>(region.height))));
+  const int bands = picture::BandCount(work, region.height);
   struct Band {
     int fromRow = 0;  // output rows of the region [fromRow, toRow)
     int toRow = 0;
@@ -314,35 +309,29 @@ class DiscPainter {
   // The discs of dot row y on the sub-rows of output row oy.
   void PaintDotRow(int y, int oy, std::uint16_t* lines) const {
     const std::uint8_t* p = picture_.row(y) + 3 * static_cast<std::size_t>(firstColumn_);
-    const auto width = static_cast<std::size_t>(image_.width);
-    const double left = region_.x * 16.0;
     for (int x = firstColumn_; x <= lastColumn_; ++x, p += 3) {
       const int b = plan_.CutBrightness(p);
       const double r = radius_[static_cast<std::size_t>(b)];
       if (r <= 0) continue;
-      // Sub-row k lies at oy + (k + 0.5) / n in output rows.
       const double centre = (y + 0.5) * sy_;
-      const double reach = r * sy_;
-      const int kFrom =
-          std::max(0, static_cast<int>(std::ceil((centre - reach - oy) * kPreviewSubRows - 0.5)));
-      const int kTo =
-          std::min(kPreviewSubRows - 1,
-                   static_cast<int>(std::floor((centre + reach - oy) * kPreviewSubRows - 0.5)));
+      const auto [kFrom, kTo] = SubRows(centre, r * sy_, oy);
       for (int k = kFrom; k <= kTo; ++k) {
         const double dy = (oy + (k + 0.5) / kPreviewSubRows - centre) / sy_;  // dot units
         const double h2 = r * r - dy * dy;
         if (!(h2 > 0)) continue;
         const double half = std::sqrt(h2);
-        const double a = (x + 0.5 - half) * sx_ * 16 - left;
-        const double e = (x + 0.5 + half) * sx_ * 16 - left;
-        // Samples at (t + 0.5) / 16 of an output pixel inside [a, e).
-        const std::int64_t from =
-            std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(a - 0.5)));
-        const std::int64_t to = std::min<std::int64_t>(
-            static_cast<std::int64_t>(width) * 16, static_cast<std::int64_t>(std::ceil(e - 0.5)));
-        if (from < to) SetBits(lines + static_cast<std::size_t>(k) * width, from, to);
+        Span(lines, k, x + 0.5 - half, x + 0.5 + half);
       }
     }
+  }
+
+  // The sub-rows of output row oy (sub-row k lies at oy + (k + 0.5) / n in
+  // output rows) within `reach` output rows of `centre`: first and last, the
+  // first past the last when none is.
+  static std::pair<int, int> SubRows(double centre, double reach, int oy) {
+    return {std::max(0, static_cast<int>(std::ceil((centre - reach - oy) * kPreviewSubRows - 0.5))),
+            std::min(kPreviewSubRows - 1,
+                     static_cast<int>(std::floor((centre + reach - oy) * kPreviewSubRows - 0.5)))};
   }
 
   // Sets the samples of sub-row k between a and e (in dot units along the
@@ -367,12 +356,7 @@ class DiscPainter {
     const double step = plan_.values.step;
     if (!(step > 0)) return;
     const double centre = (y + 0.5) * sy_;
-    const double reach = largest_ * sy_;
-    const int kFrom =
-        std::max(0, static_cast<int>(std::ceil((centre - reach - oy) * kPreviewSubRows - 0.5)));
-    const int kTo =
-        std::min(kPreviewSubRows - 1,
-                 static_cast<int>(std::floor((centre + reach - oy) * kPreviewSubRows - 0.5)));
+    const auto [kFrom, kTo] = SubRows(centre, largest_ * sy_, oy);
     if (kFrom > kTo) return;
     const auto dotX = [&](double x) { return (x - plan_.values.xOrigin) / step + 0.5; };
     std::vector<RunPixel> run;
@@ -435,23 +419,18 @@ class DiscPainter {
 };
 
 // Runs paint(from, to) on the output rows [0, rows) in bands, one thread each
-// (at most one per processor and kMaxCoverageBands); false when a band was
+// (at most one per processor and picture::kMaxBands; painting discs is
+// worth a thread however small the region); false when a band was
 // cancelled.
 template <typename Paint>
 bool PaintInBands(int rows, const Paint& paint) {
-  const unsigned cores = std::thread::hardware_concurrency();
-  const int bands = static_cast<int>(std::clamp<unsigned>(
-      cores, 1, std::min<unsigned>(kMaxCoverageBands, static_cast<unsigned>(rows))));
+  const int bands = picture::BandCount(picture::kBandWorthPixels, rows);
   std::vector<char> finished(static_cast<std::size_t>(bands), 0);
-  auto band = [&](int i) {
+  picture::RunInBands(bands, [&](int i) {
     const int from = static_cast<int>(static_cast<std::int64_t>(rows) * i / bands);
     const int to = static_cast<int>(static_cast<std::int64_t>(rows) * (i + 1) / bands);
     finished[static_cast<std::size_t>(i)] = paint(from, to);
-  };
-  std::vector<std::thread> threads;
-  for (int i = 1; i < bands; ++i) threads.emplace_back(band, i);
-  band(0);
-  for (std::thread& t : threads) t.join();
+  });
   return std::all_of(finished.begin(), finished.end(), [](char f) { return f != 0; });
 }
 
