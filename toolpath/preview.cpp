@@ -356,7 +356,10 @@ class DiscPainter {
     const double step = plan_.values.step;
     if (!(step > 0)) return;
     const double centre = (y + 0.5) * sy_;
-    const auto [kFrom, kTo] = SubRows(centre, largest_ * sy_, oy);
+    // Plain names, not a structured binding: the lambda below uses them.
+    const std::pair<int, int> subRows = SubRows(centre, largest_ * sy_, oy);
+    const int kFrom = subRows.first;
+    const int kTo = subRows.second;
     if (kFrom > kTo) return;
     const auto dotX = [&](double x) { return (x - plan_.values.xOrigin) / step + 0.5; };
     std::vector<RunPixel> run;
